@@ -1,0 +1,136 @@
+#include "mainwidget.h"
+#include "ui_mainwidget.h"
+
+#include "tester.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QUrl>
+
+MainWidget::MainWidget(QWidget *parent)
+    : QWidget(parent), ui(new Ui::MainWidget)
+{
+    ui->setupUi(this);
+
+    tester = new Tester(this);
+    connect(tester, &Tester::error, this, &MainWidget::error);
+    connect(tester, &Tester::finished, this, &MainWidget::finished);
+    connect(tester, &Tester::log, this, &MainWidget::log);
+
+    ui->additionalWidget->hide();
+    ui->resultTextBrowser->hide();
+    adjustSize();
+}
+
+MainWidget::~MainWidget()
+{
+    // A QThread destroyed while running aborts the process: ask the run to
+    // stop (its waits check this every 100 ms) and wait for it.
+    tester->requestInterruption();
+    tester->wait();
+    delete ui;
+}
+
+QString MainWidget::hostFromInput(const QString &text)
+{
+    static const QRegularExpression hostPattern(
+        QStringLiteral("(?:https?://)?([а-яА-Яa-zA-Z0-9\\-]+(\\.[а-яА-Яa-zA-Z0-9\\-]+)+)"));
+    const QRegularExpressionMatch match = hostPattern.match(text);
+    if (!match.hasMatch())
+        return QString();
+    return QString::fromLatin1(QUrl::toAce(match.captured(1)));
+}
+
+void MainWidget::on_copyPushButton_clicked()
+{
+    ui->textBrowser->selectAll();
+    ui->textBrowser->copy();
+}
+
+void MainWidget::on_testDomainPushButton_clicked()
+{
+    // A run still under way owns domain: a press now does nothing.
+    if (tester->isRunning() && !verdictArrived)
+        return;
+
+    ui->textBrowser->clear();
+    const QString text = ui->domainLineEdit->text();
+    if (text.isEmpty()) {
+        showCritical(QStringLiteral("Введите домен"));
+        return;
+    }
+    // IDNA refuses some names the pattern lets through (a label that begins
+    // with a hyphen): an empty domain would check the root zone instead.
+    const QString host = hostFromInput(text);
+    if (host.isEmpty()) {
+        showCritical(QStringLiteral("Неверный URL"));
+        return;
+    }
+
+    // The previous run has delivered its verdict; let its thread end.
+    tester->wait();
+    tester->domain = host;
+    verdictArrived = false;
+
+    ui->resultLabel->clear();
+    ui->pixmapLabel->setPixmap(QPixmap());
+    ui->resultTextBrowser->hide();
+    ui->additionalWidget->show();
+    adjustSize();
+
+    tester->start();
+    ui->testDomainPushButton->setEnabled(false);
+}
+
+void MainWidget::log(QString line)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const QString text = QStringLiteral("[%1 UTC] %2").arg(stamp, 0).arg(line, 0);
+
+    // Log lines carry names from DNS answers: they are shown as plain text,
+    // never guessed to be markup.
+    QScrollBar *bar = ui->textBrowser->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QTextCursor cursor(ui->textBrowser->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!ui->textBrowser->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(text);
+    if (atEnd)
+        bar->setValue(bar->maximum());
+
+    qDebug() << line;
+}
+
+void MainWidget::error(QString err)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), err, QMessageBox::Ok, this);
+    box.exec();
+    ui->testDomainPushButton->setEnabled(true);
+}
+
+void MainWidget::finished(QString result, bool ok)
+{
+    verdictArrived = true;
+    if (ok) {
+        ui->resultLabel->setText(QStringLiteral("Проблем не выявлено!"));
+        ui->pixmapLabel->setPixmap(QPixmap(QStringLiteral(":/icons/good.png")));
+    } else {
+        ui->resultLabel->setText(QStringLiteral("Обнаружены проблемы."));
+        ui->pixmapLabel->setPixmap(QPixmap(QStringLiteral(":/icons/bad.png")));
+        ui->resultTextBrowser->setText(result);
+        ui->resultTextBrowser->show();
+        adjustSize();
+    }
+    ui->testDomainPushButton->setEnabled(true);
+}
+
+void MainWidget::showCritical(const QString &text)
+{
+    QMessageBox::critical(this, QStringLiteral("Ошибка"), text, QMessageBox::Ok);
+}

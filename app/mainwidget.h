@@ -1,0 +1,42 @@
+#ifndef MAINWIDGET_H
+#define MAINWIDGET_H
+
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class MainWidget;
+}
+class Tester;
+
+// The main window: one input row; below it, once a check starts, the log,
+// the verdict row and, on problems, the report.
+class MainWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MainWidget(QWidget *parent = nullptr);
+    ~MainWidget() override;
+
+    // The host name found in what the user typed, in ASCII (IDNA) form, or
+    // an empty string when nothing usable is there.
+    static QString hostFromInput(const QString &text);
+
+private slots:
+    void on_copyPushButton_clicked();
+    void on_testDomainPushButton_clicked();
+    void log(QString line);
+    void error(QString err);
+    void finished(QString result, bool ok);
+
+private:
+    void showCritical(const QString &text);
+
+    Ui::MainWidget *ui;
+    Tester *tester;
+    // Set when the current run has delivered its verdict; its thread may still be ending.
+    bool verdictArrived = false;
+};
+
+#endif

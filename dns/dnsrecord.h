@@ -1,0 +1,33 @@
+#ifndef DNSRECORD_H
+#define DNSRECORD_H
+
+#include <QByteArray>
+#include <QString>
+
+// Name of a record type code, "?" for codes the system has no class for.
+QString dnsTypeName(quint32 type);
+
+// A resource record. Type codes without a subclass in namespace record are
+// kept as a plain DnsRecord with their data bytes in rawData.
+class DnsRecord
+{
+public:
+    virtual ~DnsRecord() = default;
+
+    // The record data as text.
+    virtual QString valueText() const;
+    // The type mnemonic.
+    virtual QString typeName() const;
+    // One zone-file-like line: owner, TTL, type, value in fixed-width columns.
+    virtual QString recordLine() const;
+    // Owner, type and value (no TTL, no class): equal for the "same" record.
+    virtual QString identityKey() const;
+
+    QString name;
+    quint32 type = 0;
+    quint32 dnsClass = 0;
+    quint32 ttl = 0;
+    QByteArray rawData;
+};
+
+#endif

@@ -1,0 +1,38 @@
+#ifndef DNSRESPONSE_H
+#define DNSRESPONSE_H
+
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+struct DnsQuestion;
+class DnsRecord;
+
+// A decoded reply. It owns every question and record its vectors point to.
+class DnsResponse
+{
+public:
+    DnsResponse() = default;
+    ~DnsResponse();
+    DnsResponse(const DnsResponse &) = delete;
+    DnsResponse &operator=(const DnsResponse &) = delete;
+
+    // "ANSWER: " + identityKey() of each answer record; compares two servers'
+    // answers regardless of order, TTL and repeats.
+    QSet<QString> answerKeys() const;
+    // One recordLine() per answer, then ";; SERVER: name#53(address)".
+    QString answerText() const;
+
+    bool authoritative = false;
+    QString serverAddress;
+    QString serverName;
+    QVector<DnsQuestion *> questions;
+    QVector<DnsRecord *> answers;
+    QVector<DnsRecord *> authority;
+    QVector<DnsRecord *> additional;
+
+    quint16 id = 0;     // the header id, checked against the query's
+    quint16 rcode = 0;  // the header's RCODE (RFC 1035 4.1.1)
+};
+
+#endif

@@ -1,0 +1,100 @@
+#ifndef RECORDS_H
+#define RECORDS_H
+
+#include "dnsrecord.h"
+
+// The record types the system understands, one class each.
+namespace record {
+
+class A : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    QString address;
+};
+
+class NS : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    QString nsdname;
+};
+
+class CNAME : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    QString cname;
+};
+
+class SOA : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    QString mname;
+    QString rname;
+    quint32 serial = 0;
+    quint32 refresh = 0;
+    quint32 retry = 0;
+    quint32 expire = 0;
+    quint32 minimum = 0;
+};
+
+class PTR : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    QString ptrdname;
+};
+
+class MX : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    QString exchange;
+    quint16 preference = 0;
+};
+
+class TXT : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    QString text;
+};
+
+class AAAA : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    QString address;
+};
+
+class SRV : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    quint32 priority = 0;
+    quint32 weight = 0;
+    quint32 port = 0;
+    QString target;
+};
+
+// SPF (type 99) carries TXT data under its own type name.
+class SPF : public TXT
+{
+public:
+    QString typeName() const override;
+};
+
+} // namespace record
+
+#endif

@@ -1,0 +1,4 @@
+#include "dns.h"
+
+// Placeholder until the system name-server discovery lands.
+QString Dns::systemDnsServer() { return {}; }
