@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QThread>
 
+class DnsResponse;
 class Whois;
 struct TestRun;
 
@@ -36,6 +37,14 @@ private:
 
     void reportProblems(const QStringList &problems);
     bool belongsToHosting(Whois &whois, QString address);
+
+    // The two views of one record type: walked from the root servers, and
+    // as the ISP's resolver (the machine's configured server) gives it.
+    DnsResponse *recursiveLookup(TestRun &run, quint32 type);
+    DnsResponse *providerLookup(TestRun &run, quint32 type);
+    // Logs the outcome of comparing the views; true when they agree.
+    bool compareViews(const DnsResponse &recursive, const DnsResponse &provider,
+                      const QString &agreeLine, const QString &differLine);
 
     PhaseEnd checkDelegation(TestRun &run);      // phase 1: NS records in two views
     void checkNameServerHosting(TestRun &run);   // phase 2: name servers in the hosting network

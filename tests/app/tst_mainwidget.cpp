@@ -1,5 +1,295 @@
-#include <QtTest>
+// The main window: what it makes of typed text, how it shows log lines,
+// verdicts and errors, and that closing it never waits on a blocked run.
+
+#include "dns.h"
 #include "mainwidget.h"
-class TestMainWidget : public QObject { Q_OBJECT private slots: void placeholder() {} };
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+// Closes the next modal message box as soon as it appears and keeps its texts.
+class MessageBoxCatcher : public QObject
+{
+public:
+    MessageBoxCatcher()
+    {
+        timer.setInterval(20);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            ++count;
+            box->accept();
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int count = 0;
+};
+
+const QRegularExpression stampedLine(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d UTC\\] "));
+
+} // namespace
+
+class TestMainWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hostFromInput_data();
+    void hostFromInput();
+    void rejectedInput_data();
+    void rejectedInput();
+    void formAsBuilt();
+    void logLineIsStampedPlainText();
+    void verdictStates();
+    void errorKeepsLogAndEnablesButton();
+    void copyTakesTheWholeLog();
+    void runWithoutAnyDnsEndsWithNoAnswerReport();
+    void closingDuringBlockedRunIsQuick();
+
+private:
+    template<typename T>
+    static T *child(MainWidget &w, const char *name)
+    {
+        T *c = w.findChild<T *>(QLatin1String(name));
+        if (!c)
+            qFatal("no child %s", name);
+        return c;
+    }
+};
+
+void TestMainWidget::hostFromInput_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("host");
+
+    QTest::newRow("plain") << "example.com" << "example.com";
+    QTest::newRow("one label") << "localhost" << "";
+    QTest::newRow("two dots") << "a..b" << "";
+    QTest::newRow("only blanks") << "   " << "";
+    QTest::newRow("scheme, user, port, path, query")
+        << "https://user@www.example.com:8080/path/page.php?q=1" << "www.example.com";
+    QTest::newRow("http scheme") << "http://example.com/" << "example.com";
+    QTest::newRow("trailing dot") << "example.com." << "example.com";
+    QTest::newRow("empty middle label") << "a.b..c" << "a.b";
+    QTest::newRow("cyrillic") << QString::fromUtf8("а.б") << "xn--80a.xn--90a";
+    QTest::newRow("underscore in first label") << "my_site.ru" << "site.ru";
+    QTest::newRow("leading yo") << QString::fromUtf8("ёлка.рф") << "xn--80atc.xn--p1ai";
+    QTest::newRow("ipv4 literal") << "192.168.0.1" << "192.168.0.1";
+    QTest::newRow("capital scheme") << "HTTP://Example.COM/x" << "example.com";
+    QTest::newRow("blanks around") << "  example.com  " << "example.com";
+    // IDNA refuses these although the pattern takes them: no usable domain.
+    QTest::newRow("leading hyphen") << "-a.b" << "";
+    QTest::newRow("trailing hyphen") << "a-.b" << "";
+}
+
+void TestMainWidget::hostFromInput()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    QCOMPARE(MainWidget::hostFromInput(typed), host);
+}
+
+void TestMainWidget::rejectedInput_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << "" << QString::fromUtf8("Введите домен");
+    QTest::newRow("blanks") << "   " << QString::fromUtf8("Неверный URL");
+    QTest::newRow("one label") << "localhost" << QString::fromUtf8("Неверный URL");
+    QTest::newRow("idna refuses") << "-a.b" << QString::fromUtf8("Неверный URL");
+}
+
+void TestMainWidget::rejectedInput()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+
+    MainWidget w;
+    w.show();
+    auto *log = child<QTextBrowser>(w, "textBrowser");
+    log->setPlainText(QStringLiteral("old log"));
+    child<QLineEdit>(w, "domainLineEdit")->setText(typed);
+
+    MessageBoxCatcher catcher;
+    QTest::keyClick(child<QLineEdit>(w, "domainLineEdit"), Qt::Key_Return);
+
+    QCOMPARE(catcher.count, 1);
+    QCOMPARE(catcher.title, QString::fromUtf8("Ошибка"));
+    QCOMPARE(catcher.text, message);
+    QCOMPARE(catcher.icon, QMessageBox::Critical);
+    QVERIFY(log->toPlainText().isEmpty());
+    QVERIFY(!child<QWidget>(w, "additionalWidget")->isVisible());
+    QVERIFY(child<QPushButton>(w, "testDomainPushButton")->isEnabled());
+}
+
+void TestMainWidget::formAsBuilt()
+{
+    MainWidget w;
+    w.show();
+    QCOMPARE(w.windowTitle(), QString::fromUtf8("Помощник «Орвена»"));
+    QCOMPARE(w.width(), 610);
+    QCOMPARE(w.minimumWidth(), 610);
+    QCOMPARE(w.maximumWidth(), 610);
+    QVERIFY(!w.windowIcon().isNull());
+    QVERIFY(!child<QWidget>(w, "additionalWidget")->isVisible());
+    QVERIFY(child<QTextBrowser>(w, "resultTextBrowser")->isHidden());
+    QCOMPARE(child<QLabel>(w, "label")->buddy(), child<QLineEdit>(w, "domainLineEdit"));
+    QCOMPARE(child<QPushButton>(w, "testDomainPushButton")->text(), QString::fromUtf8("Проверить"));
+    QCOMPARE(child<QPushButton>(w, "copyPushButton")->text(), QString::fromUtf8("Копировать"));
+    // Only the input row shows at start.
+    QVERIFY2(w.height() < 100, qPrintable(QString::number(w.height())));
+}
+
+void TestMainWidget::logLineIsStampedPlainText()
+{
+    MainWidget w;
+    auto *log = child<QTextBrowser>(w, "textBrowser");
+    const QString markup = QStringLiteral("<b>ns1.example</b> <img src=\":/icons/bad.png\"/>");
+    QVERIFY(QMetaObject::invokeMethod(&w, "log", Q_ARG(QString, QStringLiteral("first %1 and %2"))));
+    QVERIFY(QMetaObject::invokeMethod(&w, "log", Q_ARG(QString, markup)));
+    QVERIFY(QMetaObject::invokeMethod(&w, "log", Q_ARG(QString, QStringLiteral("dump:\nline two"))));
+
+    const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4);
+    for (int i : {0, 1, 2})
+        QVERIFY2(stampedLine.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+    QVERIFY(lines[0].endsWith(QStringLiteral("] first %1 and %2")));
+    QVERIFY(lines[1].endsWith(QStringLiteral("] ") + markup));
+    QVERIFY(lines[2].endsWith(QStringLiteral("] dump:")));
+    QCOMPARE(lines[3], QStringLiteral("line two"));
+    // Shown as text: no image was made of the markup.
+    QVERIFY(!log->toHtml().contains(QStringLiteral("<img")));
+
+    // The stamp is the current time in UTC.
+    QDateTime stamp = QDateTime::fromString(lines[0].mid(1, 19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    stamp.setTimeSpec(Qt::UTC);
+    QVERIFY(qAbs(stamp.secsTo(QDateTime::currentDateTimeUtc())) < 5);
+}
+
+void TestMainWidget::verdictStates()
+{
+    MainWidget w;
+    w.show();
+    auto *result = child<QLabel>(w, "resultLabel");
+    auto *pixmap = child<QLabel>(w, "pixmapLabel");
+    auto *report = child<QTextBrowser>(w, "resultTextBrowser");
+    auto *button = child<QPushButton>(w, "testDomainPushButton");
+    child<QWidget>(w, "additionalWidget")->show();
+
+    button->setEnabled(false);
+    const QString table = QStringLiteral("<html><body><table><tr><td><img src=\":/icons/warning.png\"/></td><td>row</td></tr></table></body></html>");
+    QVERIFY(QMetaObject::invokeMethod(&w, "finished", Q_ARG(QString, table), Q_ARG(bool, false)));
+    QCOMPARE(result->text(), QString::fromUtf8("Обнаружены проблемы."));
+    QCOMPARE(pixmap->pixmap().toImage(), QImage(QStringLiteral(":/icons/bad.png")).convertToFormat(pixmap->pixmap().toImage().format()));
+    QVERIFY(report->isVisible());
+    QVERIFY(report->toPlainText().contains(QStringLiteral("row")));
+    QVERIFY(report->toHtml().contains(QStringLiteral(":/icons/warning.png")));
+    QVERIFY(button->isEnabled());
+
+    button->setEnabled(false);
+    QVERIFY(QMetaObject::invokeMethod(&w, "finished", Q_ARG(QString, QStringLiteral("ignored")), Q_ARG(bool, true)));
+    QCOMPARE(result->text(), QString::fromUtf8("Проблем не выявлено!"));
+    QCOMPARE(pixmap->pixmap().size(), QSize(18, 18));
+    // The report of the earlier verdict is still the view's content; a valid
+    // start hides it, a good verdict leaves it as it is.
+    QVERIFY(report->isVisible());
+    QVERIFY(button->isEnabled());
+}
+
+void TestMainWidget::errorKeepsLogAndEnablesButton()
+{
+    MainWidget w;
+    w.show();
+    auto *button = child<QPushButton>(w, "testDomainPushButton");
+    QVERIFY(QMetaObject::invokeMethod(&w, "log", Q_ARG(QString, QStringLiteral("kept"))));
+    button->setEnabled(false);
+
+    MessageBoxCatcher catcher;
+    QVERIFY(QMetaObject::invokeMethod(&w, "error", Q_ARG(QString, QString::fromUtf8("Домен не делегирован."))));
+    QCOMPARE(catcher.count, 1);
+    QCOMPARE(catcher.title, QString::fromUtf8("Ошибка"));
+    QCOMPARE(catcher.text, QString::fromUtf8("Домен не делегирован."));
+    QVERIFY(button->isEnabled());
+    QVERIFY(child<QTextBrowser>(w, "textBrowser")->toPlainText().endsWith(QStringLiteral("kept")));
+    QVERIFY(child<QLabel>(w, "resultLabel")->text().isEmpty());
+}
+
+void TestMainWidget::copyTakesTheWholeLog()
+{
+    MainWidget w;
+    w.show();
+    QVERIFY(QMetaObject::invokeMethod(&w, "log", Q_ARG(QString, QStringLiteral("one"))));
+    QVERIFY(QMetaObject::invokeMethod(&w, "log", Q_ARG(QString, QStringLiteral("two"))));
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(child<QPushButton>(w, "copyPushButton"), Qt::LeftButton);
+    const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QCOMPARE(copied.size(), 2);
+    QVERIFY(copied[0].endsWith(QStringLiteral("] one")));
+    QVERIFY(copied[1].endsWith(QStringLiteral("] two")));
+    QVERIFY(child<QTextBrowser>(w, "textBrowser")->textCursor().hasSelection());
+}
+
+void TestMainWidget::runWithoutAnyDnsEndsWithNoAnswerReport()
+{
+    // Nothing listens at this root: the walk gets no answer at all.
+    Dns::setRootServers({QStringLiteral("127.0.99.250")});
+    MainWidget w;
+    w.show();
+    auto *button = child<QPushButton>(w, "testDomainPushButton");
+    auto *result = child<QLabel>(w, "resultLabel");
+    child<QLineEdit>(w, "domainLineEdit")->setText(QStringLiteral("http://Example.com/path"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!button->isEnabled());
+    QVERIFY(child<QWidget>(w, "additionalWidget")->isVisible());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!result->text().isEmpty(), 15000);
+    QCOMPARE(result->text(), QString::fromUtf8("Обнаружены проблемы."));
+    QVERIFY(button->isEnabled());
+    const QString log = child<QTextBrowser>(w, "textBrowser")->toPlainText();
+    QVERIFY2(log.section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral("] Running test for example.com")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("] No reponse from DNS, bailing out")), qPrintable(log));
+    auto *report = child<QTextBrowser>(w, "resultTextBrowser");
+    QVERIFY(report->isVisible());
+    QVERIFY(report->toHtml().contains(QStringLiteral(":/icons/error.png")));
+    QVERIFY(report->toPlainText().contains(QString::fromUtf8("Нет ответа от DNS сервера.")));
+}
+
+void TestMainWidget::closingDuringBlockedRunIsQuick()
+{
+    // A root that takes queries and never answers keeps the run in its wait.
+    QUdpSocket silentRoot;
+    QVERIFY(silentRoot.bind(QHostAddress(QStringLiteral("127.0.99.251")), 53));
+    Dns::setRootServers({QStringLiteral("127.0.99.251")});
+
+    auto *w = new MainWidget;
+    w->show();
+    child<QLineEdit>(*w, "domainLineEdit")->setText(QStringLiteral("example.com"));
+    QTest::mouseClick(child<QPushButton>(*w, "testDomainPushButton"), Qt::LeftButton);
+    QTRY_VERIFY(silentRoot.hasPendingDatagrams());
+
+    QElapsedTimer clock;
+    clock.start();
+    delete w;
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
 QTEST_MAIN(TestMainWidget)
 #include "tst_mainwidget.moc"
