@@ -1,0 +1,69 @@
+// Paints the program's images into a resources folder:
+//   iconpainter <resources folder>
+// It writes the embedded PNGs (icons/...), the hicolor theme icons installed
+// on Linux (hicolor/<size>/apps/...) and the Windows icon file. The output is
+// deterministic, so painting again without changing the artwork changes no
+// file.
+#include "icofile.h"
+#include "iconart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QStringList>
+#include <QTextStream>
+
+namespace {
+
+const QString appName = QStringLiteral("orvena-assistant");
+// Sizes of the platform icon, largest first as Windows lists them.
+const QList<int> logoSizes{256, 128, 48, 32, 16};
+
+bool savePng(const QString &root, const QString &path, const QImage &image)
+{
+    const QString file = root + QLatin1Char('/') + path;
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !image.save(file, "PNG")) {
+        QTextStream(stderr) << "iconpainter: cannot write " << file << '\n';
+        return false;
+    }
+    QTextStream(stdout) << path << ' ' << image.width() << 'x' << image.height() << '\n';
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        QTextStream(stderr) << "usage: iconpainter <resources folder>\n";
+        return 2;
+    }
+    const QString root = args.at(1);
+
+    bool ok = savePng(root, QStringLiteral("icons/icons/16x16.png"), IconArt::logo(16))
+        && savePng(root, QStringLiteral("icons/good.png"), IconArt::good())
+        && savePng(root, QStringLiteral("icons/bad.png"), IconArt::bad())
+        && savePng(root, QStringLiteral("icons/warning.png"), IconArt::warning())
+        && savePng(root, QStringLiteral("icons/error.png"), IconArt::error())
+        && savePng(root, QStringLiteral("icons/record.png"), IconArt::record())
+        && savePng(root, QStringLiteral("icons/query.png"), IconArt::query());
+
+    QList<QImage> logos;
+    for (int size : logoSizes) {
+        logos.append(IconArt::logo(size));
+        const QString dir = QStringLiteral("%1x%1").arg(size);
+        ok = ok && savePng(root, QStringLiteral("hicolor/%1/apps/%2.png").arg(dir, appName), logos.last());
+    }
+
+    const QByteArray ico = icoFile(logos);
+    QFile icoOut(root + QLatin1Char('/') + appName + QStringLiteral(".ico"));
+    if (!ok || ico.isEmpty() || !icoOut.open(QIODevice::WriteOnly) || icoOut.write(ico) != ico.size()) {
+        QTextStream(stderr) << "iconpainter: painting failed\n";
+        return 1;
+    }
+    QTextStream(stdout) << appName << ".ico " << logos.size() << " images\n";
+    return 0;
+}
