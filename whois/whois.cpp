@@ -1,14 +1,183 @@
 #include "whois.h"
 
 #include "buildconfig.h"
+#include "hostlookup.h"
+#include "pendingconnection.h"
+#include "slicedwait.h"
 
+#include <QFile>
+#include <QHostAddress>
 #include <QTcpSocket>
+
+#include <optional>
+
+namespace {
+
+// RFC 3912: WHOIS servers listen on TCP port 43.
+constexpr quint16 whoisPort = 43;
+// Wait for the connection, host-name lookup included.
+constexpr int connectTimeoutMs = 5000;
+// Wait, once connected, for the server to close the connection.
+constexpr int answerTimeoutMs = 5000;
+// A RIPE answer for one address is a few kilobytes; anything near this size
+// is a misbehaving server, and keeping it would only cost memory.
+constexpr qint64 maxAnswerBytes = 1024 * 1024;
+
+const QString userMessage = QStringLiteral(
+    "Таймаут при попытке соединения с WHOIS сервером. Возможно Вы не подключены к интернету. "
+    "Или удаленный сервер не отвечает.");
+
+} // namespace
 
 Whois::Whois(QObject *parent)
     : QObject(parent), socket(new QTcpSocket(this))
 {
+    // A missing or unreadable resource reads as empty: every choice then
+    // falls back to the RIPE server.
+    QFile list(QStringLiteral(":/whois-servers.list"));
+    list.open(QIODevice::ReadOnly);
+    servers = parseServerList(list.readAll());
 }
 
-QString Whois::query(QString, QString) { return {}; }
-
 QString Whois::ripeWhoisServer() { return QStringLiteral(ORVENA_RIPE_WHOIS_SERVER); }
+
+QMap<QString, QString> Whois::parseServerList(const QByteArray &list)
+{
+    QMap<QString, QString> table;
+    const QStringList lines = decodeText(list).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1Char(';')))
+            continue;
+        // Only "key server" with exactly one blank is an entry: the title
+        // line, empty lines and lines with extra blanks or tabs give none.
+        const QStringList fields = line.split(QLatin1Char(' '));
+        if (fields.size() == 2)
+            table.insert(fields.at(0), fields.at(1));
+    }
+    return table;
+}
+
+QString Whois::chooseServer(const QMap<QString, QString> &servers, const QString &text)
+{
+    // The key is a single label, so two-label entries are never chosen.
+    const QString key = text.split(QLatin1Char('.')).last();
+    const QString server = servers.value(key);
+    return server.isEmpty() ? ripeWhoisServer() : server;
+}
+
+QString Whois::decodeText(const QByteArray &bytes)
+{
+    const qsizetype nul = bytes.indexOf('\0');
+    return QString::fromLatin1(nul < 0 ? bytes : bytes.first(nul));
+}
+
+QString Whois::query(QString text, QString server)
+{
+    if (server.isEmpty())
+        server = chooseServer(servers, text);
+
+    // Drop whatever an earlier, failed query left on the socket.
+    socket->abort();
+
+    switch (connectToServer(server, text.toLatin1() + "\r\n")) {
+    case Wait::Interrupted:
+        return {};
+    case Wait::Failed:
+        fail(QStringLiteral("whois: Timeout while wating for connection"));
+        return {};
+    case Wait::Done:
+        break;
+    }
+
+    switch (waitForAnswer()) {
+    case Wait::Interrupted:
+        return {};
+    case Wait::Failed:
+        if (socket->bytesAvailable() > maxAnswerBytes)
+            fail(QStringLiteral("whois: Answer longer than %1 bytes").arg(maxAnswerBytes));
+        else
+            fail(QStringLiteral("whois: Timeout while wating for data"));
+        return {};
+    case Wait::Done:
+        break;
+    }
+    return decodeText(socket->readAll());
+}
+
+Whois::Wait Whois::connectToServer(const QString &server, const QByteArray &request)
+{
+    QHostAddress address;
+    std::optional<HostLookup> lookup;
+    if (!address.setAddress(server))
+        lookup.emplace(server);
+    std::optional<PendingConnection> attempt;
+
+    const auto outcome = SlicedWait::run(connectTimeoutMs, [&](int ms) {
+        if (!attempt) {
+            if (lookup) {
+                if (!lookup->waitFor(ms))
+                    return SlicedWait::Step::Again;
+                address = lookup->address();
+                if (address.isNull())
+                    return SlicedWait::Step::Failed; // host name not found
+                ms = 0; // this slice went to the lookup
+            }
+            attempt.emplace(address, whoisPort);
+        }
+        switch (attempt->wait(ms)) {
+        case PendingConnection::State::Connecting:
+            return SlicedWait::Step::Again;
+        case PendingConnection::State::Failed:
+            return SlicedWait::Step::Failed; // refused, unreachable
+        case PendingConnection::State::Connected:
+            break;
+        }
+        if (!socket->setSocketDescriptor(attempt->descriptor(), QAbstractSocket::ConnectedState,
+                                         QIODevice::ReadWrite))
+            return SlicedWait::Step::Failed; // the attempt still owns and closes it
+        attempt->release();
+        // The query line is the only thing ever sent; the socket sends it
+        // while the answer is awaited.
+        socket->write(request);
+        return SlicedWait::Step::Done;
+    });
+
+    switch (outcome) {
+    case SlicedWait::Outcome::Done:
+        return Wait::Done;
+    case SlicedWait::Outcome::Interrupted:
+        return Wait::Interrupted;
+    default:
+        return Wait::Failed;
+    }
+}
+
+Whois::Wait Whois::waitForAnswer()
+{
+    // RFC 3912 section 2: the server closing the connection ends the answer.
+    const auto outcome = SlicedWait::run(answerTimeoutMs, [&](int ms) {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->waitForReadyRead(ms); // also sends the query still buffered
+        if (socket->bytesAvailable() > maxAnswerBytes)
+            return SlicedWait::Step::Failed;
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            return SlicedWait::Step::Again;
+        return socket->error() == QAbstractSocket::RemoteHostClosedError ? SlicedWait::Step::Done
+                                                                          : SlicedWait::Step::Failed;
+    });
+
+    switch (outcome) {
+    case SlicedWait::Outcome::Done:
+        return Wait::Done;
+    case SlicedWait::Outcome::Interrupted:
+        return Wait::Interrupted;
+    default:
+        return Wait::Failed;
+    }
+}
+
+void Whois::fail(const QString &line)
+{
+    emit log(line);
+    emit error(userMessage);
+}

@@ -7,25 +7,52 @@
 
 class QTcpSocket;
 
-// One blocking WHOIS query (RFC 3912). (Placeholder; the client fills it in.)
+// One blocking WHOIS query (RFC 3912: TCP port 43, the query line goes out,
+// the server answers and closes the connection), plus the table of WHOIS
+// servers by the last label of a domain name.
 class Whois : public QObject
 {
     Q_OBJECT
 
 public:
+    // Loads the server table from the embedded list; no network work.
     explicit Whois(QObject *parent = nullptr);
 
-    // The server's whole answer, or an empty string after a failure.
+    // Asks server (or, if empty, the server chosen for text) and returns its
+    // whole answer, or an empty string after a failure (reported by log and
+    // error) or when the calling thread is asked to stop (not reported).
+    // Blocks for at most two waits of 5000 ms.
     QString query(QString text, QString server);
 
     // Host name of the RIPE NCC WHOIS server (build-time setting).
     static QString ripeWhoisServer();
+
+    // The server table as loaded by the constructor.
+    QMap<QString, QString> serverTable() const { return servers; }
+
+    // Reads a server list: "key server" lines split at single blanks; a line
+    // of any other shape, or starting with ";", gives no entry; a later key
+    // replaces an earlier one.
+    static QMap<QString, QString> parseServerList(const QByteArray &list);
+
+    // The server for text: the entry for its last dot-separated label, else
+    // ripeWhoisServer().
+    static QString chooseServer(const QMap<QString, QString> &servers, const QString &text);
+
+    // Bytes as Latin-1, one character per byte, cut at the first NUL.
+    static QString decodeText(const QByteArray &bytes);
 
 signals:
     void log(QString str);
     void error(QString str);
 
 private:
+    enum class Wait { Done, Failed, Interrupted };
+
+    Wait connectToServer(const QString &server, const QByteArray &request);
+    Wait waitForAnswer();
+    void fail(const QString &line);
+
     QMap<QString, QString> servers;
     QTcpSocket *socket = nullptr;
 };
