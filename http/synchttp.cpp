@@ -1,5 +1,110 @@
 #include "synchttp.h"
 
-SyncHTTP::SyncHTTP(QObject *parent) : QObject(parent) {}
-void SyncHTTP::setHost(const QString &, quint16) {}
-void SyncHTTP::blockingGet(const QString &) {}
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+
+SyncHTTP::SyncHTTP(QObject *parent)
+    : QObject(parent), manager(new QNetworkAccessManager(this))
+{
+    // The probe asks the site itself, never a proxy the machine may name.
+    manager->setProxy(QNetworkProxy::NoProxy);
+}
+
+SyncHTTP::~SyncHTTP() = default;
+
+void SyncHTTP::setHost(const QString &newHost, quint16 newPort)
+{
+    host = newHost;
+    port = newPort;
+}
+
+void SyncHTTP::blockingGet(const QString &path)
+{
+    lastHeader = HttpResponseHeader();
+    failed = false;
+    errorText.clear();
+
+    requestUrl = QUrl();
+    requestUrl.setScheme(QStringLiteral("http"));
+    requestUrl.setHost(host);
+    if (port != 80)
+        requestUrl.setPort(port);
+    // The path comes percent-encoded (as taken from a Location); tolerant
+    // mode keeps its escapes instead of encoding the '%' again.
+    requestUrl.setPath(path.isEmpty() ? QStringLiteral("/") : path, QUrl::TolerantMode);
+    if (host.isEmpty() || !requestUrl.isValid()) {
+        fail(QStringLiteral("no valid host name to send the request to"));
+        return;
+    }
+
+    QNetworkRequest request(requestUrl);
+    // The caller follows redirects itself (Qt 6 would follow them by default).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+
+    QNetworkReply *reply = manager->get(request);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { takeHeader(reply); });
+    // Only the header matters; the body is read off and dropped as it comes.
+    connect(reply, &QIODevice::readyRead, this, [reply] { reply->skip(reply->bytesAvailable()); });
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    QThread *thread = QThread::currentThread();
+    QTimer ticker;
+    ticker.setInterval(interruptCheckMs);
+    connect(&ticker, &QTimer::timeout, &loop, [this, thread] {
+        if (thread->isInterruptionRequested())
+            loop.quit();
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    // A coarse timer may fire a little early; the bound is a promise.
+    bound.setTimerType(Qt::PreciseTimer);
+    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+
+    if (!reply->isFinished() && !thread->isInterruptionRequested()) {
+        ticker.start();
+        bound.start(timeoutMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    disconnect(reply, nullptr, this, nullptr);
+    disconnect(reply, nullptr, &loop, nullptr);
+    if (reply->isFinished()) {
+        takeHeader(reply);
+        if (!lastHeader.isValid())
+            fail(reply->errorString());
+    } else {
+        // A header that came before the wait ended still counts as the
+        // response; only its body is cut short.
+        takeHeader(reply);
+        reply->abort();
+        if (!lastHeader.isValid()) {
+            fail(thread->isInterruptionRequested()
+                     ? QStringLiteral("request interrupted")
+                     : QStringLiteral("no response within %1 ms").arg(timeoutMs));
+        }
+    }
+    delete reply;
+}
+
+void SyncHTTP::takeHeader(QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    lastHeader = HttpResponseHeader(status.toInt(),
+                                    reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
+                                    reply->rawHeaderPairs());
+}
+
+void SyncHTTP::fail(const QString &why)
+{
+    lastHeader = HttpResponseHeader();
+    failed = true;
+    errorText = why;
+}

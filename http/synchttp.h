@@ -1,18 +1,64 @@
 #ifndef SYNCHTTP_H
 #define SYNCHTTP_H
 
+#include "httpresponseheader.h"
+
+#include <QEventLoop>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
-// Blocking HTTP GET for the diagnosis worker. (Placeholder.)
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// One blocking HTTP GET at a time, for the diagnosis worker, which has no
+// event loop of its own: the request runs in a private event loop of the
+// calling thread. Create, use and destroy it in that thread. Redirects are
+// never followed here; the caller reads the status and Location itself.
 class SyncHTTP : public QObject
 {
     Q_OBJECT
 
 public:
+    // The longest a request may keep the run waiting: a server that accepts
+    // the connection and never answers would otherwise stall it for good.
+    static constexpr int timeoutMs = 15000;
+    // How often the wait looks whether the thread has been asked to stop.
+    static constexpr int interruptCheckMs = 100;
+
     explicit SyncHTTP(QObject *parent = nullptr);
+    ~SyncHTTP() override;
+
+    // Host and port of the following requests.
     void setHost(const QString &host, quint16 port = 80);
+    // GET path on the current host; an empty path is sent as "/". Returns
+    // when the response has arrived whole, the request has failed, timeoutMs
+    // have passed or the thread has been asked to stop. The body is dropped.
     void blockingGet(const QString &path);
+
+    // True when the last request ended without any response header
+    // (refused, unknown host, timed out, broken, interrupted).
+    bool requestFailed() const { return failed; }
+    // Why the last request failed, in English; empty when it did not.
+    QString errorString() const { return errorText; }
+    // The URL the last request went to, the base for a relative Location.
+    QUrl url() const { return requestUrl; }
+
+    // The header of the last request's response; reset when a request starts,
+    // so after a failed request it is invalid with status code 0.
+    HttpResponseHeader lastHeader;
+
+private:
+    void takeHeader(QNetworkReply *reply);
+    void fail(const QString &why);
+
+    QNetworkAccessManager *manager;
+    QEventLoop loop;
+    QString host;
+    quint16 port = 80;
+    QUrl requestUrl;
+    bool failed = false;
+    QString errorText;
 };
 
 #endif

@@ -1,0 +1,261 @@
+// SyncHTTP against the lab's nginx and scripted servers, always from a
+// worker thread as the diagnosis uses it: what the header holds, that a
+// failed request never shows an earlier answer, the 15 s bound, and that a
+// run asked to stop is not kept waiting.
+
+#include "nginxlab.h"
+#include "scriptedhttpserver.h"
+#include "synchttp.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString good = QStringLiteral("127.0.80.1");
+const QString moved = QStringLiteral("127.0.80.2");
+const QString refused = QStringLiteral("127.0.80.250");
+const QHostAddress noLocationAddress(QStringLiteral("127.0.81.1"));
+const QHostAddress silentAddress(QStringLiteral("127.0.81.2"));
+const QHostAddress recorderAddress(QStringLiteral("127.0.81.3"));
+
+// What one request left in the object.
+struct Outcome
+{
+    int status = -1;
+    QString location;
+    bool failed = false;
+    QString error;
+    QString url;
+};
+
+Outcome outcomeOf(const SyncHTTP &http)
+{
+    return {http.lastHeader.statusCode(), http.lastHeader.value(QStringLiteral("location")),
+            http.requestFailed(), http.errorString(), http.url().toString()};
+}
+
+// Runs work in a fresh thread (which creates and destroys its own SyncHTTP)
+// and waits for it; false if it did not end within ms.
+bool inWorker(const std::function<void()> &work, int ms = 30000)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->start();
+    if (thread->wait(QDeadlineTimer(ms)))
+        return true;
+    thread->requestInterruption();
+    thread->wait();
+    return false;
+}
+
+Outcome getIn(const QString &host, const QString &path)
+{
+    Outcome outcome;
+    inWorker([&] {
+        SyncHTTP http;
+        http.setHost(host, 80);
+        http.blockingGet(path);
+        outcome = outcomeOf(http);
+    });
+    return outcome;
+}
+
+} // namespace
+
+class TestSyncHttp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void response_data();
+    void response();
+    void twoRequestsInARow();
+    void failedRequestResetsHeader_data();
+    void failedRequestResetsHeader();
+    void pathSent_data();
+    void pathSent();
+    void interruptionEndsWait();
+    void silentServerHitsBound();
+
+private:
+    NginxLab nginx;
+    ScriptedHttpServer noLocation{noLocationAddress};
+    ScriptedHttpServer silent{silentAddress};
+    ScriptedHttpServer recorder{recorderAddress};
+};
+
+void TestSyncHttp::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariableIntValue("ORVENA_LAB") == 1, "run inside tests/lab/lab-run");
+    QVERIFY2(nginx.start(), qPrintable(nginx.errorLog()));
+    noLocation.replyWith(ScriptedHttpServer::movedWithoutLocation());
+    QVERIFY(noLocation.start());
+    silent.neverAnswer();
+    QVERIFY(silent.start());
+    recorder.replyWith("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nok\n");
+    QVERIFY(recorder.start());
+}
+
+void TestSyncHttp::response_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("location");
+
+    QTest::newRow("200 at once") << good << "/" << 200 << "";
+    QTest::newRow("404 is an answer") << good << "/missing" << 404 << "";
+    QTest::newRow("301") << moved << "/" << 301 << "http://redirect301.test/home";
+    QTest::newRow("page behind the 301") << moved << "/home" << 200 << "";
+    QTest::newRow("307") << "127.0.80.3" << "/" << 307 << "http://redirect307.test/home";
+    QTest::newRow("302") << "127.0.80.4" << "/" << 302 << "http://redirect302.test/home";
+    QTest::newRow("308") << "127.0.80.5" << "/" << 308 << "http://redirect308.test/home";
+    QTest::newRow("https Location") << "127.0.80.9" << "/" << 301 << "https://https.test:8443/home?from=front";
+    QTest::newRow("relative Location kept as sent") << "127.0.80.10" << "/" << 301 << "/index.php";
+    QTest::newRow("relative path Location") << "127.0.80.11" << "/" << 301 << "index.php";
+    QTest::newRow("301 without Location") << noLocationAddress.toString() << "/" << 301 << "";
+    QTest::newRow("foreign site") << "127.0.90.1" << "/" << 200 << "";
+}
+
+void TestSyncHttp::response()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QString, location);
+
+    const Outcome got = getIn(host, path);
+    QVERIFY2(!got.failed, qPrintable(got.error));
+    QVERIFY(got.error.isEmpty());
+    QCOMPARE(got.status, status);
+    QCOMPARE(got.location, location);
+}
+
+void TestSyncHttp::twoRequestsInARow()
+{
+    const int before = nginx.requestCount(moved);
+    Outcome first;
+    Outcome second;
+    QVERIFY(inWorker([&] {
+        SyncHTTP http;
+        http.setHost(moved);
+        http.blockingGet(QStringLiteral("/"));
+        first = outcomeOf(http);
+        http.setHost(good);
+        http.blockingGet(QStringLiteral("/"));
+        second = outcomeOf(http);
+    }));
+    QCOMPARE(first.status, 301);
+    QCOMPARE(first.url, QStringLiteral("http://127.0.80.2/"));
+    QCOMPARE(second.status, 200);
+    QCOMPARE(second.location, QString());
+    QCOMPARE(second.url, QStringLiteral("http://127.0.80.1/"));
+    QCOMPARE(nginx.requestCount(moved), before + 1);
+}
+
+void TestSyncHttp::failedRequestResetsHeader_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("errorPart");
+
+    QTest::newRow("connection refused") << refused << "refused";
+    QTest::newRow("unknown host") << "nosuch.invalid" << "not found";
+    QTest::newRow("no host") << "" << "host";
+}
+
+void TestSyncHttp::failedRequestResetsHeader()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, errorPart);
+
+    Outcome before;
+    Outcome after;
+    QVERIFY(inWorker([&] {
+        SyncHTTP http;
+        http.setHost(moved);
+        http.blockingGet(QStringLiteral("/"));
+        before = outcomeOf(http);
+        http.setHost(host);
+        http.blockingGet(QStringLiteral("/"));
+        after = outcomeOf(http);
+    }));
+    QCOMPARE(before.status, 301);
+    QVERIFY(after.failed);
+    QCOMPARE(after.status, 0);
+    QCOMPARE(after.location, QString());
+    QVERIFY2(after.error.contains(errorPart, Qt::CaseInsensitive), qPrintable(after.error));
+}
+
+void TestSyncHttp::pathSent_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("requestLine");
+
+    QTest::newRow("empty path") << "" << QByteArray("GET / HTTP/1.1");
+    QTest::newRow("front page") << "/" << QByteArray("GET / HTTP/1.1");
+    QTest::newRow("page") << "/index.php" << QByteArray("GET /index.php HTTP/1.1");
+    QTest::newRow("escapes kept") << "/a%20b/%D1%8F" << QByteArray("GET /a%20b/%D1%8F HTTP/1.1");
+}
+
+void TestSyncHttp::pathSent()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, requestLine);
+
+    const int before = int(recorder.requestLines().size());
+    const Outcome got = getIn(recorderAddress.toString(), path);
+    QCOMPARE(got.status, 200);
+    const QList<QByteArray> lines = recorder.requestLines();
+    QCOMPARE(lines.size(), before + 1);
+    QCOMPARE(lines.last(), requestLine);
+    // Nothing but the GET reaches the site: no redirect is followed here.
+    QVERIFY(recorder.requests().last().contains("\r\nHost: 127.0.81.3\r\n"));
+}
+
+void TestSyncHttp::interruptionEndsWait()
+{
+    Outcome got;
+    QElapsedTimer sinceAsked;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        SyncHTTP http;
+        http.setHost(silentAddress.toString());
+        http.blockingGet(QStringLiteral("/"));
+        got = outcomeOf(http);
+    }));
+    const qsizetype requestsBefore = silent.requests().size();
+    thread->start();
+    // Ask to stop only once the request is really waiting on the server.
+    QTRY_VERIFY_WITH_TIMEOUT(silent.requests().size() > requestsBefore, 5000);
+    sinceAsked.start();
+    thread->requestInterruption();
+    QVERIFY(thread->wait(QDeadlineTimer(5000)));
+    const qint64 ms = sinceAsked.elapsed();
+    // One check every 100 ms; far below the 15 s bound either way.
+    QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
+    QVERIFY(got.failed);
+    QCOMPARE(got.status, 0);
+    QVERIFY2(got.error.contains(QStringLiteral("interrupted")), qPrintable(got.error));
+}
+
+void TestSyncHttp::silentServerHitsBound()
+{
+    // The one test that waits on purpose: the product's bound is 15 s.
+    QCOMPARE(SyncHTTP::timeoutMs, 15000);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const Outcome got = getIn(silentAddress.toString(), QStringLiteral("/"));
+    const qint64 ms = elapsed.elapsed();
+    QVERIFY2(ms >= SyncHTTP::timeoutMs && ms < SyncHTTP::timeoutMs + 3000, qPrintable(QString::number(ms)));
+    QVERIFY(got.failed);
+    QCOMPARE(got.status, 0);
+    QCOMPARE(got.error, QStringLiteral("no response within 15000 ms"));
+}
+
+// A QCoreApplication: the request's event loop needs one, in any thread.
+QTEST_GUILESS_MAIN(TestSyncHttp)
+#include "tst_synchttp.moc"

@@ -1,0 +1,181 @@
+#include "nginxlab.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+// Start-up takes a few milliseconds; this is only the give-up point.
+constexpr int startTimeoutMs = 5000;
+constexpr int stopTimeoutMs = 3000;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool accepts(const QHostAddress &address)
+{
+    QTcpSocket socket;
+    socket.connectToHost(address, 80);
+    return socket.waitForConnected(200);
+}
+} // namespace
+
+const QVector<NginxLab::Site> &NginxLab::sites()
+{
+    // Keep in step with tests/lab/nginx/nginx.conf.in and tests/lab/README.md.
+    static const QVector<Site> table = {
+        {QStringLiteral("good.test"), QHostAddress(QStringLiteral("127.0.80.1")), QStringLiteral("200 at once; /missing answers 404")},
+        {QStringLiteral("multi-a.test"), QHostAddress(QStringLiteral("127.0.80.18")), QStringLiteral("200 at once: the second address of multi-a.test and web.cname.test")},
+        {QStringLiteral("redirect301.test"), QHostAddress(QStringLiteral("127.0.80.2")), QStringLiteral("301 http://redirect301.test/home, which answers 200")},
+        {QStringLiteral("redirect307.test"), QHostAddress(QStringLiteral("127.0.80.3")), QStringLiteral("307 http://redirect307.test/home, which answers 200")},
+        {QStringLiteral("redirect302.test"), QHostAddress(QStringLiteral("127.0.80.4")), QStringLiteral("302 http://redirect302.test/home")},
+        {QStringLiteral("redirect308.test"), QHostAddress(QStringLiteral("127.0.80.5")), QStringLiteral("308 http://redirect308.test/home")},
+        {QStringLiteral("loop.test"), QHostAddress(QStringLiteral("127.0.80.6")), QStringLiteral("301 http://loop.test/ for ever")},
+        {QStringLiteral("chain9.test"), QHostAddress(QStringLiteral("127.0.80.7")), QStringLiteral("301 / -> /1 ... -> /9, which answers 200")},
+        {QStringLiteral("chain10.test"), QHostAddress(QStringLiteral("127.0.80.8")), QStringLiteral("301 / -> /1 ... -> /10, which answers 200")},
+        {QStringLiteral("https.test"), QHostAddress(QStringLiteral("127.0.80.9")), QStringLiteral("301 https://https.test:8443/home?from=front; /home answers 200 without a query, 400 with one")},
+        {QStringLiteral("relative-root.test"), QHostAddress(QStringLiteral("127.0.80.10")), QStringLiteral("301 /index.php (as written), which answers 200")},
+        {QStringLiteral("relative-path.test"), QHostAddress(QStringLiteral("127.0.80.11")), QStringLiteral("301 index.php (as written), /index.php answers 200")},
+        {QStringLiteral("relative-net.test"), QHostAddress(QStringLiteral("127.0.80.12")), QStringLiteral("301 //relative-net.test/home, which answers 200")},
+        {QStringLiteral("to-refused.test"), QHostAddress(QStringLiteral("127.0.80.13")), QStringLiteral("301 http://refused.test/")},
+        {QStringLiteral("refused.test"), QHostAddress(QStringLiteral("127.0.80.250")), QStringLiteral("nothing listens: connection refused")},
+        {QStringLiteral("noweb.test"), QHostAddress(QStringLiteral("127.0.80.251")), QStringLiteral("nothing listens: no web server at the site's address")},
+        {QStringLiteral("nolocation.test"), QHostAddress(QStringLiteral("127.0.81.1")), QStringLiteral("scripted (ScriptedHttpServer): 301 without Location")},
+        {QStringLiteral("silent.test"), QHostAddress(QStringLiteral("127.0.81.2")), QStringLiteral("scripted (ScriptedHttpServer): accepts and never answers")},
+        {QStringLiteral("foreign.test"), QHostAddress(QStringLiteral("127.0.90.1")), QStringLiteral("200 at once, outside the hosting network")},
+    };
+    return table;
+}
+
+NginxLab::Site NginxLab::site(const QString &host)
+{
+    for (const Site &s : sites()) {
+        if (s.host == host)
+            return s;
+    }
+    return Site();
+}
+
+QString NginxLab::hostsLines()
+{
+    QString lines;
+    for (const Site &s : sites())
+        lines += s.address.toString() + QLatin1Char('\t') + s.host + QLatin1Char('\n');
+    return lines;
+}
+
+NginxLab::NginxLab() = default;
+
+NginxLab::~NginxLab()
+{
+    stop();
+}
+
+bool NginxLab::start()
+{
+    if (isRunning())
+        return true;
+    if (!dir.isValid()) {
+        qWarning("NginxLab: no temporary folder");
+        return false;
+    }
+    const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"),
+        {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/bin")});
+    if (nginx.isEmpty()) {
+        qWarning("NginxLab: nginx is not installed");
+        return false;
+    }
+    QByteArray config = readFile(QStringLiteral(ORVENA_LAB_DIR "/nginx/nginx.conf.in"));
+    if (config.isEmpty()) {
+        qWarning("NginxLab: cannot read the configuration template");
+        return false;
+    }
+    config.replace("@DIR@", dir.path().toUtf8());
+    QFile out(dir.filePath(QStringLiteral("nginx.conf")));
+    if (!out.open(QIODevice::WriteOnly) || out.write(config) != config.size()) {
+        qWarning("NginxLab: cannot write the configuration");
+        return false;
+    }
+    out.close();
+
+    process.setProgram(nginx);
+    process.setArguments({QStringLiteral("-p"), dir.path(),
+                          QStringLiteral("-c"), out.fileName(),
+                          QStringLiteral("-e"), dir.filePath(QStringLiteral("error.log"))});
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // nginx must not outlive a test that crashes.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.start();
+    if (!process.waitForStarted(startTimeoutMs)) {
+        qWarning("NginxLab: nginx did not start: %s", qPrintable(process.errorString()));
+        return false;
+    }
+
+    QVector<QHostAddress> served;
+    for (const Site &s : sites()) {
+        if (config.contains("listen " + s.address.toString().toLatin1() + ":80"))
+            served.append(s.address);
+    }
+    QDeadlineTimer deadline(startTimeoutMs);
+    while (!served.isEmpty()) {
+        if (process.state() != QProcess::Running || deadline.hasExpired()) {
+            qWarning("NginxLab: nginx does not answer:\n%s", qPrintable(errorLog()));
+            stop();
+            return false;
+        }
+        if (accepts(served.first()))
+            served.removeFirst();
+        else
+            QThread::msleep(20);
+    }
+    return true;
+}
+
+void NginxLab::stop()
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();   // SIGTERM: nginx's fast shutdown
+    if (!process.waitForFinished(stopTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(stopTimeoutMs);
+    }
+}
+
+bool NginxLab::isRunning() const
+{
+    return process.state() == QProcess::Running;
+}
+
+QStringList NginxLab::accessLog() const
+{
+    const QString text = QString::fromLatin1(readFile(dir.filePath(QStringLiteral("access.log"))));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int NginxLab::requestCount(const QString &hostOrAddress) const
+{
+    int count = 0;
+    for (const QString &line : accessLog()) {
+        const QStringList fields = line.split(QLatin1Char(' '));
+        if (hostOrAddress.isEmpty()
+            || (fields.size() > 1 && (fields.at(0) == hostOrAddress || fields.at(1) == hostOrAddress)))
+            ++count;
+    }
+    return count;
+}
+
+QString NginxLab::errorLog() const
+{
+    return QString::fromLocal8Bit(readFile(dir.filePath(QStringLiteral("error.log"))));
+}
