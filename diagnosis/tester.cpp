@@ -11,12 +11,15 @@ Tester::Tester(QObject *parent)
 
 void Tester::run()
 {
+    // The clients live in this thread and the Tester object in the window's:
+    // a direct connection re-emits their lines here and now, so they keep
+    // their place among the run's own lines.
     Dns dns;
-    connect(&dns, &Dns::log, this, &Tester::log);
-    connect(&dns, &Dns::error, this, &Tester::error);
+    connect(&dns, &Dns::log, this, &Tester::log, Qt::DirectConnection);
+    connect(&dns, &Dns::error, this, &Tester::error, Qt::DirectConnection);
     Whois whois;
-    connect(&whois, &Whois::log, this, &Tester::log);
-    connect(&whois, &Whois::error, this, &Tester::error);
+    connect(&whois, &Whois::log, this, &Tester::log, Qt::DirectConnection);
+    connect(&whois, &Whois::error, this, &Tester::error, Qt::DirectConnection);
 
     TestRun run(dns, whois);
     emit log(QStringLiteral("Running test for ") + domain);
