@@ -1,8 +1,10 @@
 #include "mainwidget.h"
 #include "ui_mainwidget.h"
 
+#include "dnstestdialog.h"
 #include "tester.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QDebug>
 #include <QMessageBox>
@@ -16,6 +18,22 @@ MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::MainWidget)
 {
     ui->setupUi(this);
+
+    // The form has no place for the dialog: it opens from the window's
+    // context menu and by its shortcut, which the domain field's tool tip names.
+    dnsTestDialog = new DnsTestDialog(this);
+    auto *dnsTestAction = new QAction(QStringLiteral("Проверка DNS записей…"), this);
+    dnsTestAction->setObjectName(QStringLiteral("dnsTestAction"));
+    dnsTestAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(dnsTestAction, &QAction::triggered, this, [this] {
+        dnsTestDialog->showForHost(hostFromInput(ui->domainLineEdit->text()));
+    });
+    addAction(dnsTestAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui->domainLineEdit->setToolTip(QStringLiteral(
+        "Адрес сайта, например orvena.ru.\n"
+        "Записи DNS домена можно посмотреть отдельно: Ctrl+D или пункт "
+        "«Проверка DNS записей…» в меню правой кнопки мыши на окне."));
 
     tester = new Tester(this);
     connect(tester, &Tester::error, this, &MainWidget::error);

@@ -7,6 +7,7 @@
 namespace Ui {
 class MainWidget;
 }
+class DnsTestDialog;
 class Tester;
 
 // The main window: one input row; below it, once a check starts, the log,
@@ -34,6 +35,8 @@ private:
     void showCritical(const QString &text);
 
     Ui::MainWidget *ui;
+    // The DNS records dialog, hidden until the user opens it.
+    DnsTestDialog *dnsTestDialog;
     Tester *tester;
     // Set when the current run has delivered its verdict; its thread may still be ending.
     bool verdictArrived = false;

@@ -52,15 +52,30 @@ public:
     // A response for a well-formed reply with RCODE 0 or 3, otherwise null.
     static DnsResponse *parseResponse(const QByteArray &datagram);
     // A response for any well-formed reply whatever its RCODE; null for a
-    // malformed datagram, with the reason in *failure when given.
+    // malformed datagram, with a one-line English reason in *failure when given.
     static DnsResponse *decodeDatagram(const QByteArray &datagram, QString *failure = nullptr);
 
+    // Takes the next query id and advances the process-wide counter (atomic;
+    // starts at 1, 65535 is followed by 0).
+    static quint16 takeQueryId();
+    // Sets the value the next takeQueryId() returns (for tests of the wrap).
+    static void setNextQueryId(quint16 id);
+
+    // The readers below stop at the first malformed field and leave the
+    // reason in the reader; their results are meaningless once in.failed().
     static DnsHeader readHeader(DnsReader &in);
     static DnsQuestion readQuestion(DnsReader &in);
+    // A new record owned by the caller, or null when the reader failed.
     static DnsRecord *readRecord(DnsReader &in);
+    // Type dispatch: the record to keep for the header fields read, or null.
     static DnsRecord *readRecordData(DnsReader &in, const DnsRecord &header, quint16 rdLength);
+    // A possibly compressed name at the cursor, as dotted text.
     static QString readName(DnsReader &in);
+    // The name at a given offset of the datagram; the cursor is left where it was.
     static QString readNameAt(DnsReader &in, int offset);
+
+    // The first IPv4 "nameserver" of a resolv.conf file, or a null string.
+    static QString systemDnsServerFrom(const QString &resolvConfPath);
     // ---- end of message codec ----
 
     bool recursive = false;
@@ -74,10 +89,23 @@ private slots:
     DnsResponse *readyRead();
 
 private:
+    DnsResponse *resolveDirect(const DnsQuestion &question, bool recursionDesired);
+    DnsResponse *resolveRecursive(DnsQuestion question);
+    // Whether a decoded reply carries the pending query's question (RFC 5452 9.1).
+    bool answersPendingQuestion(const DnsResponse &reply) const;
+    // Address of the next name server a referral points to, or a null string.
     QString nextServerAddress(const DnsResponse *referral);
 
     QUdpSocket *socket = nullptr;
     QString server;
+
+    // The exchange in progress, which readyRead() checks each datagram against.
+    QByteArray pendingQuery;
+    DnsQuestion pendingQuestion;
+    bool pendingSent = false;
+    // Set on a walk's child: replies with an error RCODE go back to the walk,
+    // which tells a lame delegation from a failing root (direct callers get null).
+    bool keepErrorReplies = false;
 };
 
 #endif

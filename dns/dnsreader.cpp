@@ -1,8 +1,56 @@
 #include "dnsreader.h"
 
 DnsReader::DnsReader(const QByteArray &datagram)
-    : m_data(datagram)
+    : m_data(datagram.constData()), m_size(int(datagram.size()))
 {
-    m_buffer.setBuffer(&m_data);
-    m_buffer.open(QIODevice::ReadOnly);
+}
+
+void DnsReader::seek(int offset)
+{
+    if (failed())
+        return;
+    if (offset < 0 || offset > m_size) {
+        fail("offset outside the datagram", offset);
+        return;
+    }
+    m_pos = offset;
+}
+
+void DnsReader::fail(const char *what)
+{
+    fail(what, m_pos);
+}
+
+void DnsReader::fail(const char *what, int offset)
+{
+    if (m_failure)
+        return;
+    m_failure = what;
+    m_failOffset = offset;
+}
+
+QString DnsReader::failureText() const
+{
+    if (!m_failure)
+        return QString();
+    return QStringLiteral("%1 at offset %2 of %3 bytes")
+        .arg(QLatin1String(m_failure))
+        .arg(m_failOffset)
+        .arg(m_size);
+}
+
+const DnsReader::KnownName *DnsReader::knownName(int offset) const
+{
+    for (int i = 0; i < m_knownCount; ++i) {
+        if (m_known[i].offset == offset)
+            return &m_known[i];
+    }
+    return nullptr;
+}
+
+void DnsReader::rememberName(int offset, int octets, int jumps, int labels, const QString &text)
+{
+    if (m_knownCount == knownNameSlots || knownName(offset))
+        return;
+    m_known[m_knownCount++] = KnownName{offset, octets, jumps, labels, text};
 }

@@ -12,8 +12,6 @@ QString dnsTypeName(quint32 type);
 class DnsRecord
 {
 public:
-    virtual ~DnsRecord() = default;
-
     // The record data as text.
     virtual QString valueText() const;
     // The type mnemonic.
@@ -22,6 +20,9 @@ public:
     virtual QString recordLine() const;
     // Owner, type and value (no TTL, no class): equal for the "same" record.
     virtual QString identityKey() const;
+    // Declared after the four operations so that they keep the first vtable
+    // slots; records are destroyed through DnsRecord pointers.
+    virtual ~DnsRecord() = default;
 
     QString name;
     quint32 type = 0;

@@ -1,9 +1,22 @@
 #include "dns.h"
 #include "dnsresponse.h"
 
+#include "buildconfig.h"
+
 #include <QUdpSocket>
 
-// Placeholder until the resolver lands.
+namespace {
+
+QStringList &rootTable()
+{
+    // Compiled in: the resolver never reads its root hints at run time.
+    static QStringList table =
+        QString::fromLatin1(ORVENA_ROOT_SERVERS).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return table;
+}
+
+} // namespace
+
 Dns::Dns(QObject *parent)
     : QObject(parent), socket(new QUdpSocket(this))
 {
@@ -12,8 +25,12 @@ Dns::Dns(QObject *parent)
 Dns::~Dns() = default;
 
 void Dns::setServer(const QString &s) { server = s; }
-DnsResponse *Dns::resolve(DnsQuestion, bool) { return nullptr; }
-QStringList Dns::rootServers() { return {}; }
-void Dns::setRootServers(const QStringList &) {}
-DnsResponse *Dns::readyRead() { return nullptr; }
-QString Dns::nextServerAddress(const DnsResponse *) { return {}; }
+
+DnsResponse *Dns::resolve(DnsQuestion question, bool recursionDesired)
+{
+    return recursive ? resolveRecursive(question) : resolveDirect(question, recursionDesired);
+}
+
+QStringList Dns::rootServers() { return rootTable(); }
+
+void Dns::setRootServers(const QStringList &servers) { rootTable() = servers; }

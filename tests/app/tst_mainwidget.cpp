@@ -3,6 +3,7 @@
 
 #include "dns.h"
 #include "mainwidget.h"
+#include "tester.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -63,6 +64,7 @@ private slots:
     void copyTakesTheWholeLog();
     void runWithoutAnyDnsEndsWithNoAnswerReport();
     void closingDuringBlockedRunIsQuick();
+    void pressDuringRunDoesNothing();
 
 private:
     template<typename T>
@@ -289,6 +291,34 @@ void TestMainWidget::closingDuringBlockedRunIsQuick()
     clock.start();
     delete w;
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestMainWidget::pressDuringRunDoesNothing()
+{
+    QUdpSocket silentRoot;
+    QVERIFY(silentRoot.bind(QHostAddress(QStringLiteral("127.0.99.252")), 53));
+    Dns::setRootServers({QStringLiteral("127.0.99.252")});
+
+    MainWidget w;
+    w.show();
+    auto *button = child<QPushButton>(w, "testDomainPushButton");
+    auto *field = child<QLineEdit>(w, "domainLineEdit");
+    auto *log = child<QTextBrowser>(w, "textBrowser");
+    field->setText(QStringLiteral("example.com"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(silentRoot.hasPendingDatagrams());
+    QTRY_VERIFY(log->toPlainText().contains(QStringLiteral("Running test for example.com")));
+
+    // A forwarded error enables the button while the run goes on.
+    button->setEnabled(true);
+    field->setText(QStringLiteral("other.org"));
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    auto *tester = w.findChild<Tester *>();
+    QVERIFY(tester->isRunning());
+    QCOMPARE(tester->domain, QStringLiteral("example.com"));
+    QVERIFY(log->toPlainText().contains(QStringLiteral("Running test for example.com")));
+    QVERIFY(!log->toPlainText().contains(QStringLiteral("other.org")));
 }
 
 QTEST_MAIN(TestMainWidget)

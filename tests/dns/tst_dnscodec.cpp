@@ -1,0 +1,600 @@
+// The message codec: queries byte for byte, replies decoded to what they
+// hold, and malformed datagrams refused whole with a reason.
+
+#include <QtTest>
+
+#include "dns.h"
+#include "dnsreader.h"
+#include "dnsrecord.h"
+#include "dnsresponse.h"
+#include "typicalreplies.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QThread>
+#include <QtEndian>
+
+#include <memory>
+
+namespace {
+
+using Response = std::unique_ptr<DnsResponse>;
+
+// Header with id 0x1234 (4660) as hex text.
+QByteArray header(quint16 flags, int qd, int an, int ns = 0, int ar = 0)
+{
+    QByteArray h(12, '\0');
+    qToBigEndian<quint16>(0x1234, h.data());
+    qToBigEndian<quint16>(flags, h.data() + 2);
+    qToBigEndian<quint16>(quint16(qd), h.data() + 4);
+    qToBigEndian<quint16>(quint16(an), h.data() + 6);
+    qToBigEndian<quint16>(quint16(ns), h.data() + 8);
+    qToBigEndian<quint16>(quint16(ar), h.data() + 10);
+    return h;
+}
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);  // blanks between bytes are skipped
+}
+
+// The question "a.b A IN", bytes 12 to 20 of every message that starts with it.
+const char questionAB[] = "01 61 01 62 00 0001 0001";
+
+// n labels of `length` letters each, in wire form, without the terminator.
+QByteArray labels(int n, int length)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out += char(length) + QByteArray(length, char('a' + i));
+    return out;
+}
+
+QString dottedLabels(int n, int length)
+{
+    QStringList parts;
+    for (int i = 0; i < n; ++i)
+        parts << QString(length, QChar('a' + i));
+    return parts.join('.');
+}
+
+QString describeRecord(const char *section, const DnsRecord *r)
+{
+    QString line = QStringLiteral("%1 \"%2\" %3 %4 \"%5\"")
+                       .arg(QLatin1String(section), r->name)
+                       .arg(r->ttl)
+                       .arg(r->typeName(), r->valueText());
+    if (r->typeName() == QLatin1String("?")) {
+        line += QStringLiteral(" type=%1 ").arg(r->type);
+        line += r->rawData.size() <= 16 ? QString::fromLatin1(r->rawData.toHex())
+                                        : QStringLiteral("%1 bytes").arg(r->rawData.size());
+    }
+    return line;
+}
+
+// Everything a response holds, one line per item, for whole comparisons.
+QString describe(const DnsResponse &r)
+{
+    QStringList lines;
+    lines << QStringLiteral("id %1 rcode %2%3").arg(r.id).arg(r.rcode).arg(r.authoritative ? " aa" : "");
+    for (const DnsQuestion *q : r.questions)
+        lines << QStringLiteral("question \"%1\" %2 %3").arg(q->name).arg(q->type).arg(q->dnsClass);
+    for (const DnsRecord *rec : r.answers)
+        lines << describeRecord("answer", rec);
+    for (const DnsRecord *rec : r.authority)
+        lines << describeRecord("authority", rec);
+    for (const DnsRecord *rec : r.additional)
+        lines << describeRecord("additional", rec);
+    return lines.join('\n');
+}
+
+// The DNS payloads of a classic pcap file (Ethernet, IPv4, UDP).
+QList<QByteArray> pcapPayloads(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    const int globalHeader = 24, recordHeader = 16, linkIpUdp = 14 + 20 + 8;
+    QList<QByteArray> payloads;
+    int at = globalHeader;
+    while (at + recordHeader <= data.size()) {
+        const int captured = int(qFromLittleEndian<quint32>(data.constData() + at + 8));
+        const QByteArray frame = data.mid(at + recordHeader, captured);
+        payloads << frame.mid(linkIpUdp);
+        at += recordHeader + captured;
+    }
+    return payloads;
+}
+
+// With ORVENA_FUZZ_SEEDS=<folder> set, every datagram of the tables is also
+// written there: that is how fuzz/corpus/tests/ is refreshed.
+void saveSeed(const QByteArray &datagram)
+{
+    const QString folder = qEnvironmentVariable("ORVENA_FUZZ_SEEDS");
+    if (folder.isEmpty())
+        return;
+    const QByteArray name = QCryptographicHash::hash(datagram, QCryptographicHash::Sha1).toHex();
+    QFile file(folder + QLatin1Char('/') + QString::fromLatin1(name.left(16)));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(datagram);
+}
+
+QString dataPath(const QString &relative)
+{
+    return QStringLiteral(ORVENA_TEST_DATA_DIR "/") + relative;
+}
+
+} // namespace
+
+class tst_DnsCodec : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Must stay first: the counter starts at 1 in a fresh process.
+    void firstQueriesOfTheProcess();
+    void queryBytes_data();
+    void queryBytes();
+    void queryIdWraps();
+    void queryIdIsTakenAtomically();
+
+    void wellFormed_data();
+    void wellFormed();
+    void rcodes_data();
+    void rcodes();
+    void malformed_data();
+    void malformed();
+    void readNameAtRestoresPosition();
+
+    void typicalReplies_data();
+    void typicalReplies();
+    void tcpdumpCaptures_data();
+    void tcpdumpCaptures();
+    void cAresMessages();
+};
+
+void tst_DnsCodec::firstQueriesOfTheProcess()
+{
+    QByteArray query("stale contents");
+    Dns::buildQuery(query, DnsQuestion{"a.b", 1, 1}, true);
+    QCOMPARE(query.toHex(' '), hex("0001 0100 0001 0000 0000 0000 01 61 01 62 00 0001 0001").toHex(' '));
+    Dns::buildQuery(query, DnsQuestion{"a.b", 1, 1}, false);
+    QCOMPARE(query.toHex(' '), hex("0002 0000 0001 0000 0000 0000 01 61 01 62 00 0001 0001").toHex(' '));
+}
+
+void tst_DnsCodec::queryBytes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint32>("type");
+    QTest::addColumn<quint32>("dnsClass");
+    QTest::addColumn<QByteArray>("afterHeader");
+
+    QTest::newRow("trailing dot") << "a.b." << 2u << 1u << hex("01 61 01 62 00 00 0002 0001");
+    QTest::newRow("empty name") << "" << 2u << 1u << hex("00 00 0002 0001");
+    QTest::newRow("300-character label")
+        << QString(300, 'x') << 1u << 1u << (char(0x2c) + QByteArray(300, 'x') + hex("00 0001 0001"));
+    QTest::newRow("outside latin-1 becomes ?")
+        << QString::fromUtf8("я.ru") << 1u << 1u << hex("01 3f 02 72 75 00 0001 0001");
+    QTest::newRow("latin-1 kept as one byte")
+        << QString::fromLatin1("\xe9t\xe9") << 1u << 1u << hex("03 e9 74 e9 00 0001 0001");
+    QTest::newRow("low 16 bits of type and class")
+        << "a" << 0x10001u << 0x20003u << hex("01 61 00 0001 0003");
+}
+
+void tst_DnsCodec::queryBytes()
+{
+    QFETCH(QString, name);
+    QFETCH(quint32, type);
+    QFETCH(quint32, dnsClass);
+    QFETCH(QByteArray, afterHeader);
+    QByteArray query;
+    Dns::buildQuery(query, DnsQuestion{name, type, dnsClass}, true);
+    QCOMPARE(query.mid(2, 10).toHex(' '), hex("0100 0001 0000 0000 0000").toHex(' '));
+    QCOMPARE(query.mid(12).toHex(' '), afterHeader.toHex(' '));
+}
+
+void tst_DnsCodec::queryIdWraps()
+{
+    Dns::setNextQueryId(65534);
+    QCOMPARE(Dns::takeQueryId(), quint16(65534));
+    QCOMPARE(Dns::takeQueryId(), quint16(65535));
+    QByteArray query;
+    Dns::buildQuery(query, DnsQuestion{"a", 1, 1}, false);
+    QCOMPARE(query.left(2).toHex(), QByteArray("0000"));
+    QCOMPARE(Dns::takeQueryId(), quint16(1));
+}
+
+void tst_DnsCodec::queryIdIsTakenAtomically()
+{
+    // Two threads take 30000 ids each: a lost update would repeat one.
+    const int perThread = 30000;
+    QVector<quint16> first(perThread), second(perThread);
+    auto taker = [perThread](QVector<quint16> *into) {
+        return QThread::create([into, perThread] {
+            for (int i = 0; i < perThread; ++i)
+                (*into)[i] = Dns::takeQueryId();
+        });
+    };
+    std::unique_ptr<QThread> a(taker(&first)), b(taker(&second));
+    a->start();
+    b->start();
+    QVERIFY(a->wait(10000) && b->wait(10000));
+    QSet<quint16> seen;
+    for (quint16 id : first + second)
+        seen.insert(id);
+    QCOMPARE(seen.size(), 2 * perThread);
+}
+
+void tst_DnsCodec::wellFormed_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray ab = header(0x8180, 1, 1) + hex(questionAB);
+    const QString qAB = "id 4660 rcode 0\nquestion \"a.b\" 1 1\n";
+
+    QTest::newRow("A C0 A8 00 01 behind C0 0C")
+        << ab + hex("c00c 0001 0001 00000e10 0004 c0a80001")
+        << qAB + "answer \"a.b\" 3600 A \"192.168.0.1\"";
+    QTest::newRow("AA")
+        << header(0x8400, 1, 0) + hex(questionAB)
+        << "id 4660 rcode 0 aa\nquestion \"a.b\" 1 1";
+    {
+        // Record 1 fills bytes 21..260 so that record 2's owner starts at
+        // byte 261, which record 3 names by C1 05.
+        QByteArray d = header(0x8180, 1, 3) + hex(questionAB)
+            + hex("c00c 0101 0001 00000000 00e4") + QByteArray(228, '\0');
+        QCOMPARE(d.size(), 261);
+        d += hex("04 686f7374 02 7275 00 0001 0001 0000003c 0004 01020304");
+        d += hex("c105 0001 0001 0000003c 0004 05060708");
+        QTest::newRow("C1 05")
+            << d << qAB + "answer \"a.b\" 0 ? \"\" type=257 228 bytes\n"
+                          "answer \"host.ru\" 60 A \"1.2.3.4\"\n"
+                          "answer \"host.ru\" 60 A \"5.6.7.8\"";
+    }
+    QTest::newRow("TXT 02 61 62 02 63 64")
+        << ab + hex("c00c 0010 0001 0000003c 0006 026162026364")
+        << qAB + "answer \"a.b\" 60 TXT \"abcd\"";
+    QTest::newRow("TXT 00")
+        << ab + hex("c00c 0010 0001 0000003c 0001 00")
+        << qAB + "answer \"a.b\" 60 TXT \"\"";
+    QTest::newRow("TXT string longer than its data")
+        << header(0x8180, 1, 2) + hex(questionAB) + hex("c00c 0010 0001 0000003c 0003 05 6162")
+               + hex("c00c 0001 0001 0000003c 0004 7f000001")
+        << qAB + "answer \"a.b\" 60 TXT \"ab\"\nanswer \"a.b\" 60 A \"127.0.0.1\"";
+    QTest::newRow("TXT ends at a zero byte")
+        << header(0x8180, 1, 2) + hex(questionAB) + hex("c00c 0010 0001 0000003c 0007 03 610062 02 6364")
+               + hex("c00c 0001 0001 0000003c 0004 7f000001")
+        << qAB + "answer \"a.b\" 60 TXT \"a\"\nanswer \"a.b\" 60 A \"127.0.0.1\"";
+    QTest::newRow("SPF")
+        << ab + hex("c00c 0063 0001 0000003c 0007 06 763d73706631")
+        << qAB + "answer \"a.b\" 60 SPF \"v=spf1\"";
+    QTest::newRow("SRV")
+        << ab + hex("c00c 0021 0001 0000003c 000c 000a 0005 0050 03 777777 c00c")
+        << qAB + "answer \"a.b\" 60 SRV \"10 5 80 www.a.b\"";
+    QTest::newRow("type 257 as a plain record")
+        << header(0x8180, 1, 2) + hex(questionAB) + hex("c00c 0101 0001 0000003c 0004 61620063")
+               + hex("c00c 0001 0001 0000003c 0004 7f000001")
+        << qAB + "answer \"a.b\" 60 ? \"ab\" type=257 61620063\nanswer \"a.b\" 60 A \"127.0.0.1\"";
+    QTest::newRow("MX with a longer RDLENGTH")
+        << header(0x8180, 1, 2) + hex(questionAB) + hex("c00c 000f 0001 0000003c 0020 000a 02 6d78 c00c")
+               + hex("c00c 0001 0001 0000003c 0004 01020304")
+        << qAB + "answer \"a.b\" 60 MX \"10 mx.a.b\"\nanswer \"a.b\" 60 A \"1.2.3.4\"";
+    QTest::newRow("SOA")
+        << ab + hex("c00c 0006 0001 00000e10 0027 03 6e7331 c00c 0a 686f73746d6173746572 c00c"
+                    " ffffffff 00001c20 00000e10 00127500 0000012c")
+        << qAB + "answer \"a.b\" 3600 SOA \"ns1.a.b hostmaster.a.b ( 4294967295 7200 3600 1209600 300 )\"";
+    QTest::newRow("AAAA")
+        << ab + hex("c00c 001c 0001 0000003c 0010 20010db8000000000000000000000001")
+        << qAB + "answer \"a.b\" 60 AAAA \"2001:db8::1\"";
+    QTest::newRow("A data longer than 4 bytes")
+        << header(0x8180, 1, 2) + hex(questionAB) + hex("c00c 0001 0001 0000003c 0006 7f000001 ffff")
+               + hex("c00c 0001 0001 0000003c 0004 01020304")
+        << qAB + "answer \"a.b\" 60 A \"127.0.0.1\"\nanswer \"a.b\" 60 A \"1.2.3.4\"";
+    QTest::newRow("root question")
+        << header(0x8180, 1, 0) + hex("00 0002 0001") << "id 4660 rcode 0\nquestion \"\" 2 1";
+    QTest::newRow("pointer to the root name adds no label")
+        << header(0x8180, 1, 1) + hex("00 0002 0001 03 777777 c00c 0001 0001 0000003c 0004 7f000001")
+        << "id 4660 rcode 0\nquestion \"\" 2 1\nanswer \"www\" 60 A \"127.0.0.1\"";
+    QTest::newRow("zero byte inside a label")
+        << header(0x8180, 1, 0) + hex("03 610062 01 63 00 0001 0001")
+        << "id 4660 rcode 0\nquestion \"a.c\" 1 1";
+    QTest::newRow("name of exactly 255 octets")
+        << header(0x8180, 1, 0) + labels(3, 63) + hex("3d") + QByteArray(61, 'z') + hex("00 0001 0001")
+        << "id 4660 rcode 0\nquestion \"" + dottedLabels(3, 63) + "." + QString(61, 'z') + "\" 1 1";
+    QTest::newRow("bytes after the last record")
+        << header(0x8180, 1, 0) + hex(questionAB) + hex("deadbeef")
+        << "id 4660 rcode 0\nquestion \"a.b\" 1 1";
+    QTest::newRow("sections in order")
+        << header(0x8180, 1, 1, 1, 1) + hex(questionAB)
+               + hex("c00c 0005 0001 0000003c 0004 01 63 c00c")
+               + hex("c00e 0002 0001 0000003c 0005 02 6e73 c00e")
+               + hex("c031 0001 0001 0000003c 0004 0a000001")
+        << qAB + "answer \"a.b\" 60 CNAME \"c.a.b\"\nauthority \"b\" 60 NS \"ns.b\"\n"
+                 "additional \"ns.b\" 60 A \"10.0.0.1\"";
+}
+
+void tst_DnsCodec::wellFormed()
+{
+    QFETCH(QByteArray, datagram);
+    saveSeed(datagram);
+    QFETCH(QString, expected);
+    QString failure;
+    Response r(Dns::decodeDatagram(datagram, &failure));
+    QVERIFY2(r, qPrintable(failure));
+    QCOMPARE(describe(*r), expected);
+    Response accepted(Dns::parseResponse(datagram));
+    QVERIFY(accepted);
+}
+
+void tst_DnsCodec::rcodes_data()
+{
+    QTest::addColumn<int>("rcode");
+    QTest::addColumn<bool>("isResponse");
+    QTest::newRow("rcode 0 NOERROR") << 0 << true;
+    QTest::newRow("rcode 1 FORMERR") << 1 << false;
+    QTest::newRow("rcode 2 SERVFAIL") << 2 << false;
+    QTest::newRow("rcode 3 NXDOMAIN") << 3 << true;
+    QTest::newRow("rcode 5 REFUSED") << 5 << false;
+    QTest::newRow("rcode 8") << 8 << false;
+    QTest::newRow("rcode 9 NOTAUTH") << 9 << false;
+    QTest::newRow("rcode 15") << 15 << false;
+}
+
+void tst_DnsCodec::rcodes()
+{
+    QFETCH(int, rcode);
+    QFETCH(bool, isResponse);
+    // QR, AA and RA set around the code, so only its four bits decide.
+    const QByteArray datagram = header(quint16(0x8480 | rcode), 1, 0) + hex(questionAB);
+    saveSeed(datagram);
+    Response accepted(Dns::parseResponse(datagram));
+    QCOMPARE(bool(accepted), isResponse);
+    // The resolver still sees the reply and its code: "answered with an
+    // error" is not "nothing arrived".
+    Response decoded(Dns::decodeDatagram(datagram));
+    QVERIFY(decoded);
+    QCOMPARE(int(decoded->rcode), rcode);
+    QCOMPARE(decoded->id, quint16(0x1234));
+    QVERIFY(decoded->authoritative);
+    QCOMPARE(decoded->questions.size(), 1);
+}
+
+// Every input the fuzzer (fuzz/) ever finds stays here as a row.
+void tst_DnsCodec::malformed_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray ab = header(0x8180, 1, 1) + hex(questionAB);
+    QTest::newRow("empty datagram") << QByteArray() << "shorter than the 12-byte header";
+    QTest::newRow("header cut short") << header(0x8180, 0, 0).left(11) << "shorter than the 12-byte header";
+    QTest::newRow("question count without a question")
+        << header(0x8180, 1, 0) << "section counts";
+    QTest::newRow("answer count the data cannot hold")
+        << header(0x8180, 1, 0xffff) + hex(questionAB) + hex("c00c 0001 0001 00000e10 0004 7f000001")
+        << "section counts";
+    QTest::newRow("truncated label") << header(0x8180, 1, 0) + hex("3f 61626364") << "ends early";
+    QTest::newRow("name without its terminator") << header(0x8180, 1, 0) + hex("0161 0162 0163") << "ends early";
+    QTest::newRow("question class cut short") << header(0x8180, 1, 0) + hex("0161 00 0001 00") << "ends early";
+    QTest::newRow("record header cut short") << ab + hex("c00c 0001 0001 00000e10 00") << "ends early";
+    QTest::newRow("A data past the end") << ab + hex("c00c 0001 0001 00000e10 0004 c0a8") << "ends early";
+    QTest::newRow("TXT data past the end") << ab + hex("c00c 0010 0001 00000e10 000a 03616263") << "ends early";
+    QTest::newRow("SOA cut short")
+        << ab + hex("c00c 0006 0001 00000e10 0024 03 6e7331 c00c c00c 00000001") << "ends early";
+    QTest::newRow("MX exchange past the end") << ab + hex("c00c 000f 0001 00000e10 0009 000a 05 6d78") << "ends early";
+    QTest::newRow("pointer cut short") << header(0x8180, 1, 0) + hex("01 61 01 62 c0") << "ends early";
+    QTest::newRow("pointer to itself") << header(0x8180, 1, 0) + hex("c00c 0001 0001") << "does not point backwards";
+    QTest::newRow("forward pointer")
+        << header(0x8180, 1, 0) + hex("c011 0001 0001 01 61 00") << "does not point backwards";
+    QTest::newRow("pointer into its own run of labels")
+        << header(0x8180, 1, 0) + hex("01 61 c00c 0001 0001") << "does not point backwards";
+    // Record 1's data holds "x" and a pointer to record 2's owner at 32,
+    // which is "y" and a pointer back to 28: a loop through two names.
+    QTest::newRow("pointer loop")
+        << header(0x8180, 1, 2) + hex("00 0001 0001") + hex("00 0101 0001 00000000 0004 01 78 c020")
+               + hex("01 79 c01c 0001 0001 00000000 0004 7f000001")
+        << "does not point backwards";
+    QTest::newRow("reserved label type 01") << header(0x8180, 1, 0) + hex("41 61 00 0001 0001") << "reserved label type";
+    QTest::newRow("reserved label type 10") << header(0x8180, 1, 0) + hex("81 61 00 0001 0001") << "reserved label type";
+    QTest::newRow("name of 256 octets")
+        << header(0x8180, 1, 0) + labels(3, 63) + hex("3e") + QByteArray(62, 'z') + hex("00 0001 0001")
+        << "longer than 255 octets";
+    QTest::newRow("name over 255 octets across a pointer")
+        << header(0x8180, 1, 1) + labels(3, 63) + hex("00 0001 0001") + labels(1, 63)
+               + hex("c00c 0001 0001 00000000 0004 7f000001")
+        << "longer than 255 octets";
+    {
+        // 127 pointer cells in record 1's data, each pointing at the one
+        // before; record 2's owner enters the chain at its top.
+        const int cells = 127, first = 28;
+        QByteArray chain;
+        for (int i = 0; i < cells; ++i) {
+            const int target = i == 0 ? 12 : first + 2 * (i - 1);
+            chain += char(0xc0 | (target >> 8)) + QByteArray(1, char(target & 0xff));
+        }
+        QByteArray d = header(0x8180, 1, 2) + hex("00 0001 0001") + hex("00 0101 0001 00000000")
+            + QByteArray(1, char(0)) + QByteArray(1, char(2 * cells)) + chain;
+        const int top = first + 2 * (cells - 1);
+        d += char(0xc0 | (top >> 8)) + QByteArray(1, char(top & 0xff)) + hex("0001 0001 00000000 0004 7f000001");
+        QTest::newRow("too many compression jumps") << d << "too many compression pointers";
+    }
+    QTest::newRow("A data shorter than 4 bytes")
+        << header(0x8180, 1, 2) + hex(questionAB) + hex("c00c 0001 0001 00000e10 0003 7f0000")
+               + hex("c00c 0001 0001 00000e10 0004 7f000001")
+        << "A record data shorter than 4 bytes";
+    QTest::newRow("AAAA data shorter than 16 bytes")
+        << ab + hex("c00c 001c 0001 00000e10 0004 20010db8") << "AAAA record data shorter than 16 bytes";
+    QTest::newRow("good answer, broken additional record")
+        << header(0x8180, 1, 1, 0, 1) + hex(questionAB) + hex("c00c 0001 0001 00000e10 0004 7f000001")
+               + hex("c0ff 0001 0001 00000e10 0004 7f000001")
+        << "additional record 1";
+}
+
+void tst_DnsCodec::malformed()
+{
+    QFETCH(QByteArray, datagram);
+    saveSeed(datagram);
+    QFETCH(QString, reason);
+    QString failure;
+    Response r(Dns::decodeDatagram(datagram, &failure));
+    QVERIFY2(!r, qPrintable(r ? describe(*r) : QString()));
+    QVERIFY2(failure.contains(reason), qPrintable(failure));
+    QVERIFY2(!failure.contains('\n'), qPrintable(failure));
+    QVERIFY(!Response(Dns::parseResponse(datagram)));
+}
+
+void tst_DnsCodec::readNameAtRestoresPosition()
+{
+    const QByteArray d = header(0x8180, 1, 0) + hex(questionAB) + hex("03 777777 c00c");
+    DnsReader in(d);
+    in.seek(21);
+    QCOMPARE(Dns::readName(in), QStringLiteral("www.a.b"));
+    QCOMPARE(in.pos(), 27);  // just after the pointer, not after its target
+    QCOMPARE(Dns::readNameAt(in, 14), QStringLiteral("b"));
+    QCOMPARE(in.pos(), 27);
+    QVERIFY(!in.failed());
+}
+
+void tst_DnsCodec::typicalReplies_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("root referral with glue") << typicalreplies::rootReferral()
+        << "id 6699 rcode 0\nquestion \"orvena-test.ru\" 2 1\n"
+           "authority \"ru\" 172800 NS \"a.dns.ripn.net\"\n"
+           "authority \"ru\" 172800 NS \"b.dns.ripn.net\"\n"
+           "authority \"ru\" 172800 NS \"d.dns.ripn.net\"\n"
+           "additional \"a.dns.ripn.net\" 172800 A \"193.232.128.6\"\n"
+           "additional \"a.dns.ripn.net\" 172800 AAAA \"2001:678:17:0:193:232:128:6\"\n"
+           "additional \"b.dns.ripn.net\" 172800 A \"194.85.252.62\"\n"
+           "additional \"d.dns.ripn.net\" 172800 A \"194.190.124.17\"";
+    QTest::newRow("NS answer") << typicalreplies::nsAnswer()
+        << "id 11068 rcode 0 aa\nquestion \"orvena-test.ru\" 2 1\n"
+           "answer \"orvena-test.ru\" 3600 NS \"ns1.orvena.ru\"\n"
+           "answer \"orvena-test.ru\" 3600 NS \"ns2.orvena.ru\"\n"
+           "additional \"ns1.orvena.ru\" 3600 A \"127.0.10.1\"\n"
+           "additional \"ns2.orvena.ru\" 3600 A \"127.0.10.2\"";
+    QTest::newRow("A behind a CNAME") << typicalreplies::cnameA()
+        << "id 15437 rcode 0 aa\nquestion \"www.orvena-test.ru\" 1 1\n"
+           "answer \"www.orvena-test.ru\" 300 CNAME \"orvena-test.ru\"\n"
+           "answer \"orvena-test.ru\" 300 A \"127.0.80.10\"";
+    QTest::newRow("TXT answer") << typicalreplies::txtAnswer()
+        << "id 19806 rcode 0 aa\nquestion \"orvena-test.ru\" 16 1\n"
+           "answer \"orvena-test.ru\" 600 TXT \"v=spf1 ip4:127.0.80.0/24 include:_spf.orvena.ru ~all\"\n"
+           "answer \"orvena-test.ru\" 600 TXT \"google-site-verification=abcdefghijklmnopqrstuvwxyz0123456789\"";
+    QTest::newRow("SOA negative answer") << typicalreplies::soaNegative()
+        << "id 24175 rcode 3 aa\nquestion \"nosuch.orvena-test.ru\" 1 1\n"
+           "authority \"orvena-test.ru\" 3600 SOA \"ns1.orvena.ru hostmaster.orvena.ru ( 2024010101 10800 3600 604800 3600 )\"";
+}
+
+void tst_DnsCodec::typicalReplies()
+{
+    QFETCH(QByteArray, datagram);
+    saveSeed(datagram);
+    QFETCH(QString, expected);
+    QString failure;
+    Response r(Dns::decodeDatagram(datagram, &failure));
+    QVERIFY2(r, qPrintable(failure));
+    QCOMPARE(describe(*r), expected);
+    QVERIFY(Response(Dns::parseResponse(datagram)));  // NXDOMAIN is an answer too
+}
+
+void tst_DnsCodec::tcpdumpCaptures_data()
+{
+    QTest::addColumn<QString>("capture");
+    QTest::addColumn<int>("packet");
+    QTest::addColumn<QString>("expected");  // empty: malformed
+    QTest::addColumn<QString>("reason");
+
+    // What dns_udp-vvv.out shows: the query with an OPT record, and the
+    // authoritative answer 2/2/5 (TTLs 1m, 1d, 5m, 2h).
+    QTest::newRow("dns_udp query") << "dns_udp.pcap" << 0
+        << "id 22836 rcode 0\nquestion \"www.tcpdump.org\" 1 1\n"
+           "additional \"\" 0 ? \"\" type=41 000a000842f5d00996f90b13"
+        << "";
+    QTest::newRow("dns_udp answer") << "dns_udp.pcap" << 1
+        << "id 22836 rcode 0 aa\nquestion \"www.tcpdump.org\" 1 1\n"
+           "answer \"www.tcpdump.org\" 60 A \"192.139.46.66\"\n"
+           "answer \"www.tcpdump.org\" 60 A \"198.199.88.104\"\n"
+           "authority \"tcpdump.org\" 86400 NS \"sns.cooperix.net\"\n"
+           "authority \"tcpdump.org\" 86400 NS \"nic.sandelman.ca\"\n"
+           "additional \"nic.sandelman.ca\" 300 A \"209.87.249.18\"\n"
+           "additional \"nic.sandelman.ca\" 300 AAAA \"2607:f0b0:f::babe:f00d\"\n"
+           "additional \"sns.cooperix.net\" 7200 A \"97.107.133.15\"\n"
+           "additional \"sns.cooperix.net\" 7200 AAAA \"2600:3c03::f03c:91ff:fe96:e8ef\"\n"
+           "additional \"\" 0 ? \"\" type=41 "
+        << "";
+    QTest::newRow("dns_udp_2 query") << "dns_udp_2.pcap" << 0
+        << "id 22836 rcode 0\nquestion \"www.tcpdump.org\" 1 1\n"
+           "additional \"\" 0 ? \"\" type=41 000a000842f5d00996f90b13"
+        << "";
+    QTest::newRow("dns_udp_2 answer cut by the capture") << "dns_udp_2.pcap" << 1 << "" << "section counts";
+    QTest::newRow("dns-zlip-1 pointer loop") << "dns-zlip-1.pcap" << 0 << "" << "does not point backwards";
+    QTest::newRow("dns-zlip-2 pointer loop") << "dns-zlip-2.pcap" << 0 << "" << "does not point backwards";
+    QTest::newRow("dns-zlip-3 pointer loop") << "dns-zlip-3.pcap" << 0 << "" << "does not point backwards";
+    QTest::newRow("dns_fwdptr forward pointer") << "dns_fwdptr.pcap" << 0 << "" << "section counts";
+    QTest::newRow("dns-badlabel") << "dns-badlabel.pcap" << 0 << "" << "section counts";
+}
+
+void tst_DnsCodec::tcpdumpCaptures()
+{
+    QFETCH(QString, capture);
+    QFETCH(int, packet);
+    QFETCH(QString, expected);
+    QFETCH(QString, reason);
+    const QList<QByteArray> payloads = pcapPayloads(dataPath("dns-pcaps-tcpdump/" + capture));
+    QVERIFY2(packet < payloads.size(), qPrintable(capture));
+    QString failure;
+    Response r(Dns::decodeDatagram(payloads.at(packet), &failure));
+    if (expected.isEmpty()) {
+        QVERIFY2(!r, qPrintable(r ? describe(*r) : QString()));
+        QVERIFY2(!failure.isEmpty() && failure.contains(reason), qPrintable(failure));
+        return;
+    }
+    QVERIFY2(r, qPrintable(failure));
+    QCOMPARE(describe(*r), expected);
+}
+
+void tst_DnsCodec::cAresMessages()
+{
+    // Mostly malformed on purpose: each must give a response or a reason,
+    // never a crash, a hang or an out-of-bounds read (the sanitizer build
+    // runs this too).
+    const QDir dir(dataPath("dns-messages-c-ares"));
+    const QStringList files = dir.entryList(QDir::Files);
+    QVERIFY(files.size() > 70);
+    int decoded = 0;
+    for (const QString &name : files) {
+        if (name.startsWith("LICENSE"))
+            continue;
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString failure;
+        Response r(Dns::decodeDatagram(file.readAll(), &failure));
+        QVERIFY2(bool(r) == failure.isEmpty(), qPrintable(name + ": " + failure));
+        decoded += r ? 1 : 0;
+    }
+    QVERIFY(decoded >= 2);
+
+    QFile a(dir.filePath("answer_a"));
+    QVERIFY(a.open(QIODevice::ReadOnly));
+    Response ra(Dns::parseResponse(a.readAll()));
+    QVERIFY(ra);
+    QCOMPARE(ra->answers.size(), 1);
+    QCOMPARE(ra->answers.at(0)->name, QStringLiteral("www.google.com"));
+    QCOMPARE(ra->answers.at(0)->valueText(), QStringLiteral("1.2.3.4"));
+
+    // Its AAAA record carries the four bytes 1.2.3.4: not an IPv6 address.
+    QFile aaaa(dir.filePath("answer_aaaa"));
+    QVERIFY(aaaa.open(QIODevice::ReadOnly));
+    QString failure;
+    QVERIFY(!Response(Dns::decodeDatagram(aaaa.readAll(), &failure)));
+    QVERIFY2(failure.contains("AAAA record data shorter than 16 bytes"), qPrintable(failure));
+}
+
+QTEST_APPLESS_MAIN(tst_DnsCodec)
+#include "tst_dnscodec.moc"

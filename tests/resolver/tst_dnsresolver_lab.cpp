@@ -1,0 +1,213 @@
+// The resolver against the lab's real servers: NSD as root, TLD, hosting and
+// foreign name servers, Unbound as the customer's ISP resolver.
+
+#include "dns.h"
+#include "dnsrecord.h"
+#include "dnsresponse.h"
+#include "labworld.h"
+#include "records.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr quint32 typeA = 1;
+constexpr quint32 typeNs = 2;
+
+QStringList texts(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &call : spy)
+        out << call.at(0).toString();
+    return out;
+}
+
+QStringList values(const DnsResponse &response)
+{
+    QStringList out;
+    for (const DnsRecord *record : response.answers)
+        out << record->valueText();
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestDnsResolverLab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void walk_data();
+    void walk();
+    void walkLogLines();
+    void directAtIsp();
+    void directWithEmptyServer();
+    void negativeAnswerCachedAtIsp();
+
+private:
+    LabWorld world;
+};
+
+void TestDnsResolverLab::initTestCase()
+{
+    QVERIFY2(world.start(), qPrintable(world.errorText()));
+    Dns::setRootServers(LabWorld::rootServers());
+}
+
+void TestDnsResolverLab::cleanupTestCase()
+{
+    world.stop();
+}
+
+void TestDnsResolverLab::walk_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("delegated");
+    QTest::addColumn<int>("rcode");
+    QTest::addColumn<QString>("questionName");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("belongsLines");
+
+    const QStringList hostingNs{QStringLiteral("ns1.orvena.ru"), QStringLiteral("ns2.orvena.ru")};
+    QTest::newRow("NS of a delegated domain")
+        << "good.test" << 2 << true << 0 << "good.test" << hostingNs << "127.0.10.1" << 0;
+    QTest::newRow("host name inside a zone")
+        << "www.good.test" << 2 << true << 0 << "good.test" << hostingNs << "127.0.10.1" << 1;
+    QTest::newRow("A of a host name")
+        << "www.good.test" << 1 << true << 0 << "www.good.test" << QStringList{"127.0.80.1"} << "127.0.10.1" << 0;
+    QTest::newRow("free domain")
+        << "free.test" << 2 << false << 3 << "free.test" << QStringList{} << "127.0.2.1" << 0;
+    QTest::newRow("unknown top-level domain")
+        << "site.nowhere" << 2 << false << 3 << "site.nowhere" << QStringList{} << "127.0.1.1" << 0;
+    QTest::newRow("lame delegation")
+        << "lame.test" << 2 << true << 5 << "lame.test" << QStringList{} << "127.0.10.1" << 0;
+    // dns1.orvena.ru is in no hosts file and no glue: Unbound found it.
+    QTest::newRow("referral without glue")
+        << "glueless.test" << 2 << true << 0 << "glueless.test" << QStringList{"dns1.orvena.ru"} << "127.0.10.1" << 0;
+    QTest::newRow("domain at the foreign provider")
+        << "elsewhere.test" << 2 << true << 0 << "elsewhere.test" << QStringList{"ns.foreign.test"} << "127.0.20.1" << 0;
+}
+
+void TestDnsResolverLab::walk()
+{
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QFETCH(bool, delegated);
+    QFETCH(int, rcode);
+    QFETCH(QString, questionName);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, server);
+    QFETCH(int, belongsLines);
+
+    Dns dns;
+    QSignalSpy log(&dns, &Dns::log);
+    QSignalSpy error(&dns, &Dns::error);
+    dns.recursive = true;
+    std::unique_ptr<DnsResponse> response(dns.resolve(DnsQuestion{name, quint32(type), 1}, true));
+
+    QVERIFY2(response, qPrintable(texts(log).join(QLatin1Char('\n'))));
+    QCOMPARE(dns.delegated, delegated);
+    QCOMPARE(int(response->rcode), rcode);
+    QCOMPARE(response->questions.size(), 1);
+    QCOMPARE(response->questions.first()->name, questionName);
+    QCOMPARE(values(*response), answers);
+    QCOMPARE(response->serverAddress, server);
+    QCOMPARE(texts(log).filter(QStringLiteral(" belongs to ")).size(), belongsLines);
+    QCOMPARE(error.count(), 0);
+}
+
+void TestDnsResolverLab::walkLogLines()
+{
+    Dns dns;
+    QSignalSpy log(&dns, &Dns::log);
+    dns.recursive = true;
+    std::unique_ptr<DnsResponse> response(dns.resolve(DnsQuestion{QStringLiteral("www.good.test"), typeNs, 1}, true));
+
+    QVERIFY(response);
+    QCOMPARE(texts(log), (QStringList{
+        QStringLiteral("Resolving www.good.test IN NS at a.root.lab(127.0.1.1)"),
+        QStringLiteral("Resolving www.good.test IN NS at ns.tld.lab(127.0.2.1)"),
+        QStringLiteral("Resolving www.good.test IN NS at ns1.orvena.ru(127.0.10.1)"),
+        QStringLiteral("www.good.test belongs to good.test, adjusting query"),
+        QStringLiteral("Resolving good.test IN NS at ns1.orvena.ru(127.0.10.1)"),
+    }));
+    QVERIFY(response->authoritative);
+    QCOMPARE(response->serverName, QStringLiteral("ns1.orvena.ru"));
+}
+
+void TestDnsResolverLab::directAtIsp()
+{
+    Dns dns;
+    QSignalSpy log(&dns, &Dns::log);
+    dns.setServer(LabWorld::ispResolver());
+    std::unique_ptr<DnsResponse> response(dns.resolve(DnsQuestion{QStringLiteral("good.test"), typeA, 1}, true));
+
+    QVERIFY(response);
+    QCOMPARE(values(*response), QStringList{QStringLiteral("127.0.80.1")});
+    QVERIFY(!response->authoritative);
+    QCOMPARE(response->serverAddress, LabWorld::ispResolver());
+    QCOMPARE(texts(log), QStringList{QStringLiteral("Resolving good.test IN A at 127.0.53.1(127.0.53.1)")});
+    QVERIFY(!dns.delegated);
+}
+
+void TestDnsResolverLab::directWithEmptyServer()
+{
+    // The lab's resolv.conf names the ISP resolver; the host name is looked
+    // up before the server is known, so the line shows empty texts.
+    Dns dns;
+    QSignalSpy log(&dns, &Dns::log);
+    std::unique_ptr<DnsResponse> response(dns.resolve(DnsQuestion{QStringLiteral("www.good.test"), typeA, 1}, true));
+
+    QVERIFY(response);
+    QCOMPARE(texts(log), QStringList{QStringLiteral("Resolving www.good.test IN A at ()")});
+    QCOMPARE(response->serverAddress, LabWorld::ispResolver());
+    QCOMPARE(values(*response), QStringList{QStringLiteral("127.0.80.1")});
+
+    // The server found stays set for the next query.
+    log.clear();
+    response.reset(dns.resolve(DnsQuestion{QStringLiteral("good.test"), typeA, 1}, true));
+    QVERIFY(response);
+    QCOMPARE(texts(log), QStringList{QStringLiteral("Resolving good.test IN A at 127.0.53.1(127.0.53.1)")});
+}
+
+void TestDnsResolverLab::negativeAnswerCachedAtIsp()
+{
+    // The ISP learns that late.test does not exist...
+    Dns isp;
+    isp.setServer(LabWorld::ispResolver());
+    std::unique_ptr<DnsResponse> before(isp.resolve(DnsQuestion{QStringLiteral("late.test"), typeNs, 1}, true));
+    QVERIFY(before);
+    QCOMPARE(int(before->rcode), 3);
+
+    // ...then the domain is registered and delegated.
+    QString tld = world.zoneText(QStringLiteral("test"));
+    tld += QStringLiteral("late.test.  IN NS  ns1.orvena.ru.\nlate.test.  IN NS  ns2.orvena.ru.\n");
+    QVERIFY2(world.setZone(QStringLiteral("test"), tld), qPrintable(world.errorText()));
+    QVERIFY2(world.addZone(LabWorld::Group::Hosting, QStringLiteral("late.test"),
+                           world.zoneText(QStringLiteral("good.test"))),
+             qPrintable(world.errorText()));
+
+    // The walk sees the new delegation, the ISP still its cached NXDOMAIN.
+    Dns walk;
+    walk.recursive = true;
+    std::unique_ptr<DnsResponse> fresh(walk.resolve(DnsQuestion{QStringLiteral("late.test"), typeNs, 1}, true));
+    QVERIFY(fresh);
+    QVERIFY(walk.delegated);
+    QCOMPARE(fresh->answers.size(), 2);
+
+    std::unique_ptr<DnsResponse> cached(isp.resolve(DnsQuestion{QStringLiteral("late.test"), typeNs, 1}, true));
+    QVERIFY(cached);
+    QCOMPARE(int(cached->rcode), 3);
+    QVERIFY(fresh->answerKeys() != cached->answerKeys());
+}
+
+QTEST_GUILESS_MAIN(TestDnsResolverLab)
+#include "tst_dnsresolver_lab.moc"

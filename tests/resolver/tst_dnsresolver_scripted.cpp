@@ -1,0 +1,536 @@
+// The resolver against scripted servers inside the test process: replies that
+// real servers seldom send (wrong id, wrong question, error codes, cut
+// datagrams, odd referrals, endless SOA answers) and silence.
+
+#include "dns.h"
+#include "dnsrecord.h"
+#include "dnsreplybuilder.h"
+#include "dnsresponse.h"
+#include "records.h"
+#include "scripteddnsserver.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+using Section = DnsReplyBuilder::Section;
+using Script = ScriptedDnsServer::Script;
+using Replies = QList<QByteArray>;
+
+Q_DECLARE_METATYPE(ScriptedDnsServer::Script)
+
+namespace {
+
+// The scripted servers' addresses (tests/lab/README.md: 127.0.99.0/24).
+const QString rootA = QStringLiteral("127.0.99.1");
+const QString rootB = QStringLiteral("127.0.99.2");
+const QString tld = QStringLiteral("127.0.99.3");
+const QString zoneServer = QStringLiteral("127.0.99.4");
+
+constexpr quint32 typeA = 1;
+constexpr quint32 typeNs = 2;
+
+DnsQuestion question(const QString &name, quint32 type = typeA)
+{
+    return DnsQuestion{name, type, 1};
+}
+
+// An answer with one A record whose address tells which datagram was taken.
+QByteArray answer(const QByteArray &query, const QString &address)
+{
+    return DnsReplyBuilder(query)
+        .setAuthoritative(true)
+        .addA(Section::Answer, DnsReplyBuilder::queryName(query), address)
+        .build();
+}
+
+// A referral to zone, served by nsName, with glue when glueAddress is set.
+QByteArray referral(const QByteArray &query, const QString &zone, const QString &nsName,
+                    const QString &glueAddress)
+{
+    DnsReplyBuilder reply(query);
+    reply.addNs(Section::Authority, zone, nsName);
+    if (!glueAddress.isEmpty())
+        reply.addA(Section::Additional, nsName, glueAddress);
+    return reply.build();
+}
+
+QString firstAddress(const DnsResponse *response)
+{
+    if (!response || response->answers.isEmpty() || response->answers.first()->type != typeA)
+        return {};
+    return static_cast<const record::A *>(response->answers.first())->address;
+}
+
+QStringList texts(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &call : spy)
+        out << call.at(0).toString();
+    return out;
+}
+
+} // namespace
+
+class TestDnsResolverScripted : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void directReplyIsChecked_data();
+    void directReplyIsChecked();
+    void directRcode_data();
+    void directRcode();
+    void malformedReplyFailsExchange();
+    void silentServers();
+    void interruptedExchange();
+
+    void rootPhase_data();
+    void rootPhase();
+    void unrelatedGlueIsUsed();
+    void walkOutcomes_data();
+    void walkOutcomes();
+    void iterationLimit_data();
+    void iterationLimit();
+
+private:
+    // Starts a scripted server at address for the current test function.
+    ScriptedDnsServer *serve(const QString &address, Script script);
+
+    std::vector<std::unique_ptr<ScriptedDnsServer>> servers;
+};
+
+void TestDnsResolverScripted::initTestCase()
+{
+    Dns::setRootServers({rootA, rootB});
+}
+
+void TestDnsResolverScripted::cleanup()
+{
+    servers.clear();
+}
+
+ScriptedDnsServer *TestDnsResolverScripted::serve(const QString &address, Script script)
+{
+    servers.push_back(std::make_unique<ScriptedDnsServer>(address, std::move(script)));
+    ScriptedDnsServer *server = servers.back().get();
+    if (!server->start())
+        qWarning("%s", qPrintable(server->errorText()));
+    return server;
+}
+
+void TestDnsResolverScripted::directReplyIsChecked_data()
+{
+    // The server sends a first datagram (address 127.0.0.1) and then the
+    // proper answer (127.0.0.2); which one the resolver keeps shows whether
+    // the first one was dropped.
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("logged");
+
+    auto firstThenRight = [](std::function<QByteArray(const QByteArray &)> first) {
+        return Script([first](const QByteArray &q) {
+            return Replies{first(q), answer(q, QStringLiteral("127.0.0.2"))};
+        });
+    };
+    QTest::newRow("wrong id, then the right one")
+        << firstThenRight([](const QByteArray &q) {
+               return DnsReplyBuilder(q).setId(quint16(DnsReplyBuilder::queryId(q) + 1))
+                   .addA(Section::Answer, QStringLiteral("host.test"), QStringLiteral("127.0.0.1")).build();
+           })
+        << "127.0.0.2" << "dns: Ignored a reply with id";
+    QTest::newRow("other name, then the right one")
+        << firstThenRight([](const QByteArray &q) {
+               return DnsReplyBuilder(q).setQuestion(QStringLiteral("other.test"), 1)
+                   .addA(Section::Answer, QStringLiteral("other.test"), QStringLiteral("127.0.0.1")).build();
+           })
+        << "127.0.0.2" << "dns: Ignored a reply to another question (other.test IN A)";
+    QTest::newRow("other type, then the right one")
+        << firstThenRight([](const QByteArray &q) {
+               return DnsReplyBuilder(q).setQuestion(QStringLiteral("host.test"), 28).build();
+           })
+        << "127.0.0.2" << "dns: Ignored a reply to another question (host.test IN AAAA)";
+    QTest::newRow("other class, then the right one")
+        << firstThenRight([](const QByteArray &q) {
+               return DnsReplyBuilder(q).setQuestion(QStringLiteral("host.test"), 1, 3).build();
+           })
+        << "127.0.0.2" << "dns: Ignored a reply to another question (host.test IN A)";
+    QTest::newRow("name in other letter case is ours")
+        << firstThenRight([](const QByteArray &q) {
+               return DnsReplyBuilder(q).setQuestion(QStringLiteral("HoSt.TeSt"), 1)
+                   .addA(Section::Answer, QStringLiteral("HoSt.TeSt"), QStringLiteral("127.0.0.1")).build();
+           })
+        << "127.0.0.1" << "";
+    QTest::newRow("reply without question section is ours")
+        << firstThenRight([](const QByteArray &q) {
+               return DnsReplyBuilder(q).dropQuestion()
+                   .addA(Section::Answer, QStringLiteral("host.test"), QStringLiteral("127.0.0.1")).build();
+           })
+        << "127.0.0.1" << "";
+}
+
+void TestDnsResolverScripted::directReplyIsChecked()
+{
+    QFETCH(Script, script);
+    QFETCH(QString, kept);
+    QFETCH(QString, logged);
+
+    serve(zoneServer, script);
+    Dns dns;
+    QSignalSpy log(&dns, &Dns::log);
+    QSignalSpy error(&dns, &Dns::error);
+    dns.setServer(zoneServer);
+    std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test")), true));
+
+    QVERIFY(response);
+    QCOMPARE(firstAddress(response.get()), kept);
+    QCOMPARE(response->serverAddress, zoneServer);
+    const QStringList lines = texts(log);
+    QCOMPARE(lines.value(0), QStringLiteral("Resolving host.test IN A at %1(%1)").arg(zoneServer));
+    if (logged.isEmpty())
+        QCOMPARE(lines.size(), 1);
+    else
+        QVERIFY2(lines.size() == 2 && lines.at(1).startsWith(logged), qPrintable(lines.join(QLatin1Char('|'))));
+    QCOMPARE(error.count(), 0);
+}
+
+void TestDnsResolverScripted::directRcode_data()
+{
+    QTest::addColumn<int>("rcode");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("rcode 0") << 0 << true;
+    QTest::newRow("rcode 1 FORMERR") << 1 << false;
+    QTest::newRow("rcode 2 SERVFAIL") << 2 << false;
+    QTest::newRow("rcode 3 NXDOMAIN") << 3 << true;
+    QTest::newRow("rcode 5 REFUSED") << 5 << false;
+}
+
+void TestDnsResolverScripted::directRcode()
+{
+    QFETCH(int, rcode);
+    QFETCH(bool, answered);
+
+    serve(zoneServer, [rcode](const QByteArray &q) {
+        return Replies{DnsReplyBuilder(q).setRcode(rcode).build()};
+    });
+    Dns dns;
+    QSignalSpy log(&dns, &Dns::log);
+    QSignalSpy error(&dns, &Dns::error);
+    dns.setServer(zoneServer);
+    std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test")), true));
+
+    QCOMPARE(bool(response), answered);
+    if (response) {
+        QCOMPARE(int(response->rcode), rcode);
+        QVERIFY(response->answers.isEmpty());
+    }
+    // A refusal is no answer, and no message either.
+    QCOMPARE(log.count(), 1);
+    QCOMPARE(error.count(), 0);
+    QVERIFY(!dns.delegated);
+}
+
+void TestDnsResolverScripted::malformedReplyFailsExchange()
+{
+    // The right id, then the datagram stops inside the answer record.
+    serve(zoneServer, [](const QByteArray &q) {
+        const QByteArray whole = answer(q, QStringLiteral("127.0.0.1"));
+        return Replies{whole.left(whole.size() - 3), answer(q, QStringLiteral("127.0.0.2"))};
+    });
+    Dns dns;
+    QSignalSpy log(&dns, &Dns::log);
+    QSignalSpy error(&dns, &Dns::error);
+    dns.setServer(zoneServer);
+    std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test")), true));
+
+    QVERIFY(!response);
+    const QStringList lines = texts(log);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("dns: Malformed reply from 127.0.99.4: ")), qPrintable(lines.at(1)));
+    QCOMPARE(error.count(), 0);
+
+    // In a walk it ends the walk at once: the second root is not asked.
+    serve(rootA, [](const QByteArray &q) { return Replies{q.left(5)}; });
+    ScriptedDnsServer *second = serve(rootB, [](const QByteArray &q) { return Replies{answer(q, QStringLiteral("127.0.0.3"))}; });
+    dns.recursive = true;
+    response.reset(dns.resolve(question(QStringLiteral("host.test")), true));
+    QVERIFY(!response);
+    QCOMPARE(second->queryCount(), 0);
+}
+
+// The one test that waits out the 5 s bound: a direct exchange and a walk
+// against servers that never answer, side by side in two threads.
+void TestDnsResolverScripted::silentServers()
+{
+    serve(zoneServer, [](const QByteArray &) { return Replies{}; });
+    serve(rootA, [](const QByteArray &) { return Replies{}; });
+    ScriptedDnsServer *second = serve(rootB, [](const QByteArray &q) { return Replies{answer(q, QStringLiteral("127.0.0.3"))}; });
+
+    struct Run
+    {
+        bool recursive = false;
+        bool answered = true;
+        qint64 elapsedMs = 0;
+        QStringList logs, errors;
+    };
+    Run direct, walk;
+    walk.recursive = true;
+    auto body = [](Run &run) {
+        Dns dns;
+        QObject::connect(&dns, &Dns::log, [&run](const QString &line) { run.logs << line; });
+        QObject::connect(&dns, &Dns::error, [&run](const QString &line) { run.errors << line; });
+        dns.recursive = run.recursive;
+        dns.setServer(zoneServer);
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test")), true));
+        run.elapsedMs = clock.elapsed();
+        run.answered = bool(response);
+    };
+    std::unique_ptr<QThread> one(QThread::create(body, std::ref(direct)));
+    std::unique_ptr<QThread> two(QThread::create(body, std::ref(walk)));
+    one->start();
+    two->start();
+    QVERIFY(one->wait(15000));
+    QVERIFY(two->wait(15000));
+
+    const QString message = QStringLiteral(
+        "Таймаут при попытке соединения с DNS сервером. Возможно у Вашего интернет-провайдера "
+        "технические проблемы. Или нет подключения к интернету.");
+    QVERIFY(!direct.answered);
+    QVERIFY2(direct.elapsedMs >= 4900 && direct.elapsedMs < 8000, qPrintable(QString::number(direct.elapsedMs)));
+    QCOMPARE(direct.logs.value(1), QStringLiteral("dns: Timeout while wating for data"));
+    QCOMPARE(direct.errors, QStringList{message});
+
+    // The walk's child times out the same way, but its user message stays in
+    // the walk, and a silent first root ends the walk.
+    QVERIFY(!walk.answered);
+    QCOMPARE(walk.logs, (QStringList{QStringLiteral("Resolving host.test IN A at %1(%1)").arg(rootA),
+                                     QStringLiteral("dns: Timeout while wating for data")}));
+    QVERIFY(walk.errors.isEmpty());
+    QCOMPARE(second->queryCount(), 0);
+}
+
+void TestDnsResolverScripted::interruptedExchange()
+{
+    serve(zoneServer, [](const QByteArray &) { return Replies{}; });
+    bool answered = true;
+    QStringList logs, errors;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        Dns dns;
+        QObject::connect(&dns, &Dns::log, [&logs](const QString &line) { logs << line; });
+        QObject::connect(&dns, &Dns::error, [&errors](const QString &line) { errors << line; });
+        dns.setServer(zoneServer);
+        std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test")), true));
+        answered = bool(response);
+    }));
+    QElapsedTimer clock;
+    clock.start();
+    worker->start();
+    QTest::qWait(300);
+    worker->requestInterruption();
+    QVERIFY(worker->wait(15000));
+
+    QVERIFY(!answered);
+    // Well before the 5 s bound: the wait ends within a slice of the request.
+    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(logs.value(1), QStringLiteral("dns: Interrupted while waiting for data"));
+    QVERIFY(errors.isEmpty());
+}
+
+void TestDnsResolverScripted::rootPhase_data()
+{
+    QTest::addColumn<Script>("rootAScript");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("rootBQueries");
+
+    QTest::newRow("rcode 2 at the root")
+        << Script([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).setRcode(2).build()}; })
+        << false << 0;
+    QTest::newRow("rcode 5 at the root")
+        << Script([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).setRcode(5).build()}; })
+        << false << 0;
+    QTest::newRow("root without authority: next root asked")
+        << Script([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).build()}; })
+        << true << 1;
+    QTest::newRow("root referral")
+        << Script([](const QByteArray &q) { return Replies{referral(q, QStringLiteral("test"), QStringLiteral("ns.tld.test"), tld)}; })
+        << true << 0;
+}
+
+void TestDnsResolverScripted::rootPhase()
+{
+    QFETCH(Script, rootAScript);
+    QFETCH(bool, answered);
+    QFETCH(int, rootBQueries);
+
+    ScriptedDnsServer *a = serve(rootA, rootAScript);
+    ScriptedDnsServer *b = serve(rootB, [](const QByteArray &q) {
+        return Replies{referral(q, QStringLiteral("test"), QStringLiteral("ns.tld.test"), tld)};
+    });
+    ScriptedDnsServer *t = serve(tld, [](const QByteArray &q) { return Replies{answer(q, QStringLiteral("127.0.0.5"))}; });
+
+    Dns dns;
+    QSignalSpy error(&dns, &Dns::error);
+    dns.recursive = true;
+    std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test")), true));
+
+    QCOMPARE(bool(response), answered);
+    QCOMPARE(a->queryCount(), 1);
+    QCOMPARE(b->queryCount(), rootBQueries);
+    // Roots are asked with RD set, the servers below without.
+    QVERIFY(DnsReplyBuilder::recursionDesired(a->queries().first()));
+    if (answered) {
+        QCOMPARE(firstAddress(response.get()), QStringLiteral("127.0.0.5"));
+        QVERIFY(!DnsReplyBuilder::recursionDesired(t->queries().first()));
+        QVERIFY(dns.delegated);
+    } else {
+        QCOMPARE(t->queryCount(), 0);
+        QVERIFY(!dns.delegated);
+    }
+    QCOMPARE(error.count(), 0);
+}
+
+void TestDnsResolverScripted::unrelatedGlueIsUsed()
+{
+    // The glue is for a name that has nothing to do with the NS record; it
+    // is used as it stands, with no host lookup.
+    serve(rootA, [](const QByteArray &q) {
+        return Replies{DnsReplyBuilder(q)
+                           .addNs(Section::Authority, QStringLiteral("test"), QStringLiteral("ns.nowhere.invalid"))
+                           .addA(Section::Additional, QStringLiteral("unrelated.example"), tld)
+                           .build()};
+    });
+    ScriptedDnsServer *t = serve(tld, [](const QByteArray &q) { return Replies{answer(q, QStringLiteral("127.0.0.6"))}; });
+
+    Dns dns;
+    QSignalSpy log(&dns, &Dns::log);
+    dns.recursive = true;
+    std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test")), true));
+
+    QCOMPARE(firstAddress(response.get()), QStringLiteral("127.0.0.6"));
+    QCOMPARE(t->queryCount(), 1);
+    QCOMPARE(texts(log), (QStringList{QStringLiteral("Resolving host.test IN A at %1(%1)").arg(rootA),
+                                      QStringLiteral("Resolving host.test IN A at %1(%1)").arg(tld)}));
+}
+
+void TestDnsResolverScripted::walkOutcomes_data()
+{
+    // The root refers test. to the TLD server; the TLD server's reply is the
+    // row's; the zone's server (when the TLD refers to it) replies REFUSED.
+    QTest::addColumn<Script>("tldScript");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("rcode");
+    QTest::addColumn<bool>("delegated");
+    QTest::addColumn<QString>("questionName");
+
+    QTest::newRow("NXDOMAIN ends the walk")
+        << Script([](const QByteArray &q) {
+               return Replies{DnsReplyBuilder(q).setRcode(3).addSoa(Section::Authority, QStringLiteral("test")).build()};
+           })
+        << true << 3 << false << "host.test";
+    QTest::newRow("lame: delegated, then REFUSED")
+        << Script([](const QByteArray &q) {
+               return Replies{referral(q, QStringLiteral("host.test"), QStringLiteral("ns.host.test"), zoneServer)};
+           })
+        << true << 5 << true << "host.test";
+    QTest::newRow("REFUSED before delegation fails")
+        << Script([](const QByteArray &q) {
+               return Replies{referral(q, QStringLiteral("other.test"), QStringLiteral("ns.other.test"), zoneServer)};
+           })
+        << false << 0 << false << "";
+    QTest::newRow("referral to a server without address fails")
+        << Script([](const QByteArray &q) {
+               return Replies{referral(q, QStringLiteral("host.test"), QStringLiteral("ns.nowhere.invalid"), QString())};
+           })
+        << false << 0 << true << "";
+}
+
+void TestDnsResolverScripted::walkOutcomes()
+{
+    QFETCH(Script, tldScript);
+    QFETCH(bool, answered);
+    QFETCH(int, rcode);
+    QFETCH(bool, delegated);
+    QFETCH(QString, questionName);
+
+    serve(rootA, [](const QByteArray &q) {
+        return Replies{referral(q, QStringLiteral("test"), QStringLiteral("ns.tld.test"), tld)};
+    });
+    serve(tld, tldScript);
+    serve(zoneServer, [](const QByteArray &q) { return Replies{DnsReplyBuilder(q).setRcode(5).build()}; });
+
+    Dns dns;
+    QSignalSpy error(&dns, &Dns::error);
+    dns.recursive = true;
+    std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test"), typeNs), true));
+
+    QCOMPARE(bool(response), answered);
+    QCOMPARE(dns.delegated, delegated);
+    if (response) {
+        QCOMPARE(int(response->rcode), rcode);
+        QVERIFY(response->answers.isEmpty());
+        QCOMPARE(response->questions.size(), 1);
+        QCOMPARE(response->questions.first()->name, questionName);
+        QCOMPARE(response->questions.first()->type, typeNs);
+    }
+    QCOMPARE(error.count(), 0);
+}
+
+void TestDnsResolverScripted::iterationLimit_data()
+{
+    QTest::addColumn<Script>("zoneScript");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("belongsLines");
+
+    QTest::newRow("SOA every time: null after the hundredth adjustment")
+        << Script([](const QByteArray &q) {
+               return Replies{DnsReplyBuilder(q).addSoa(Section::Authority, QStringLiteral("zone.test")).build()};
+           })
+        << false << 100;
+    QTest::newRow("empty authority every time: the last reply")
+        << Script([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).build()}; })
+        << true << 0;
+}
+
+void TestDnsResolverScripted::iterationLimit()
+{
+    QFETCH(Script, zoneScript);
+    QFETCH(bool, answered);
+    QFETCH(int, belongsLines);
+
+    serve(rootA, [](const QByteArray &q) {
+        return Replies{referral(q, QStringLiteral("zone.test"), QStringLiteral("ns.zone.test"), zoneServer)};
+    });
+    ScriptedDnsServer *zone = serve(zoneServer, zoneScript);
+
+    Dns dns;
+    QSignalSpy log(&dns, &Dns::log);
+    dns.recursive = true;
+    const DnsQuestion asked = question(QStringLiteral("www.zone.test"));
+    std::unique_ptr<DnsResponse> response(dns.resolve(asked, true));
+
+    QCOMPARE(bool(response), answered);
+    QCOMPARE(zone->queryCount(), 100);
+    const QStringList lines = texts(log);
+    QCOMPARE(lines.count(), 1 + 100 + belongsLines);
+    if (belongsLines) {
+        // The first adjustment moves the question to the zone, every later
+        // one finds it there already.
+        QCOMPARE(lines.at(2), QStringLiteral("www.zone.test belongs to zone.test, adjusting query"));
+        QCOMPARE(lines.at(3), QStringLiteral("Resolving zone.test IN A at %1(%1)").arg(zoneServer));
+        QCOMPARE(lines.at(4), QStringLiteral("zone.test belongs to zone.test, adjusting query"));
+        QCOMPARE(DnsReplyBuilder::queryName(zone->queries().last()), QStringLiteral("zone.test"));
+    }
+    QVERIFY(!dns.delegated);
+}
+
+QTEST_GUILESS_MAIN(TestDnsResolverScripted)
+#include "tst_dnsresolver_scripted.moc"

@@ -1,0 +1,164 @@
+#include "dnsreplybuilder.h"
+
+#include <QHostAddress>
+#include <QtEndian>
+
+namespace {
+
+constexpr int headerSize = 12;
+constexpr quint16 flagAuthoritative = 0x0400;
+constexpr quint16 rcodeMask = 0x000f;
+
+void appendWord(QByteArray &out, quint16 value)
+{
+    char bytes[2];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 2);
+}
+
+void appendLong(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+// Offset just past the question's name, or -1 if the query is cut short.
+int questionNameEnd(const QByteArray &query)
+{
+    int at = headerSize;
+    while (at < query.size()) {
+        const int length = quint8(query.at(at));
+        if (length == 0)
+            return at + 1;
+        at += 1 + length;
+    }
+    return -1;
+}
+
+} // namespace
+
+DnsReplyBuilder::DnsReplyBuilder(const QByteArray &query)
+    : id(queryId(query))
+{
+    const int end = questionNameEnd(query);
+    if (end > 0 && end + 4 <= query.size())
+        question = query.mid(headerSize, end + 4 - headerSize);
+    // Echo RD as servers do (RFC 1035 4.1.1).
+    if (recursionDesired(query))
+        flags |= 0x0100;
+}
+
+DnsReplyBuilder &DnsReplyBuilder::setId(quint16 value) { id = value; return *this; }
+
+DnsReplyBuilder &DnsReplyBuilder::setRcode(int rcode)
+{
+    flags = quint16((flags & ~rcodeMask) | (rcode & rcodeMask));
+    return *this;
+}
+
+DnsReplyBuilder &DnsReplyBuilder::setAuthoritative(bool on)
+{
+    flags = on ? (flags | flagAuthoritative) : quint16(flags & ~flagAuthoritative);
+    return *this;
+}
+
+DnsReplyBuilder &DnsReplyBuilder::setQuestion(const QString &name, quint16 type, quint16 dnsClass)
+{
+    question = wireName(name);
+    appendWord(question, type);
+    appendWord(question, dnsClass);
+    return *this;
+}
+
+DnsReplyBuilder &DnsReplyBuilder::dropQuestion() { question.clear(); return *this; }
+
+DnsReplyBuilder &DnsReplyBuilder::addRecord(Section section, const QString &owner, quint16 type,
+                                            const QByteArray &rdata)
+{
+    QByteArray record = wireName(owner);
+    appendWord(record, type);
+    appendWord(record, 1);       // IN
+    appendLong(record, 3600);    // TTL
+    appendWord(record, quint16(rdata.size()));
+    record += rdata;
+    sections[int(section)].append(record);
+    return *this;
+}
+
+DnsReplyBuilder &DnsReplyBuilder::addA(Section section, const QString &owner, const QString &address)
+{
+    QByteArray rdata;
+    appendLong(rdata, QHostAddress(address).toIPv4Address());
+    return addRecord(section, owner, 1, rdata);
+}
+
+DnsReplyBuilder &DnsReplyBuilder::addNs(Section section, const QString &owner, const QString &target)
+{
+    return addRecord(section, owner, 2, wireName(target));
+}
+
+DnsReplyBuilder &DnsReplyBuilder::addSoa(Section section, const QString &owner)
+{
+    QByteArray rdata = wireName(QStringLiteral("ns.") + owner) + wireName(QStringLiteral("hostmaster.") + owner);
+    for (quint32 value : {1u, 1800u, 900u, 604800u, 3600u})
+        appendLong(rdata, value);
+    return addRecord(section, owner, 6, rdata);
+}
+
+QByteArray DnsReplyBuilder::build() const
+{
+    QByteArray out;
+    appendWord(out, id);
+    appendWord(out, flags);
+    appendWord(out, question.isEmpty() ? 0 : 1);
+    for (const QVector<QByteArray> &records : sections)
+        appendWord(out, quint16(records.size()));
+    out += question;
+    for (const QVector<QByteArray> &records : sections) {
+        for (const QByteArray &record : records)
+            out += record;
+    }
+    return out;
+}
+
+quint16 DnsReplyBuilder::queryId(const QByteArray &query)
+{
+    return query.size() >= 2 ? qFromBigEndian<quint16>(query.constData()) : 0;
+}
+
+bool DnsReplyBuilder::recursionDesired(const QByteArray &query)
+{
+    return query.size() >= 4 && (quint8(query.at(2)) & 0x01);
+}
+
+QString DnsReplyBuilder::queryName(const QByteArray &query)
+{
+    QStringList labels;
+    int at = headerSize;
+    while (at < query.size()) {
+        const int length = quint8(query.at(at));
+        if (length == 0)
+            break;
+        labels << QString::fromLatin1(query.mid(at + 1, length));
+        at += 1 + length;
+    }
+    return labels.join(QLatin1Char('.'));
+}
+
+quint16 DnsReplyBuilder::queryType(const QByteArray &query)
+{
+    const int end = questionNameEnd(query);
+    return end > 0 && end + 2 <= query.size() ? qFromBigEndian<quint16>(query.constData() + end) : 0;
+}
+
+QByteArray DnsReplyBuilder::wireName(const QString &name)
+{
+    QByteArray out;
+    for (const QString &label : name.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        out.append(char(label.size()));
+        out.append(label.toLatin1());
+    }
+    out.append('\0');
+    return out;
+}

@@ -1,0 +1,446 @@
+#include "labworld.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QUdpSocket>
+#include <QtEndian>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+// NSD reads these small zones in well under a second; Unbound starts faster.
+constexpr int readyTimeoutMs = 5000;
+// How long one probe waits for its reply before it asks again.
+constexpr int probeWaitMs = 200;
+// A daemon that ignores SIGTERM this long is killed.
+constexpr int stopTimeoutMs = 3000;
+
+struct ServerInfo
+{
+    LabWorld::Server server;
+    const char *name;     // folder and log name
+    LabWorld::Group group;
+    QStringList addresses;
+};
+
+const QVector<ServerInfo> &serverTable()
+{
+    static const QVector<ServerInfo> table{
+        {LabWorld::Server::Root, "root", LabWorld::Group::Root, {"127.0.1.1", "127.0.1.2"}},
+        {LabWorld::Server::Tld, "tld", LabWorld::Group::Tld, {"127.0.2.1"}},
+        {LabWorld::Server::Ns1, "ns1", LabWorld::Group::Hosting, {"127.0.10.1"}},
+        {LabWorld::Server::Ns2, "ns2", LabWorld::Group::Hosting, {"127.0.10.2"}},
+        {LabWorld::Server::Foreign, "foreign", LabWorld::Group::Foreign, {"127.0.20.1"}},
+        // The group of the ISP resolver is not used: it serves no zone.
+        {LabWorld::Server::Isp, "isp", LabWorld::Group::Root, {"127.0.53.1"}},
+    };
+    return table;
+}
+
+const ServerInfo &info(LabWorld::Server server)
+{
+    for (const ServerInfo &entry : serverTable()) {
+        if (entry.server == server)
+            return entry;
+    }
+    return serverTable().first();
+}
+
+QString groupFolder(LabWorld::Group group)
+{
+    switch (group) {
+    case LabWorld::Group::Root: return QStringLiteral("root");
+    case LabWorld::Group::Tld: return QStringLiteral("tld");
+    case LabWorld::Group::Hosting: return QStringLiteral("hosting");
+    case LabWorld::Group::Foreign: return QStringLiteral("foreign");
+    }
+    return {};
+}
+
+// "root.zone" holds the root zone; every other file is named after its zone.
+QString zoneName(const QString &fileName)
+{
+    const QString base = fileName.chopped(int(qstrlen(".zone")));
+    return base == QLatin1String("root") ? QStringLiteral(".") : base;
+}
+
+QString fileNameOf(const QString &zone)
+{
+    const QString bare = zone == QLatin1String(".") || zone.isEmpty() ? QStringLiteral("root") : zone;
+    return bare + QStringLiteral(".zone");
+}
+
+// One query (RFC 1035 4.1) with a random id, uncompressed name.
+QByteArray probeQuery(quint16 id, const QString &name, quint16 type)
+{
+    QByteArray query(12, '\0');
+    qToBigEndian<quint16>(id, query.data());
+    qToBigEndian<quint16>(1, query.data() + 4);  // QDCOUNT
+    for (const QString &label : name.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        query.append(char(label.size()));
+        query.append(label.toLatin1());
+    }
+    query.append('\0');
+    char tail[4];
+    qToBigEndian<quint16>(type, tail);
+    qToBigEndian<quint16>(1, tail + 2);  // class IN
+    query.append(tail, 4);
+    return query;
+}
+
+// True once address answers a query with NOERROR and the query's id.
+bool answersBy(const QString &address, const QString &name, quint16 type, QDeadlineTimer deadline)
+{
+    QUdpSocket socket;
+    socket.connectToHost(QHostAddress(address), 53);
+    if (!socket.waitForConnected(probeWaitMs))
+        return false;
+    while (!deadline.hasExpired()) {
+        const quint16 id = quint16(QRandomGenerator::global()->bounded(1, 65536));
+        socket.write(probeQuery(id, name, type));
+        QDeadlineTimer wait(probeWaitMs);
+        while (!wait.hasExpired()) {
+            if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(int(wait.remainingTime())))
+                break;
+            const QByteArray reply = socket.read(socket.pendingDatagramSize());
+            if (reply.size() >= 12 && qFromBigEndian<quint16>(reply.constData()) == id
+                && (qFromBigEndian<quint16>(reply.constData() + 2) & 0x000f) == 0)
+                return true;
+        }
+        // Nothing listens yet (ICMP refusal) or no reply: ask again shortly.
+        socket.abort();
+        QThread::msleep(20);
+        socket.connectToHost(QHostAddress(address), 53);
+        socket.waitForConnected(probeWaitMs);
+    }
+    return false;
+}
+
+} // namespace
+
+struct LabWorld::Instance
+{
+    Server server;
+    QString folder;  // under the work directory
+    std::unique_ptr<QProcess> process;
+};
+
+LabWorld::LabWorld() = default;
+
+LabWorld::~LabWorld() { stop(); }
+
+QStringList LabWorld::rootServers() { return info(Server::Root).addresses; }
+
+QString LabWorld::ispResolver() { return info(Server::Isp).addresses.first(); }
+
+QStringList LabWorld::addresses(Server server) { return info(server).addresses; }
+
+QString LabWorld::sourceZoneDirectory() { return QStringLiteral(ORVENA_LAB_DIR "/dns"); }
+
+QString LabWorld::workDirectory() const { return work ? work->path() : QString(); }
+
+QString LabWorld::groupDirectory(Group group) const
+{
+    return workDirectory() + QStringLiteral("/zones/") + groupFolder(group);
+}
+
+QString LabWorld::zoneFile(Group group, const QString &zone) const
+{
+    return groupDirectory(group) + QLatin1Char('/') + fileNameOf(zone);
+}
+
+QString LabWorld::logFile(Server server) const
+{
+    return workDirectory() + QLatin1Char('/') + QLatin1String(info(server).name)
+           + (server == Server::Isp ? QStringLiteral("/unbound.log") : QStringLiteral("/nsd.log"));
+}
+
+LabWorld::Instance *LabWorld::instance(Server server)
+{
+    for (const auto &candidate : instances) {
+        if (candidate->server == server)
+            return candidate.get();
+    }
+    return nullptr;
+}
+
+bool LabWorld::start()
+{
+    stop();
+    lastError.clear();
+    work = std::make_unique<QTemporaryDir>();
+    if (!work->isValid()) {
+        lastError = QStringLiteral("no temporary folder: ") + work->errorString();
+        return false;
+    }
+    // The tests change zones; they change copies, never the repository.
+    for (Group group : {Group::Root, Group::Tld, Group::Hosting, Group::Foreign}) {
+        const QDir source(sourceZoneDirectory() + QLatin1Char('/') + groupFolder(group));
+        QDir().mkpath(groupDirectory(group));
+        for (const QString &file : source.entryList({QStringLiteral("*.zone")}, QDir::Files)) {
+            if (!QFile::copy(source.filePath(file), groupDirectory(group) + QLatin1Char('/') + file)) {
+                lastError = QStringLiteral("cannot copy zone ") + source.filePath(file);
+                return false;
+            }
+        }
+    }
+    for (const ServerInfo &entry : serverTable()) {
+        auto created = std::make_unique<Instance>();
+        created->server = entry.server;
+        created->folder = workDirectory() + QLatin1Char('/') + QLatin1String(entry.name);
+        QDir().mkpath(created->folder);
+        instances.push_back(std::move(created));
+    }
+    // All at once, then each is waited for: the resolver needs the root only
+    // once it is asked, and the probe asks it nothing that leaves it.
+    for (const auto &each : instances) {
+        if (!launchInstance(*each)) {
+            stop();
+            return false;
+        }
+    }
+    for (const auto &each : instances) {
+        if (!waitUntilAnswering(*each)) {
+            stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+void LabWorld::stop()
+{
+    // Signal all first, so that they shut down side by side.
+    for (const auto &each : instances) {
+        if (each->process && each->process->state() != QProcess::NotRunning)
+            each->process->terminate();
+    }
+    for (auto it = instances.rbegin(); it != instances.rend(); ++it)
+        stopInstance(**it);
+    instances.clear();
+    work.reset();
+}
+
+bool LabWorld::writeConfig(const Instance &instance)
+{
+    const ServerInfo &entry = info(instance.server);
+    QString text;
+    if (instance.server == Server::Isp) {
+        QString hints;
+        const QStringList roots = rootServers();
+        for (int i = 0; i < roots.size(); ++i) {
+            const QString host = QString(QChar('a' + i)) + QStringLiteral(".root.lab.");
+            hints += QStringLiteral(".  3600000  NS  %1\n%1  3600000  A  %2\n").arg(host, roots.at(i));
+        }
+        QFile hintsFile(instance.folder + QStringLiteral("/root.hints"));
+        if (!hintsFile.open(QIODevice::WriteOnly) || hintsFile.write(hints.toLatin1()) < 0)
+            return false;
+        text = QStringLiteral(
+                   "server:\n"
+                   "  interface: %1\n"
+                   "  port: 53\n"
+                   "  username: \"\"\n"
+                   "  chroot: \"\"\n"
+                   "  directory: \"%2\"\n"
+                   "  logfile: \"%2/unbound.log\"\n"
+                   "  use-syslog: no\n"
+                   "  verbosity: 1\n"
+                   "  num-threads: 1\n"
+                   "  so-reuseport: no\n"
+                   "  do-ip6: no\n"
+                   "  root-hints: \"%2/root.hints\"\n"
+                   // The lab's servers all live on 127.x.
+                   "  do-not-query-localhost: no\n"
+                   // No validator: the lab's zones are unsigned.
+                   "  module-config: \"iterator\"\n"
+                   "  qname-minimisation: no\n"
+                   // Otherwise Unbound answers NXDOMAIN for test. itself.
+                   "  local-zone: \"test.\" nodefault\n"
+                   "  access-control: 127.0.0.0/8 allow\n")
+                   .arg(entry.addresses.first(), instance.folder);
+        // Reverse names of the lab's name servers, so that log lines name them.
+        const struct { Server server; const char *names[2]; } reverse[] = {
+            {Server::Root, {"a.root.lab.", "b.root.lab."}},
+            {Server::Tld, {"ns.tld.lab.", nullptr}},
+            {Server::Ns1, {"ns1.orvena.ru.", nullptr}},
+            {Server::Ns2, {"ns2.orvena.ru.", nullptr}},
+            {Server::Foreign, {"ns.foreign.test.", nullptr}},
+        };
+        for (const auto &row : reverse) {
+            const QStringList list = addresses(row.server);
+            for (int i = 0; i < list.size() && i < 2 && row.names[i]; ++i)
+                text += QStringLiteral("  local-data-ptr: \"%1 %2\"\n").arg(list.at(i), QLatin1String(row.names[i]));
+        }
+        text += QStringLiteral("remote-control:\n  control-enable: no\n");
+    } else {
+        text = QStringLiteral("server:\n");
+        for (const QString &address : entry.addresses)
+            text += QStringLiteral("  ip-address: %1\n").arg(address);
+        text += QStringLiteral(
+                    "  port: 53\n"
+                    "  username: \"\"\n"
+                    "  chroot: \"\"\n"
+                    "  database: \"\"\n"
+                    "  zonesdir: \"%1\"\n"
+                    "  pidfile: \"%2/nsd.pid\"\n"
+                    "  xfrdfile: \"%2/xfrd.state\"\n"
+                    "  xfrdir: \"%2\"\n"
+                    "  zonelistfile: \"%2/zone.list\"\n"
+                    "  logfile: \"%2/nsd.log\"\n"
+                    "  server-count: 1\n"
+                    "  do-ip6: no\n"
+                    "  reuseport: no\n"
+                    "  verbosity: 1\n"
+                    "remote-control:\n"
+                    "  control-enable: no\n")
+                    .arg(groupDirectory(entry.group), instance.folder);
+        const QDir zones(groupDirectory(entry.group));
+        for (const QString &file : zones.entryList({QStringLiteral("*.zone")}, QDir::Files, QDir::Name))
+            text += QStringLiteral("zone:\n  name: \"%1\"\n  zonefile: \"%2\"\n").arg(zoneName(file), file);
+    }
+    QFile config(instance.folder + QStringLiteral("/server.conf"));
+    return config.open(QIODevice::WriteOnly) && config.write(text.toUtf8()) >= 0;
+}
+
+bool LabWorld::launchInstance(Instance &instance)
+{
+    const ServerInfo &entry = info(instance.server);
+    if (!writeConfig(instance)) {
+        lastError = QStringLiteral("cannot write the configuration of ") + QLatin1String(entry.name);
+        return false;
+    }
+    const QString config = instance.folder + QStringLiteral("/server.conf");
+    instance.process = std::make_unique<QProcess>();
+    instance.process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // A test that is killed (a CTest timeout) must not leave daemons behind.
+    instance.process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // Both stay in the foreground (-d), so that stopping them reaps them.
+    if (instance.server == Server::Isp)
+        instance.process->start(QStringLiteral("unbound"), {QStringLiteral("-d"), QStringLiteral("-p"),
+                                                            QStringLiteral("-c"), config});
+    else
+        instance.process->start(QStringLiteral("nsd"), {QStringLiteral("-d"), QStringLiteral("-c"), config});
+    if (!instance.process->waitForStarted(readyTimeoutMs)) {
+        lastError = QStringLiteral("%1 did not start: %2").arg(QLatin1String(entry.name), instance.process->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool LabWorld::waitUntilAnswering(Instance &instance)
+{
+    const ServerInfo &entry = info(instance.server);
+    // A real query: the SOA of a zone the server serves, or for the resolver
+    // localhost, which it answers from itself and so caches nothing.
+    QString probeName = QStringLiteral("localhost");
+    quint16 probeType = 1;
+    if (instance.server != Server::Isp) {
+        const QStringList files = QDir(groupDirectory(entry.group)).entryList({QStringLiteral("*.zone")}, QDir::Files, QDir::Name);
+        probeName = files.isEmpty() ? QStringLiteral(".") : zoneName(files.first());
+        probeType = 6;
+    }
+    const QDeadlineTimer deadline(readyTimeoutMs);
+    for (const QString &address : entry.addresses) {
+        if (!instance.process || instance.process->state() != QProcess::Running
+            || !answersBy(address, probeName, probeType, deadline)) {
+            lastError = QStringLiteral("%1 on %2 does not answer (see %3)")
+                            .arg(QLatin1String(entry.name), address, logFile(instance.server));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LabWorld::startInstance(Instance &instance)
+{
+    return launchInstance(instance) && waitUntilAnswering(instance);
+}
+
+void LabWorld::stopInstance(Instance &instance)
+{
+    if (!instance.process || instance.process->state() == QProcess::NotRunning) {
+        instance.process.reset();
+        return;
+    }
+    instance.process->terminate();
+    if (!instance.process->waitForFinished(stopTimeoutMs)) {
+        instance.process->kill();
+        instance.process->waitForFinished(stopTimeoutMs);
+    }
+    instance.process.reset();
+}
+
+void LabWorld::stopServer(Server server)
+{
+    if (Instance *found = instance(server))
+        stopInstance(*found);
+}
+
+bool LabWorld::startServer(Server server)
+{
+    Instance *found = instance(server);
+    if (!found) {
+        lastError = QStringLiteral("the lab world is not running");
+        return false;
+    }
+    stopInstance(*found);
+    return startInstance(*found);
+}
+
+bool LabWorld::restartGroup(Group group)
+{
+    for (const auto &each : instances) {
+        if (each->server != Server::Isp && info(each->server).group == group && !startServer(each->server))
+            return false;
+    }
+    return true;
+}
+
+QString LabWorld::zoneText(const QString &zone) const
+{
+    for (Group group : {Group::Root, Group::Tld, Group::Hosting, Group::Foreign}) {
+        QFile file(zoneFile(group, zone));
+        if (file.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(file.readAll());
+    }
+    return {};
+}
+
+bool LabWorld::setZone(const QString &zone, const QString &text)
+{
+    lastError.clear();
+    bool found = false;
+    for (Group group : {Group::Root, Group::Tld, Group::Hosting, Group::Foreign}) {
+        if (!QFile::exists(zoneFile(group, zone)))
+            continue;
+        found = true;
+        if (!addZone(group, zone, text))
+            return false;
+    }
+    if (!found)
+        lastError = QStringLiteral("no zone ") + zone;
+    return found;
+}
+
+bool LabWorld::addZone(Group group, const QString &zone, const QString &text)
+{
+    if (!work) {
+        lastError = QStringLiteral("the lab world is not running");
+        return false;
+    }
+    QFile file(zoneFile(group, zone));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
+        lastError = QStringLiteral("cannot write ") + file.fileName();
+        return false;
+    }
+    file.close();
+    // NSD reads its zones at start-up; a restart is its reload here.
+    return restartGroup(group);
+}

@@ -1,0 +1,81 @@
+#ifndef LABWORLD_H
+#define LABWORLD_H
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+class QProcess;
+
+// The lab's DNS world for one test: NSD as the root, top-level, hosting and
+// foreign name servers, Unbound as the customer's ISP resolver, all on
+// loopback addresses, all run as the invoking user from a temporary folder.
+// The zones come from tests/lab/dns/<group>/<zone>.zone; each server serves
+// every zone file of its group's folder. Only for use inside the lab.
+class LabWorld
+{
+public:
+    // A folder of zone files; each name server serves one group.
+    enum class Group { Root, Tld, Hosting, Foreign };
+    // One server process.
+    enum class Server { Root, Tld, Ns1, Ns2, Foreign, Isp };
+
+    LabWorld();
+    ~LabWorld();
+    LabWorld(const LabWorld &) = delete;
+    LabWorld &operator=(const LabWorld &) = delete;
+
+    // Copies the zones, starts every server and waits until each answers a
+    // real query; false (see errorText()) if one does not.
+    bool start();
+    // Stops every server and reaps it; the destructor does the same.
+    void stop();
+    QString errorText() const { return lastError; }
+
+    // The current text of a zone ("." is the root, "test", "good.test", ...).
+    QString zoneText(const QString &zone) const;
+    // Rewrites a zone that exists and restarts the servers that serve it; the
+    // ISP resolver keeps what it has cached.
+    bool setZone(const QString &zone, const QString &text);
+    // Adds a zone to a group and restarts that group's servers.
+    bool addZone(Group group, const QString &zone, const QString &text);
+
+    // Stops or starts one server (a name server that is down).
+    void stopServer(Server server);
+    bool startServer(Server server);
+
+    // Addresses of the lab's root servers, for Dns::setRootServers().
+    static QStringList rootServers();
+    // Address of the ISP resolver, the one that the lab's resolv.conf names.
+    static QString ispResolver();
+    // Addresses a server listens on.
+    static QStringList addresses(Server server);
+    // The zone folders kept in the repository.
+    static QString sourceZoneDirectory();
+    // Where this run keeps its configuration, zone copies and logs.
+    QString workDirectory() const;
+    // The daemon's log file of a server (for a failing test's message).
+    QString logFile(Server server) const;
+
+private:
+    struct Instance;
+
+    bool launchInstance(Instance &instance);
+    bool waitUntilAnswering(Instance &instance);
+    bool startInstance(Instance &instance);
+    void stopInstance(Instance &instance);
+    bool writeConfig(const Instance &instance);
+    bool restartGroup(Group group);
+    QString groupDirectory(Group group) const;
+    QString zoneFile(Group group, const QString &zone) const;
+    Instance *instance(Server server);
+
+    std::unique_ptr<QTemporaryDir> work;
+    std::vector<std::unique_ptr<Instance>> instances;
+    QString lastError;
+};
+
+#endif

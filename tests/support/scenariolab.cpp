@@ -1,0 +1,105 @@
+#include "scenariolab.h"
+
+#include <QHostAddress>
+#include <QProcess>
+
+ScenarioLab::ScenarioLab() = default;
+
+ScenarioLab::~ScenarioLab()
+{
+    stop();
+}
+
+bool ScenarioLab::start(WhoisResponder::Mode whoisMode)
+{
+    lastError.clear();
+    if (!dns.start()) {
+        lastError = QStringLiteral("DNS world: ") + dns.errorText();
+        return false;
+    }
+    if (!restartWhois(whoisMode))
+        return false;
+    if (!nginx.start()) {
+        lastError = QStringLiteral("nginx: ") + nginx.errorLog();
+        return false;
+    }
+    noLocation = std::make_unique<ScriptedHttpServer>(NginxLab::site(QStringLiteral("nolocation.test")).address);
+    noLocation->replyWith(ScriptedHttpServer::movedWithoutLocation());
+    silent = std::make_unique<ScriptedHttpServer>(NginxLab::site(QStringLiteral("silent.test")).address);
+    silent->neverAnswer();
+    if (!noLocation->start() || !silent->start()) {
+        lastError = QStringLiteral("cannot bind the scripted web servers");
+        return false;
+    }
+    return true;
+}
+
+void ScenarioLab::stop()
+{
+    if (noLocation)
+        noLocation->stop();
+    if (silent)
+        silent->stop();
+    noLocation.reset();
+    silent.reset();
+    nginx.stop();
+    whois.reset();
+    dns.stop();
+}
+
+bool ScenarioLab::restartWhois(WhoisResponder::Mode mode)
+{
+    whois = std::make_unique<WhoisResponder>();
+    if (!whois->start(mode)) {
+        lastError = QStringLiteral("WHOIS responder: ") + whois->errorText();
+        return false;
+    }
+    return true;
+}
+
+bool ScenarioLab::askIsp(const QString &name, const QString &type)
+{
+    // dig, not the program's own resolver: the cache is filled by a client
+    // that is not under test.
+    QProcess dig;
+    dig.start(QStringLiteral("dig"), {QStringLiteral("@") + LabWorld::ispResolver(), QStringLiteral("+tries=1"),
+                                      QStringLiteral("+time=3"), name, type});
+    if (!dig.waitForFinished(10000) || dig.exitCode() != 0) {
+        lastError = QStringLiteral("dig %1 %2 at the ISP resolver failed: %3")
+                        .arg(name, type, QString::fromLocal8Bit(dig.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+bool ScenarioLab::prepareStaleViews()
+{
+    lastError.clear();
+    for (const QString &name : {QStringLiteral("stale-ns.test"), QStringLiteral("stale-a.test"), QStringLiteral("late.test")}) {
+        if (!askIsp(name, QStringLiteral("NS")) || !askIsp(name, QStringLiteral("A")))
+            return false;
+    }
+
+    QString staleNs = dns.zoneText(QStringLiteral("stale-ns.test"));
+    staleNs.replace(QStringLiteral("@                IN NS   ns2.orvena.ru.\n"), QString());
+    QString staleA = dns.zoneText(QStringLiteral("stale-a.test"));
+    staleA.replace(QStringLiteral("IN A    127.0.80.1\n"), QStringLiteral("IN A    127.0.80.18\n"));
+    const QString late = QStringLiteral(
+        "; late.test: registered after the ISP cached its absence\n"
+        "$TTL 3600\n"
+        "@                IN SOA  ns1.orvena.ru. hostmaster.orvena.ru. 1 1800 900 604800 3600\n"
+        "@                IN NS   ns1.orvena.ru.\n"
+        "@                IN NS   ns2.orvena.ru.\n"
+        "@                IN A    127.0.80.1\n");
+    const QString tld = dns.zoneText(QStringLiteral("test"))
+        + QStringLiteral("late.test.        IN NS   ns1.orvena.ru.\n"
+                         "late.test.        IN NS   ns2.orvena.ru.\n");
+
+    if (!dns.setZone(QStringLiteral("stale-ns.test"), staleNs) || !dns.setZone(QStringLiteral("stale-a.test"), staleA)
+        || !dns.addZone(LabWorld::Group::Hosting, QStringLiteral("late.test"), late)
+        || !dns.setZone(QStringLiteral("test"), tld)) {
+        lastError = QStringLiteral("changing the zones: ") + dns.errorText();
+        return false;
+    }
+    return true;
+}

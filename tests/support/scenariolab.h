@@ -1,0 +1,51 @@
+#ifndef SCENARIOLAB_H
+#define SCENARIOLAB_H
+
+#include "labworld.h"
+#include "nginxlab.h"
+#include "scriptedhttpserver.h"
+#include "whoisresponder.h"
+
+#include <QString>
+
+#include <memory>
+
+// Everything a whole diagnosis meets in the lab: the DNS world (NSD and
+// Unbound), the WHOIS responder, nginx and the two scripted web servers.
+// Start it from the test's main thread, inside the lab.
+class ScenarioLab
+{
+public:
+    ScenarioLab();
+    ~ScenarioLab();
+
+    // Starts every peer and waits until each answers; false with errorText().
+    bool start(WhoisResponder::Mode whoisMode = WhoisResponder::Mode::Normal);
+    void stop();
+    QString errorText() const { return lastError; }
+
+    // Lets the ISP resolver cache stale-ns.test's NS set, stale-a.test's A
+    // record and the absence of late.test, then changes the zones behind its
+    // back: stale-ns.test loses ns2, stale-a.test moves to 127.0.80.18 and
+    // late.test is registered at the hosting servers.
+    bool prepareStaleViews();
+
+    // Restarts the WHOIS responder in another mode.
+    bool restartWhois(WhoisResponder::Mode mode);
+
+    LabWorld &world() { return dns; }
+    NginxLab &web() { return nginx; }
+    WhoisResponder &whoisResponder() { return *whois; }
+
+private:
+    bool askIsp(const QString &name, const QString &type);
+
+    LabWorld dns;
+    NginxLab nginx;
+    std::unique_ptr<WhoisResponder> whois;
+    std::unique_ptr<ScriptedHttpServer> noLocation;
+    std::unique_ptr<ScriptedHttpServer> silent;
+    QString lastError;
+};
+
+#endif
