@@ -3,7 +3,9 @@
 // order and on the way the run ended.
 
 #include "dns.h"
+#include "dnsreplybuilder.h"
 #include "scenariolab.h"
+#include "scripteddnsserver.h"
 #include "tester.h"
 
 #include <QRegularExpression>
@@ -136,6 +138,7 @@ private slots:
     void fatalEnds_data();
     void fatalEnds();
     void hostInsideZoneDiagnosesTheZone();
+    void sameForeignAddressTwice();
     void hangingWhoisServer();
     void ispResolverDown();
     void cleanupTestCase();
@@ -381,6 +384,54 @@ void TestDiagnosis::hostInsideZoneDiagnosesTheZone()
     QVERIFY(askedZoneA);
     QVERIFY(run.finished);
     QVERIFY2(run.ok, qPrintable(run.result));
+}
+
+void TestDiagnosis::sameForeignAddressTwice()
+{
+    // No zone file can hold the same record twice, so dupaddr.test is served
+    // by a scripted server whose A answer repeats its one foreign address.
+    const QString serverAddress = QStringLiteral("127.0.99.53");
+    ScriptedDnsServer server(serverAddress, [&](const QByteArray &query) {
+        using S = DnsReplyBuilder::Section;
+        const QString name = DnsReplyBuilder::queryName(query).toLower();
+        const quint16 type = DnsReplyBuilder::queryType(query);
+        DnsReplyBuilder reply(query);
+        reply.setAuthoritative(true);
+        if (name == QLatin1String("dupaddr.test") && type == 2)
+            reply.addNs(S::Answer, QStringLiteral("dupaddr.test"), QStringLiteral("ns.dupaddr.test"));
+        else if (name == QLatin1String("dupaddr.test") && type == 1)
+            reply.addA(S::Answer, name, QStringLiteral("127.0.90.1")).addA(S::Answer, name, QStringLiteral("127.0.90.1"));
+        else if (name == QLatin1String("ns.dupaddr.test") && type == 1)
+            reply.addA(S::Answer, name, serverAddress);
+        else
+            reply.addSoa(S::Authority, QStringLiteral("dupaddr.test"));
+        return QList<QByteArray>{reply.build()};
+    });
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const QString tld = lab.world().zoneText(QStringLiteral("test"));
+    QVERIFY2(lab.world().setZone(QStringLiteral("test"),
+                                 tld + QStringLiteral("dupaddr.test.      IN NS   ns.dupaddr.test.\n"
+                                                      "ns.dupaddr.test.   IN A    127.0.99.53\n")),
+             qPrintable(lab.world().errorText()));
+
+    const Run run = diagnose(QStringLiteral("dupaddr.test"));
+    QVERIFY(lab.world().setZone(QStringLiteral("test"), tld));
+
+    QString missing;
+    QVERIFY2(inOrder(run.log,
+                     {QStringLiteral("- ns.dupaddr.test(127.0.99.53) NS server IP does not belong to Orvena"),
+                      QStringLiteral("- A record IP(127.0.90.1) does not belong to Orvena"),
+                      QStringLiteral("- A record IP(127.0.90.1) does not belong to Orvena"),
+                      QStringLiteral("- more than one A record is present")},
+                     &missing),
+             qPrintable(missing + QLatin1String("\n|") + run.log.join(QLatin1String("\n|"))));
+    QCOMPARE(run.rows, (QStringList{warning(foreignNs(QStringLiteral("ns.dupaddr.test"))),
+                                    warning(foreignNsClosing),
+                                    warning(foreignA(QStringLiteral("127.0.90.1"))),
+                                    warning(foreignA(QStringLiteral("127.0.90.1"))),
+                                    warning(foreignAClosing),
+                                    warning(manyAAdvice)}));
+    QVERIFY(run.finished);
 }
 
 void TestDiagnosis::hangingWhoisServer()
