@@ -4,6 +4,7 @@
 #include "dns.h"
 #include "mainwidget.h"
 #include "tester.h"
+#include "widgettesthelpers.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,32 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-// Closes the next modal message box as soon as it appears and keeps its texts.
-class MessageBoxCatcher : public QObject
-{
-public:
-    MessageBoxCatcher()
-    {
-        timer.setInterval(20);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            ++count;
-            box->accept();
-        });
-        timer.start();
-    }
-    QTimer timer;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int count = 0;
-};
 
 const QRegularExpression stampedLine(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d UTC\\] "));
 
@@ -65,16 +40,6 @@ private slots:
     void runWithoutAnyDnsEndsWithNoAnswerReport();
     void closingDuringBlockedRunIsQuick();
     void pressDuringRunDoesNothing();
-
-private:
-    template<typename T>
-    static T *child(MainWidget &w, const char *name)
-    {
-        T *c = w.findChild<T *>(QLatin1String(name));
-        if (!c)
-            qFatal("no child %s", name);
-        return c;
-    }
 };
 
 void TestMainWidget::hostFromInput_data()

@@ -12,23 +12,6 @@ QStringList comboTexts(const QComboBox *combo)
     return texts;
 }
 
-MessageBoxCatcher::MessageBoxCatcher()
-{
-    timer.setInterval(20);
-    connect(&timer, &QTimer::timeout, this, [this] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        cursorWasBusy = cursorWasBusy || QApplication::overrideCursor();
-        ++count;
-        box->accept();
-    });
-    timer.start();
-}
-
 namespace {
 
 bool run(const QString &program, const QStringList &arguments)

@@ -9,6 +9,7 @@
 #include "mainwidget.h"
 #include "scenariolab.h"
 #include "tester.h"
+#include "widgettesthelpers.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -70,29 +71,6 @@ using Rows = QList<Row>;
 
 Row warning(const QString &text) { return {QStringLiteral("warning"), text}; }
 Row error(const QString &text) { return {QStringLiteral("error"), text}; }
-
-// Closes every modal message box as soon as it shows and keeps their texts.
-class MessageBoxCatcher : public QObject
-{
-public:
-    MessageBoxCatcher()
-    {
-        timer.setInterval(20);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            texts += box->windowTitle() + QStringLiteral(": ") + box->text();
-            buttonWasEnabled = buttonWasEnabled || (button && button->isEnabled());
-            box->accept();
-        });
-        timer.start();
-    }
-    QTimer timer;
-    QStringList texts;
-    QPushButton *button = nullptr;
-    bool buttonWasEnabled = false;   // the start button was enabled while a box showed
-};
 
 // The log lines of the healthy path, from the first to the last (after the
 // walk's and the WHOIS client's own lines, which fall in between).
@@ -195,15 +173,6 @@ private slots:
     void scenario();
 
 private:
-    template<typename T>
-    static T *child(MainWidget &w, const char *name)
-    {
-        T *c = w.findChild<T *>(QLatin1String(name));
-        if (!c)
-            qFatal("no child %s", name);
-        return c;
-    }
-
     ScenarioLab lab;
 };
 
@@ -392,7 +361,7 @@ void TestWindowScenarios::scenario()
     connect(tester, &Tester::finished, &receiver, [&ended](const QString &, bool) { ended = true; });
 
     MessageBoxCatcher catcher;
-    catcher.button = button;
+    catcher.watch(button);
 
     const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-1);
     field->setFocus();
