@@ -29,6 +29,19 @@ const QString userMessage = QStringLiteral(
 
 } // namespace
 
+// A time-out and a failure end a query alike.
+Whois::Wait Whois::waitResult(SlicedWait::Outcome outcome)
+{
+    switch (outcome) {
+    case SlicedWait::Outcome::Done:
+        return Wait::Done;
+    case SlicedWait::Outcome::Interrupted:
+        return Wait::Interrupted;
+    default:
+        return Wait::Failed;
+    }
+}
+
 Whois::Whois(QObject *parent)
     : QObject(parent), socket(new QTcpSocket(this))
 {
@@ -142,14 +155,7 @@ Whois::Wait Whois::connectToServer(const QString &server, const QByteArray &requ
         return SlicedWait::Step::Done;
     });
 
-    switch (outcome) {
-    case SlicedWait::Outcome::Done:
-        return Wait::Done;
-    case SlicedWait::Outcome::Interrupted:
-        return Wait::Interrupted;
-    default:
-        return Wait::Failed;
-    }
+    return waitResult(outcome);
 }
 
 Whois::Wait Whois::waitForAnswer()
@@ -166,14 +172,7 @@ Whois::Wait Whois::waitForAnswer()
                                                                           : SlicedWait::Step::Failed;
     });
 
-    switch (outcome) {
-    case SlicedWait::Outcome::Done:
-        return Wait::Done;
-    case SlicedWait::Outcome::Interrupted:
-        return Wait::Interrupted;
-    default:
-        return Wait::Failed;
-    }
+    return waitResult(outcome);
 }
 
 void Whois::fail(const QString &line)

@@ -6,6 +6,9 @@
 #include <QString>
 
 class QTcpSocket;
+namespace SlicedWait {
+enum class Outcome;
+}
 
 // One blocking WHOIS query (RFC 3912: TCP port 43, the query line goes out,
 // the server answers and closes the connection), plus the table of WHOIS
@@ -49,6 +52,7 @@ signals:
 private:
     enum class Wait { Done, Failed, Interrupted };
 
+    static Wait waitResult(SlicedWait::Outcome outcome);
     Wait connectToServer(const QString &server, const QByteArray &request);
     Wait waitForAnswer();
     void fail(const QString &line);
