@@ -34,12 +34,6 @@ constexpr int headerSize = 12;
 constexpr int minQuestionSize = 5;
 // Smallest record: the root name (1), type, class, TTL and RDLENGTH (10).
 constexpr int minRecordSize = 11;
-// RFC 1035 2.3.4: a name is at most 255 octets on the wire, length octets
-// and the terminating zero included.
-constexpr int maxNameOctets = 255;
-// A 255-octet name has at most 127 labels; a compressor never needs more
-// jumps than that, so more is a maze built to burn time, not compression.
-constexpr int maxPointerJumps = 127;
 // IPv4 and IPv6 address sizes (RFC 1035 3.4.1, RFC 3596 2.2).
 constexpr int ipv4Size = 4;
 constexpr int ipv6Size = 16;
@@ -379,105 +373,4 @@ DnsRecord *Dns::readRecordData(DnsReader &in, const DnsRecord &header, quint16 r
         return r;
     }
     }
-}
-
-QString Dns::readName(DnsReader &in)
-{
-    // Dotted text fits: a 255-octet wire name gives at most 253 characters.
-    char text[maxNameOctets + 1];
-    int length = 0;
-    int labels = 0;
-    int octets = 1;  // the terminating zero
-    const int start = in.pos();
-    int runStart = start;  // where the current run of labels began
-    int resumeAt = -1;     // just after the first pointer
-    int jumps = 0;
-    for (;;) {
-        const int at = in.pos();
-        const quint8 l = in.u8();
-        if (in.failed())
-            return QString();
-        if (l == 0)
-            break;
-        switch (l & 0xC0) {
-        case 0xC0: {  // compression pointer (RFC 1035 4.1.4)
-            const int target = (l & 0x3F) << 8 | in.u8();
-            if (in.failed())
-                return QString();
-            // Only strictly backwards, before the run that holds the pointer:
-            // then every jump lowers the position and every chain ends.
-            if (target >= runStart) {
-                in.fail("compression pointer does not point backwards", at);
-                return QString();
-            }
-            if (++jumps > maxPointerJumps) {
-                in.fail("too many compression pointers in one name", at);
-                return QString();
-            }
-            if (resumeAt < 0)
-                resumeAt = in.pos();
-            // The rest of the name was read before: same limits, same text.
-            if (const DnsReader::KnownName *known = in.knownName(target)) {
-                if (octets + known->octets - 1 > maxNameOctets) {
-                    in.fail("name longer than 255 octets", at);
-                    return QString();
-                }
-                if (jumps + known->jumps > maxPointerJumps) {
-                    in.fail("too many compression pointers in one name", at);
-                    return QString();
-                }
-                in.seek(resumeAt);
-                if (labels == 0)
-                    return known->text;
-                if (known->labels > 0)
-                    text[length++] = '.';
-                for (QChar c : known->text)
-                    text[length++] = char(c.unicode());
-                QString name = latin1(text, length);
-                in.rememberName(start, octets + known->octets - 1, jumps + known->jumps,
-                                labels + known->labels, name);
-                return name;
-            }
-            in.seek(target);
-            runStart = target;
-            break;
-        }
-        case 0x40:
-        case 0x80:
-            // Label types 01 and 10 (RFC 6891 6.2, RFC 2673) have no length we
-            // could skip by; the rest of the message cannot be read.
-            in.fail("reserved label type", at);
-            return QString();
-        default: {
-            octets += 1 + l;
-            if (octets > maxNameOctets) {
-                in.fail("name longer than 255 octets", at);
-                return QString();
-            }
-            const char *p = in.take(l);
-            if (!p)
-                return QString();
-            if (labels++)
-                text[length++] = '.';
-            // A zero byte inside a label ends that label's text.
-            for (int i = 0; i < l && p[i] != '\0'; ++i)
-                text[length++] = p[i];
-            break;
-        }
-        }
-    }
-    if (resumeAt >= 0)
-        in.seek(resumeAt);
-    QString name = latin1(text, length);
-    in.rememberName(start, octets, jumps, labels, name);
-    return name;
-}
-
-QString Dns::readNameAt(DnsReader &in, int offset)
-{
-    const int back = in.pos();
-    in.seek(offset);
-    QString name = readName(in);
-    in.seek(back);
-    return name;
 }

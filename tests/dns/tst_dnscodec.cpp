@@ -299,6 +299,14 @@ void tst_DnsCodec::wellFormed_data()
     QTest::newRow("pointer to the root name adds no label")
         << header(0x8180, 1, 1) + hex("00 0002 0001 03 777777 c00c 0001 0001 0000003c 0004 7f000001")
         << "id 4660 rcode 0\nquestion \"\" 2 1\nanswer \"www\" 60 A \"127.0.0.1\"";
+    // The decoder reuses names it has read; these take that path.
+    QTest::newRow("pointer to a name read before, labels in front")
+        << header(0x8180, 1, 2) + hex(questionAB) + hex("03 777777 c00c 0001 0001 0000003c 0004 7f000001")
+               + hex("02 6d78 c015 0001 0001 0000003c 0004 7f000002")
+        << qAB + "answer \"www.a.b\" 60 A \"127.0.0.1\"\nanswer \"mx.www.a.b\" 60 A \"127.0.0.2\"";
+    QTest::newRow("pointer to a name whose only label has no text")
+        << header(0x8180, 1, 1) + hex("01 00 00 0001 0001 03 777777 c00c 0001 0001 0000003c 0004 7f000001")
+        << "id 4660 rcode 0\nquestion \"\" 1 1\nanswer \"www.\" 60 A \"127.0.0.1\"";
     QTest::newRow("zero byte inside a label")
         << header(0x8180, 1, 0) + hex("03 610062 01 63 00 0001 0001")
         << "id 4660 rcode 0\nquestion \"a.c\" 1 1";
