@@ -1,13 +1,11 @@
 #include "tester.h"
+#include "dnscodes.h"
 #include "testrun.h"
 
 #include "dnsresponse.h"
 #include "records.h"
 
 namespace {
-constexpr quint32 typeA = 1;
-constexpr quint32 typeCname = 5;
-
 const QString noAddressAdvice = QStringLiteral("На Вашем домене отсутствуют A и CNAME записи. Это означает что сайт не будет доступен для посетителей.");
 } // namespace
 
@@ -26,12 +24,12 @@ void Tester::checkAddressRecords(TestRun &run)
     int cnameCount = 0;
     bool foreignFound = false;
     for (const DnsRecord *answer : answers) {
-        if (answer->type == typeCname) {
+        if (answer->type == DnsCode::typeCname) {
             ++cnameCount;
             continue;
         }
         const auto *a = dynamic_cast<const record::A *>(answer);
-        if (answer->type != typeA || !a)
+        if (answer->type != DnsCode::typeA || !a)
             continue;
         ++aCount;
         if (isInterruptionRequested())

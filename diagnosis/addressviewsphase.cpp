@@ -1,21 +1,18 @@
 #include "tester.h"
+#include "dnscodes.h"
 #include "testrun.h"
 
 #include "dnsresponse.h"
 
-namespace {
-constexpr quint32 typeA = 1;
-}
-
 // Phase 3: does the ISP hand out the A records the authoritative servers give?
 Tester::PhaseEnd Tester::checkAddressViews(TestRun &run)
 {
-    run.recursiveA.reset(recursiveLookup(run, typeA));
+    run.recursiveA.reset(recursiveLookup(run, DnsCode::typeA));
     if (!run.recursiveA)
         return PhaseEnd::NoAnswer;
     emit log(QStringLiteral("Recursive A lookup result:\n") + run.recursiveA->answerText());
 
-    run.providerA.reset(providerLookup(run, typeA));
+    run.providerA.reset(providerLookup(run, DnsCode::typeA));
     if (!run.providerA)
         return PhaseEnd::NoAnswer;
     emit log(QStringLiteral("Provider A lookup result:\n") + run.providerA->answerText());

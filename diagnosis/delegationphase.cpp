@@ -1,19 +1,16 @@
 #include "tester.h"
+#include "dnscodes.h"
 #include "testrun.h"
 
 #include "dns.h"
 #include "dnsquestion.h"
 #include "dnsresponse.h"
 
-namespace {
-constexpr quint32 typeNs = 2;
-}
-
 // Phase 1: is the domain delegated, does its zone answer, and does the ISP
 // hand out the same NS records as the authoritative servers?
 Tester::PhaseEnd Tester::checkDelegation(TestRun &run)
 {
-    run.recursiveNs.reset(recursiveLookup(run, typeNs));
+    run.recursiveNs.reset(recursiveLookup(run, DnsCode::typeNs));
     if (!run.recursiveNs)
         return PhaseEnd::NoAnswer;
 
@@ -34,7 +31,7 @@ Tester::PhaseEnd Tester::checkDelegation(TestRun &run)
         domain = run.recursiveNs->questions.first()->name;
     emit log(QStringLiteral("Recursive NS lookup result:\n") + run.recursiveNs->answerText());
 
-    run.providerNs.reset(providerLookup(run, typeNs));
+    run.providerNs.reset(providerLookup(run, DnsCode::typeNs));
     if (!run.providerNs)
         return PhaseEnd::NoAnswer;
     emit log(QStringLiteral("Provider NS lookup result:\n") + run.providerNs->answerText());

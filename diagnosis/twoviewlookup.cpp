@@ -1,17 +1,14 @@
 #include "tester.h"
+#include "dnscodes.h"
 #include "testrun.h"
 
 #include "dns.h"
 #include "dnsresponse.h"
 
-namespace {
-constexpr quint32 classIn = 1;
-}
-
 DnsResponse *Tester::recursiveLookup(TestRun &run, quint32 type)
 {
     run.dns.recursive = true;
-    return run.dns.resolve(DnsQuestion{domain, type, classIn}, true);
+    return run.dns.resolve(DnsQuestion{domain, type, DnsCode::classIn}, true);
 }
 
 DnsResponse *Tester::providerLookup(TestRun &run, quint32 type)
@@ -19,7 +16,7 @@ DnsResponse *Tester::providerLookup(TestRun &run, quint32 type)
     run.dns.recursive = false;
     // Fetched anew for every lookup: the ISP's server may change between them.
     run.dns.setServer(Dns::systemDnsServer());
-    return run.dns.resolve(DnsQuestion{domain, type, classIn}, true);
+    return run.dns.resolve(DnsQuestion{domain, type, DnsCode::classIn}, true);
 }
 
 bool Tester::compareViews(const DnsResponse &recursive, const DnsResponse &provider,

@@ -2,6 +2,7 @@
 // One question per query, no compression when writing, no EDNS.
 
 #include "dns.h"
+#include "dnscodes.h"
 #include "dnsreader.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
@@ -26,8 +27,6 @@ std::atomic<quint16> nextQueryId{1};
 constexpr quint16 flagRecursionDesired = 0x0100;
 constexpr quint16 flagAuthoritative = 0x0400;
 constexpr quint16 rcodeMask = 0x000F;
-constexpr quint16 rcodeNoError = 0;
-constexpr quint16 rcodeNameError = 3;
 
 constexpr int headerSize = 12;
 // Smallest question: the root name (1), type and class (4).
@@ -169,7 +168,7 @@ DnsResponse *Dns::parseResponse(const QByteArray &datagram)
     DnsResponse *response = decodeDatagram(datagram);
     // NOERROR and NXDOMAIN are answers (a free domain is one); every other
     // code is a server's refusal or failure and counts as no answer here.
-    if (response && response->rcode != rcodeNoError && response->rcode != rcodeNameError) {
+    if (response && response->rcode != DnsCode::rcodeNoError && response->rcode != DnsCode::rcodeNameError) {
         delete response;
         return nullptr;
     }

@@ -1,6 +1,7 @@
 // One direct exchange: a query to one name server and its checked reply.
 
 #include "dns.h"
+#include "dnscodes.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
 
@@ -19,9 +20,6 @@ constexpr quint16 dnsPort = 53;
 // Both waits of an exchange; there is no other bound on it.
 constexpr int connectWaitMs = 5000;
 constexpr int dataWaitMs = 5000;
-
-constexpr quint16 rcodeNoError = 0;
-constexpr quint16 rcodeNameError = 3;
 
 const char *const noServerMessage =
     "Таймаут при попытке соединения с DNS сервером. Возможно у Вашего интернет-провайдера "
@@ -84,7 +82,7 @@ DnsResponse *Dns::resolveDirect(const DnsQuestion &question, bool recursionDesir
     pendingQuery.clear();
     // Only NOERROR and NXDOMAIN are answers for direct callers; a walk's child
     // passes error codes up so that the walk can tell a lame server.
-    if (reply && !keepErrorReplies && reply->rcode != rcodeNoError && reply->rcode != rcodeNameError) {
+    if (reply && !keepErrorReplies && reply->rcode != DnsCode::rcodeNoError && reply->rcode != DnsCode::rcodeNameError) {
         delete reply;
         return nullptr;
     }

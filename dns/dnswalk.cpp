@@ -2,6 +2,7 @@
 // recursion switched off, so that no cache stands between us and the zone.
 
 #include "dns.h"
+#include "dnscodes.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
 #include "records.h"
@@ -16,21 +17,15 @@ namespace {
 // A walk that needs more steps than this is going round in circles.
 constexpr int maxIterations = 100;
 
-constexpr quint32 typeA = 1;
-constexpr quint32 typeNs = 2;
-constexpr quint32 typeSoa = 6;
-constexpr quint16 rcodeNoError = 0;
-constexpr quint16 rcodeNameError = 3;
-
 // How the walk treats one reply, decided before it acts (after Unbound's
 // iterator: classify, then act).
 enum class Kind { ErrorCode, NameError, Answer, NoAuthority, Referral };
 
 Kind classify(const DnsResponse &reply)
 {
-    if (reply.rcode == rcodeNameError)
+    if (reply.rcode == DnsCode::rcodeNameError)
         return Kind::NameError;
-    if (reply.rcode != rcodeNoError)
+    if (reply.rcode != DnsCode::rcodeNoError)
         return Kind::ErrorCode;
     if (!reply.answers.isEmpty())
         return Kind::Answer;
@@ -55,7 +50,7 @@ bool namesTheDomain(const DnsResponse &reply)
     if (reply.questions.isEmpty())
         return false;
     for (const DnsRecord *record : reply.authority) {
-        if (record->type == typeNs && record->name == reply.questions.first()->name)
+        if (record->type == DnsCode::typeNs && record->name == reply.questions.first()->name)
             return true;
     }
     return false;
@@ -135,7 +130,7 @@ DnsResponse *Dns::resolveRecursive(DnsQuestion question)
             continue;
         if (namesTheDomain(*reply))
             delegated = true;
-        if (const DnsRecord *soa = firstOfType(reply->authority, typeSoa)) {
+        if (const DnsRecord *soa = firstOfType(reply->authority, DnsCode::typeSoa)) {
             // No data of this type here: ask the zone the name belongs to.
             emit log(question.name + QStringLiteral(" belongs to ") + soa->name
                      + QStringLiteral(", adjusting query"));
@@ -154,10 +149,10 @@ DnsResponse *Dns::resolveRecursive(DnsQuestion question)
 QString Dns::nextServerAddress(const DnsResponse *referral)
 {
     // Glue first, whatever name it is for.
-    if (const DnsRecord *glue = firstOfType(referral->additional, typeA))
+    if (const DnsRecord *glue = firstOfType(referral->additional, DnsCode::typeA))
         return static_cast<const record::A *>(glue)->address;
     // No glue: the operating system's resolver finds the server's address.
-    if (const DnsRecord *ns = firstOfType(referral->authority, typeNs)) {
+    if (const DnsRecord *ns = firstOfType(referral->authority, DnsCode::typeNs)) {
         const QHostInfo found = QHostInfo::fromName(static_cast<const record::NS *>(ns)->nsdname);
         if (found.addresses().isEmpty())
             return {};

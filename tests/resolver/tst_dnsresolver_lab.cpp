@@ -2,6 +2,7 @@
 // foreign name servers, Unbound as the customer's ISP resolver.
 
 #include "dns.h"
+#include "dnscodes.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
 #include "labworld.h"
@@ -13,9 +14,6 @@
 #include <memory>
 
 namespace {
-
-constexpr quint32 typeA = 1;
-constexpr quint32 typeNs = 2;
 
 QStringList texts(const QSignalSpy &spy)
 {
@@ -129,7 +127,7 @@ void TestDnsResolverLab::walkLogLines()
     Dns dns;
     QSignalSpy log(&dns, &Dns::log);
     dns.recursive = true;
-    std::unique_ptr<DnsResponse> response(dns.resolve(DnsQuestion{QStringLiteral("www.good.test"), typeNs, 1}, true));
+    std::unique_ptr<DnsResponse> response(dns.resolve(DnsQuestion{QStringLiteral("www.good.test"), DnsCode::typeNs, 1}, true));
 
     QVERIFY(response);
     QCOMPARE(texts(log), (QStringList{
@@ -148,7 +146,7 @@ void TestDnsResolverLab::directAtIsp()
     Dns dns;
     QSignalSpy log(&dns, &Dns::log);
     dns.setServer(LabWorld::ispResolver());
-    std::unique_ptr<DnsResponse> response(dns.resolve(DnsQuestion{QStringLiteral("good.test"), typeA, 1}, true));
+    std::unique_ptr<DnsResponse> response(dns.resolve(DnsQuestion{QStringLiteral("good.test"), DnsCode::typeA, 1}, true));
 
     QVERIFY(response);
     QCOMPARE(values(*response), QStringList{QStringLiteral("127.0.80.1")});
@@ -164,7 +162,7 @@ void TestDnsResolverLab::directWithEmptyServer()
     // up before the server is known, so the line shows empty texts.
     Dns dns;
     QSignalSpy log(&dns, &Dns::log);
-    std::unique_ptr<DnsResponse> response(dns.resolve(DnsQuestion{QStringLiteral("www.good.test"), typeA, 1}, true));
+    std::unique_ptr<DnsResponse> response(dns.resolve(DnsQuestion{QStringLiteral("www.good.test"), DnsCode::typeA, 1}, true));
 
     QVERIFY(response);
     QCOMPARE(texts(log), QStringList{QStringLiteral("Resolving www.good.test IN A at ()")});
@@ -173,7 +171,7 @@ void TestDnsResolverLab::directWithEmptyServer()
 
     // The server found stays set for the next query.
     log.clear();
-    response.reset(dns.resolve(DnsQuestion{QStringLiteral("good.test"), typeA, 1}, true));
+    response.reset(dns.resolve(DnsQuestion{QStringLiteral("good.test"), DnsCode::typeA, 1}, true));
     QVERIFY(response);
     QCOMPARE(texts(log), QStringList{QStringLiteral("Resolving good.test IN A at 127.0.53.1(127.0.53.1)")});
 }
@@ -183,7 +181,7 @@ void TestDnsResolverLab::negativeAnswerCachedAtIsp()
     // The ISP learns that late.test does not exist...
     Dns isp;
     isp.setServer(LabWorld::ispResolver());
-    std::unique_ptr<DnsResponse> before(isp.resolve(DnsQuestion{QStringLiteral("late.test"), typeNs, 1}, true));
+    std::unique_ptr<DnsResponse> before(isp.resolve(DnsQuestion{QStringLiteral("late.test"), DnsCode::typeNs, 1}, true));
     QVERIFY(before);
     QCOMPARE(int(before->rcode), 3);
 
@@ -198,12 +196,12 @@ void TestDnsResolverLab::negativeAnswerCachedAtIsp()
     // The walk sees the new delegation, the ISP still its cached NXDOMAIN.
     Dns walk;
     walk.recursive = true;
-    std::unique_ptr<DnsResponse> fresh(walk.resolve(DnsQuestion{QStringLiteral("late.test"), typeNs, 1}, true));
+    std::unique_ptr<DnsResponse> fresh(walk.resolve(DnsQuestion{QStringLiteral("late.test"), DnsCode::typeNs, 1}, true));
     QVERIFY(fresh);
     QVERIFY(walk.delegated);
     QCOMPARE(fresh->answers.size(), 2);
 
-    std::unique_ptr<DnsResponse> cached(isp.resolve(DnsQuestion{QStringLiteral("late.test"), typeNs, 1}, true));
+    std::unique_ptr<DnsResponse> cached(isp.resolve(DnsQuestion{QStringLiteral("late.test"), DnsCode::typeNs, 1}, true));
     QVERIFY(cached);
     QCOMPARE(int(cached->rcode), 3);
     QVERIFY(fresh->answerKeys() != cached->answerKeys());

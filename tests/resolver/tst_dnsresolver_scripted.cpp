@@ -3,6 +3,7 @@
 // datagrams, odd referrals, endless SOA answers) and silence.
 
 #include "dns.h"
+#include "dnscodes.h"
 #include "dnsrecord.h"
 #include "dnsreplybuilder.h"
 #include "dnsresponse.h"
@@ -30,10 +31,7 @@ const QString rootB = QStringLiteral("127.0.99.2");
 const QString tld = QStringLiteral("127.0.99.3");
 const QString zoneServer = QStringLiteral("127.0.99.4");
 
-constexpr quint32 typeA = 1;
-constexpr quint32 typeNs = 2;
-
-DnsQuestion question(const QString &name, quint32 type = typeA)
+DnsQuestion question(const QString &name, quint32 type = DnsCode::typeA)
 {
     return DnsQuestion{name, type, 1};
 }
@@ -60,7 +58,7 @@ QByteArray referral(const QByteArray &query, const QString &zone, const QString 
 
 QString firstAddress(const DnsResponse *response)
 {
-    if (!response || response->answers.isEmpty() || response->answers.first()->type != typeA)
+    if (!response || response->answers.isEmpty() || response->answers.first()->type != DnsCode::typeA)
         return {};
     return static_cast<const record::A *>(response->answers.first())->address;
 }
@@ -470,7 +468,7 @@ void TestDnsResolverScripted::walkOutcomes()
     Dns dns;
     QSignalSpy error(&dns, &Dns::error);
     dns.recursive = true;
-    std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test"), typeNs), true));
+    std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test"), DnsCode::typeNs), true));
 
     QCOMPARE(bool(response), answered);
     QCOMPARE(dns.delegated, delegated);
@@ -479,7 +477,7 @@ void TestDnsResolverScripted::walkOutcomes()
         QVERIFY(response->answers.isEmpty());
         QCOMPARE(response->questions.size(), 1);
         QCOMPARE(response->questions.first()->name, questionName);
-        QCOMPARE(response->questions.first()->type, typeNs);
+        QCOMPARE(response->questions.first()->type, DnsCode::typeNs);
     }
     QCOMPARE(error.count(), 0);
 }
