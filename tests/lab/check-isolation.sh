@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Run by CTest through lab-run: the command really is isolated. Only loopback
+# exists, the lab's own resolv.conf and hosts are in place, and a datagram to
+# an outside address cannot leave.
+set -u
+fail() { echo "check-isolation: $*" >&2; exit 1; }
+
+links=$(ip -o link show | awk -F': ' '{print $2}' | sed 's/@.*//' | sort -u)
+[ "$links" = lo ] || fail "interfaces besides loopback: $links"
+ip -o addr show lo | grep -q 'inet 127.0.0.1/8' || fail "loopback is not up"
+[ "${ORVENA_LAB:-}" = 1 ] || fail "ORVENA_LAB is not set"
+grep -q '^nameserver 127\.0\.53\.1$' /etc/resolv.conf || fail "not the lab's resolv.conf"
+[ "$(grep -c '^nameserver' /etc/resolv.conf)" = 1 ] || fail "resolv.conf names other servers"
+getent hosts whois.ripe.net | grep -q '^127\.0\.43\.1 ' || fail "hosts does not point the WHOIS server into the lab"
+# A datagram to any outside address is refused by the kernel at once.
+if python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.sendto(b"x", ("192.0.2.1", 53))' 2>/dev/null; then
+    fail "a datagram to 192.0.2.1 could be sent"
+fi
+echo "isolated"
