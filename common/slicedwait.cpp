@@ -7,10 +7,34 @@
 
 namespace SlicedWait {
 
+namespace {
+// The threads whose work the calling thread does (followInterruption()).
+thread_local QList<QThread *> followed;
+} // namespace
+
 bool interruptionRequested()
 {
     QThread *thread = QThread::currentThread();
-    return thread && thread->isInterruptionRequested();
+    if (thread && thread->isInterruptionRequested())
+        return true;
+    for (QThread *source : std::as_const(followed)) {
+        if (source->isInterruptionRequested())
+            return true;
+    }
+    return false;
+}
+
+QList<QThread *> interruptionChain()
+{
+    QList<QThread *> chain = followed;
+    chain.prepend(QThread::currentThread());
+    return chain;
+}
+
+void followInterruption(const QList<QThread *> &chain)
+{
+    followed = chain;
+    followed.removeAll(QThread::currentThread());
 }
 
 Outcome run(int totalMs, const std::function<Step(int ms)> &step)

@@ -25,12 +25,13 @@ bool holdsAaaa(const DnsResponse &response)
 // ending a run that IPv4 answered.
 PhaseEnd AaaaViewsPhase::run(RunContext &context)
 {
+    TwoViewLookup::ProviderView providerView(context, typeAaaa);
     context.recursiveAaaa = TwoViewLookup::recursive(context, typeAaaa);
     if (context.interrupted())
         return PhaseEnd::Continue;
     if (context.recursiveAaaa) {
         bool noServer = false;
-        context.providerAaaa = TwoViewLookup::provider(context, typeAaaa, &noServer);
+        context.providerAaaa = providerView.take(context, &noServer);
     }
     if (!context.recursiveAaaa || !context.providerAaaa) {
         if (!context.interrupted())

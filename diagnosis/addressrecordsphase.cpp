@@ -21,7 +21,6 @@ PhaseEnd AddressRecordsPhase::run(RunContext &context)
 
     int aCount = 0;
     int cnameCount = 0;
-    bool foreignFound = false;
     QStringList addresses;
     for (const DnsRecord *answer : answers) {
         if (answer->type == DnsCode::typeCname) {
@@ -33,26 +32,13 @@ PhaseEnd AddressRecordsPhase::run(RunContext &context)
             continue;
         ++aCount;
         addresses << a->address;
-        if (context.interrupted())
-            return PhaseEnd::Continue;
-        const QVariantMap facts{{QStringLiteral("address"), a->address}};
-        switch (HostingMembership::check(context, a->address)) {
-        case HostingMembership::Result::Member:
-            context.log(QStringLiteral("+ A record IP(%1) belongs to Orvena").arg(a->address));
-            break;
-        case HostingMembership::Result::Foreign:
-            context.log(QStringLiteral("- A record IP(%1) does not belong to Orvena").arg(a->address));
-            context.add(QStringLiteral("a-foreign"), facts, {a->address});
-            foreignFound = true;
-            break;
-        case HostingMembership::Result::Unknown:
-            if (context.interrupted())
-                return PhaseEnd::Continue;
-            context.log(QStringLiteral("- WHOIS check of %1 failed, membership unknown").arg(a->address));
-            context.add(QStringLiteral("whois-failed"), facts, {a->address});
-            break;
-        }
     }
+    const bool foreignFound = HostingMembership::checkAll(
+        context, addresses,
+        {QStringLiteral("+ A record IP(%1) belongs to Orvena"), QStringLiteral("- A record IP(%1) does not belong to Orvena"),
+         QStringLiteral("a-foreign")});
+    if (context.interrupted())
+        return PhaseEnd::Continue;
     if (foreignFound)
         context.add(QStringLiteral("a-elsewhere"));
 

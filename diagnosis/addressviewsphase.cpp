@@ -6,16 +6,18 @@
 #include "runcontext.h"
 #include "twoviewlookup.h"
 
-// Does the ISP hand out the A records the authoritative servers give?
+// Does the ISP hand out the A records the authoritative servers give? The
+// two are asked side by side.
 PhaseEnd AddressViewsPhase::run(RunContext &context)
 {
+    TwoViewLookup::ProviderView providerView(context, DnsCode::typeA);
     context.recursiveA = TwoViewLookup::recursive(context, DnsCode::typeA);
     if (!context.recursiveA)
         return PhaseEnd::NoAnswer;
     context.log(QStringLiteral("Recursive A lookup result:\n") + context.recursiveA->answerText());
 
     bool noServer = false;
-    context.providerA = TwoViewLookup::provider(context, DnsCode::typeA, &noServer);
+    context.providerA = providerView.take(context, &noServer);
     if (noServer)
         return PhaseEnd::NoServer;
     if (!context.providerA)

@@ -4,6 +4,7 @@
 #include "cacheexpiry.h"
 #include "dns.h"
 #include "dnscodes.h"
+#include "dnsdelegation.h"
 #include "dnsquestion.h"
 #include "dnsresponse.h"
 #include "runcontext.h"
@@ -13,9 +14,14 @@
 // the same NS records as the authoritative servers?
 PhaseEnd DelegationPhase::run(RunContext &context)
 {
+    // The ISP's answer is asked beside the walk, for the name as typed: the
+    // zone the walk settles on is nearly always that name.
+    TwoViewLookup::ProviderView providerView(context, DnsCode::typeNs);
     context.recursiveNs = TwoViewLookup::recursive(context, DnsCode::typeNs);
     if (!context.recursiveNs)
         return PhaseEnd::NoAnswer;
+    if (!context.dns.delegation.isNull())
+        context.nsDelegation = std::make_shared<const DnsDelegation>(context.dns.delegation);
 
     auto fatal = [&](const QString &line, const QString &code) {
         context.log(line);
@@ -36,7 +42,7 @@ PhaseEnd DelegationPhase::run(RunContext &context)
     context.log(QStringLiteral("Recursive NS lookup result:\n") + context.recursiveNs->answerText());
 
     bool noServer = false;
-    context.providerNs = TwoViewLookup::provider(context, DnsCode::typeNs, &noServer);
+    context.providerNs = providerView.take(context, &noServer);
     if (noServer)
         return PhaseEnd::NoServer;
     if (!context.providerNs)

@@ -2,6 +2,7 @@
 #define HOSTINGMEMBERSHIP_H
 
 #include <QString>
+#include <QStringList>
 
 class RunContext;
 
@@ -16,6 +17,20 @@ enum class Result {
 };
 
 Result check(RunContext &context, const QString &address);
+
+// Site addresses (one record type's) checked side by side, one WHOIS
+// connection each and at most maxAtOnce at a time, each logged and
+// reported in the addresses' order. The lines take the address as %1.
+struct Wording
+{
+    QString memberLine;
+    QString foreignLine;
+    QString foreignCode;  // the finding of a foreign address
+};
+constexpr int maxAtOnce = 8;
+// True when some address is foreign. Stops (false, with what was reported
+// so far) once the run is asked to stop.
+bool checkAll(RunContext &context, const QStringList &addresses, const Wording &wording);
 
 } // namespace HostingMembership
 

@@ -1,12 +1,42 @@
 #include "phase.h"
 
+#include "dnsdelegation.h"
+#include "dnsnames.h"
 #include "dnsresponse.h"
+#include "hostaddresses.h"
 #include "hostingmembership.h"
 #include "records.h"
 #include "runcontext.h"
+#include "runtask.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
+namespace {
+
+// Name servers checked side by side (one WHOIS connection each), at most
+// this many at once.
+constexpr int maxChecksAtOnce = 8;
+
+// What one name server came to.
+struct Checked
+{
+    QString address;  // empty: its name does not resolve
+    HostingMembership::Result membership = HostingMembership::Result::Unknown;
+};
+
+// The server's first address: the one the walk knew for the delegation,
+// else its own A record, looked up once per run.
+QString addressOf(RunContext &context, const QString &host)
+{
+    if (context.nsDelegation) {
+        for (const DnsDelegation::Server &server : context.nsDelegation->servers) {
+            if (DnsNames::same(server.name, host) && !server.addresses.isEmpty())
+                return server.addresses.first();
+        }
+    }
+    const DnsRunCache::HostLookup found = HostAddresses::lookup(context, host);
+    return found.addresses.isEmpty() ? QString() : found.addresses.first();
+}
+
+} // namespace
 
 // Do the domain's name servers live in the hosting network?
 PhaseEnd NameServerHostingPhase::run(RunContext &context)
@@ -20,23 +50,28 @@ PhaseEnd NameServerHostingPhase::run(RunContext &context)
         foreignFound = true;
     };
 
+    QStringList hosts;
     for (const DnsRecord *answer : context.recursiveNs->answers) {
-        const auto *ns = dynamic_cast<const record::NS *>(answer);
-        if (!ns)
-            continue; // only NS records name a server
-        if (context.interrupted())
-            return PhaseEnd::Continue;
-        const QString host = ns->nsdname;
-        context.step(QStringLiteral("step-ns-address"), {host});
-        const QList<QHostAddress> addresses = QHostInfo::fromName(host).addresses();
-        if (addresses.isEmpty()) {
+        if (const auto *ns = dynamic_cast<const record::NS *>(answer))
+            hosts << ns->nsdname;  // only NS records name a server
+    }
+    QVector<Checked> checked(hosts.size());
+    auto check = [&](int i, RunContext &own) {
+        own.step(QStringLiteral("step-ns-address"), {hosts.at(i)});
+        checked[i].address = addressOf(own, hosts.at(i));
+        if (!checked[i].address.isEmpty() && !own.interrupted())
+            checked[i].membership = HostingMembership::check(own, checked[i].address);
+    };
+    auto report = [&](int i) {
+        const QString &host = hosts.at(i);
+        const QString &address = checked.at(i).address;
+        if (address.isEmpty()) {
             // A server nobody can reach by name cannot be the provider's.
             context.log(QStringLiteral("- %1 NS server name does not resolve to an IP address").arg(host));
             foreignServer(host, QString());
-            continue;
+            return;
         }
-        const QString address = addresses.first().toString();
-        switch (HostingMembership::check(context, address)) {
+        switch (checked.at(i).membership) {
         case HostingMembership::Result::Member:
             context.log(QStringLiteral("+ %1(%2) NS server IP belongs to Orvena").arg(host, address));
             break;
@@ -45,14 +80,14 @@ PhaseEnd NameServerHostingPhase::run(RunContext &context)
             foreignServer(host, address);
             break;
         case HostingMembership::Result::Unknown:
-            if (context.interrupted())
-                return PhaseEnd::Continue;
             context.log(QStringLiteral("- WHOIS check of %1 failed, membership unknown").arg(address));
             context.add(QStringLiteral("whois-failed"),
                         {{QStringLiteral("server"), host}, {QStringLiteral("address"), address}}, {address});
             break;
         }
-    }
+    };
+    if (!runInOrder(context, int(hosts.size()), maxChecksAtOnce, check, report))
+        return PhaseEnd::Continue;
     if (foreignFound)
         context.add(QStringLiteral("ns-elsewhere"));
     return PhaseEnd::Continue;

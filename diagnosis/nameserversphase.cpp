@@ -6,14 +6,19 @@
 #include "dnsnames.h"
 #include "dnsresponse.h"
 #include "dnssec.h"
+#include "hostaddresses.h"
 #include "records.h"
 #include "runcontext.h"
+#include "runtask.h"
 
 #include <QMap>
 
 #include <algorithm>
 
 namespace {
+
+// Name server names looked up side by side, at most this many at once.
+constexpr int maxLookupsAtOnce = 8;
 
 // Names compare and sort without regard to case (RFC 4343 3).
 QString key(const QString &name)
@@ -100,7 +105,7 @@ PhaseEnd NameServersPhase::run(RunContext &context)
 {
     const QString zone = context.zone;
     context.step(QStringLiteral("step-name-servers"), {zone});
-    DnsDelegation delegation = context.dns.delegation;
+    DnsDelegation delegation = context.nsDelegation ? *context.nsDelegation : DnsDelegation();
     if (!DnsNames::same(delegation.zone, zone))
         delegation = DnsDelegation();
     const auto interrupted = [&context] { return context.interrupted(); };
@@ -121,27 +126,28 @@ PhaseEnd NameServersPhase::run(RunContext &context)
             servers.insert(key(ns->nsdname), Server{ns->nsdname, {}, {}});
     }
 
-    // Names without an address are looked up as the walk does, from the root.
-    std::vector<DnsBatch::Job> lookups;
+    // Names without an address are looked up as the walk does, all at once
+    // (and once per run: the name-server hosting phase asks for them too).
+    QStringList unknown;
     for (const Server &server : std::as_const(servers)) {
         if (server.addresses.isEmpty())
-            lookups.push_back({DnsQuestion{server.name, DnsCode::typeA, DnsCode::classIn}, {}, {}, {}, {}, {}});
+            unknown << server.name;
     }
-    if (!DnsBatch::run(lookups, waitMs, interrupted, context.dnsCache))
-        return PhaseEnd::Continue;
-    logAll(context, lookups);
-    for (const DnsBatch::Job &job : lookups) {
-        Server &server = servers[key(job.question.name)];
-        if (!job.reply || job.reply->rcode != DnsCode::rcodeNoError)
-            continue;
-        for (const DnsRecord *record : job.reply->answers) {
-            if (record->type == DnsCode::typeA) {
-                const QString address = static_cast<const record::A *>(record)->address;
+    QVector<DnsRunCache::HostLookup> found(unknown.size());
+    const bool lookedUp = runInOrder(
+        context, int(unknown.size()), maxLookupsAtOnce,
+        [&](int i, RunContext &own) { found[i] = HostAddresses::lookup(own, unknown.at(i)); },
+        [&](int i) {
+            for (const QString &line : std::as_const(found.at(i).lines))
+                context.log(line);
+            Server &server = servers[key(unknown.at(i))];
+            for (const QString &address : std::as_const(found.at(i).addresses)) {
                 if (!server.addresses.contains(address))
                     server.addresses << address;
             }
-        }
-    }
+        });
+    if (!lookedUp)
+        return PhaseEnd::Continue;
 
     // Every address: SOA, NS and DNSKEY at once; the DS at the parent's
     // server that referred (then the parent's other servers).

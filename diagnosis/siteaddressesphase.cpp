@@ -5,9 +5,13 @@
 #include "dnsresponse.h"
 #include "records.h"
 #include "runcontext.h"
+#include "runtask.h"
 #include "siteaddresses.h"
 
 namespace {
+
+// Addresses asked side by side, at most this many at once.
+constexpr int maxProbesAtOnce = 8;
 
 QStringList aAddresses(const DnsResponse *response)
 {
@@ -35,18 +39,22 @@ PhaseEnd SiteAddressesPhase::run(RunContext &context)
     if (asked.isEmpty())
         return PhaseEnd::Continue;
 
-    AddressProbe probe;
+    // Every address at once (at most maxProbesAtOnce), logged in order.
+    QVector<AddressProbe::Result> got(asked.size());
     QList<SiteAddresses::Probe> probes;
-    for (const QString &address : asked) {
-        if (context.interrupted())
-            return PhaseEnd::Continue;
-        context.step(QStringLiteral("step-site-address"), {address});
-        const AddressProbe::Result got = probe.get(QHostAddress(address), context.zone);
-        if (context.interrupted())
-            return PhaseEnd::Continue;
-        probes << SiteAddresses::Probe{address, got.answered, got.statusCode, got.errorText};
-        context.log(SiteAddresses::logLine(probes.last()));
-    }
+    const bool done = runInOrder(
+        context, int(asked.size()), maxProbesAtOnce,
+        [&](int i, RunContext &own) {
+            own.step(QStringLiteral("step-site-address"), {asked.at(i)});
+            AddressProbe probe;
+            got[i] = probe.get(QHostAddress(asked.at(i)), own.zone);
+        },
+        [&](int i) {
+            probes << SiteAddresses::Probe{asked.at(i), got.at(i).answered, got.at(i).statusCode, got.at(i).errorText};
+            context.log(SiteAddresses::logLine(probes.last()));
+        });
+    if (!done || context.interrupted())
+        return PhaseEnd::Continue;
     for (const LocalResolution::Note &note : SiteAddresses::judge(current, atIsp, probes))
         context.add(note.code, note.facts, note.args);
     return PhaseEnd::Continue;

@@ -7,10 +7,14 @@
 #include "phase.h"
 #include "report.h"
 #include "runcontext.h"
+#include "runtask.h"
 #include "whois.h"
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QSemaphore>
+
+#include <iterator>
 
 #include <memory>
 
@@ -25,22 +29,43 @@ std::unique_ptr<Phase> create()
 // The phases of a run, in order. A row's id is stable (the step signal and
 // a front end's list name the phase by it); its title is the catalogue's
 // "phase-<id>" text. A new phase is one row here and its title there.
+//
+// A phase starts as soon as the phases it reads the facts of (`after`, a
+// set of rows above it) have ended, each on a thread of its own, so that
+// independent exchanges overlap; the log, the findings and the progress
+// still come phase by phase in the table's order (RunTask).
+constexpr int maxAfter = 2;
 const struct PhaseEntry
 {
     const char *id;
     std::unique_ptr<Phase> (*make)();
+    const char *after[maxAfter];
 } phaseTable[] = {
-    {"delegation", create<DelegationPhase>},
-    {"name-servers", create<NameServersPhase>},
-    {"ns-hosting", create<NameServerHostingPhase>},
-    {"address-views", create<AddressViewsPhase>},
-    {"aaaa-views", create<AaaaViewsPhase>},
-    {"local-resolution", create<LocalResolutionPhase>},
-    {"address-records", create<AddressRecordsPhase>},
-    {"aaaa-records", create<AaaaRecordsPhase>},
-    {"web", create<WebPhase>},
-    {"site-addresses", create<SiteAddressesPhase>},
+    {"delegation", create<DelegationPhase>, {}},
+    {"name-servers", create<NameServersPhase>, {"delegation"}},
+    {"ns-hosting", create<NameServerHostingPhase>, {"delegation"}},
+    {"address-views", create<AddressViewsPhase>, {"delegation"}},
+    {"aaaa-views", create<AaaaViewsPhase>, {"delegation"}},
+    {"local-resolution", create<LocalResolutionPhase>, {"address-views", "aaaa-views"}},
+    {"address-records", create<AddressRecordsPhase>, {"address-views"}},
+    {"aaaa-records", create<AaaaRecordsPhase>, {"aaaa-views"}},
+    {"web", create<WebPhase>, {"delegation"}},
+    {"site-addresses", create<SiteAddressesPhase>, {"address-views"}},
 };
+constexpr int phaseCount = int(std::size(phaseTable));
+
+int phaseIndex(const char *id)
+{
+    for (int i = 0; i < phaseCount; ++i) {
+        if (qstrcmp(phaseTable[i].id, id) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// How often the run passes on the progress of the phase under way and
+// checks whether it has been asked to stop, while no phase ends.
+constexpr int pollMs = 20;
 
 } // namespace
 
@@ -74,6 +99,8 @@ void Tester::run()
     clock.start();
     const QString requested = domain;
 
+    // The run's own clients; each phase has clients of its own on its
+    // thread (RunTask), and they all share the run's DNS cache.
     Dns dns;
     Whois whois;
     RunContext context(requested, dns, whois, [this](const QString &line) { emit log(line); },
@@ -81,6 +108,7 @@ void Tester::run()
     context.setStepSink([this](const QString &phase, PhaseState state, const QString &text) {
         emit step(phase, state, text);
     });
+    context.setErrorSink([this](const QString &message) { emit error(message); });
     // One cache for every DNS client of the run: no walk starts again at the
     // root, no server address is looked up by name twice.
     context.dnsCache = std::make_shared<DnsRunCache>();
@@ -90,23 +118,75 @@ void Tester::run()
     // a direct connection passes their lines on here and now, so they keep
     // their place among the run's own lines.
     connect(&dns, &Dns::log, this, [&context](const QString &line) { context.log(line); }, Qt::DirectConnection);
-    connect(&dns, &Dns::error, this, &Tester::error, Qt::DirectConnection);
+    connect(&dns, &Dns::error, this, [&context](const QString &message) { context.error(message); }, Qt::DirectConnection);
     connect(&whois, &Whois::log, this, [&context](const QString &line) { context.log(line); }, Qt::DirectConnection);
-    connect(&whois, &Whois::error, this, &Tester::error, Qt::DirectConnection);
+    connect(&whois, &Whois::error, this, [&context](const QString &message) { context.error(message); }, Qt::DirectConnection);
 
     context.log(QStringLiteral("Running test for ") + requested);
 
+    // Each phase as a task of its own, started once the phases it reads
+    // have ended well; taken (logged, its findings added) in table order.
+    std::vector<PhaseEnd> ends(phaseCount, PhaseEnd::Continue);
+    std::vector<bool> learned(phaseCount, false);  // its facts are the run's
+    QSemaphore someDone;
+    // Last, so that the tasks are stopped before what they write goes.
+    std::vector<std::unique_ptr<RunTask>> tasks(phaseCount);
+    auto ready = [&](int i) {
+        for (const char *before : phaseTable[i].after) {
+            if (!before)
+                continue;
+            const int b = phaseIndex(before);
+            if (!learned[b] || ends[b] != PhaseEnd::Continue)
+                return false;
+        }
+        return true;
+    };
+
     PhaseEnd end = PhaseEnd::Continue;
-    for (const PhaseEntry &entry : phaseTable) {
-        context.beginPhase(QLatin1String(entry.id));
-        end = entry.make()->run(context);
-        // A run asked to stop (the window is closing) ends quietly.
+    int next = 0;         // the phase to take next
+    bool begun = false;   // ... and whether the front end was told it runs
+    while (next < phaseCount) {
         if (isInterruptionRequested())
             return;
+        bool changed = false;
+        for (int i = 0; i < phaseCount; ++i) {
+            if (tasks[i] && !learned[i] && tasks[i]->isDone()) {
+                context.takeNew(tasks[i]->factsAtStart(), tasks[i]->facts());
+                learned[i] = true;
+                changed = true;
+            }
+        }
+        for (int i = 0; i < phaseCount; ++i) {
+            if (!tasks[i] && ready(i)) {
+                tasks[i] = std::make_unique<RunTask>(
+                    context, [&ends, i](RunContext &c) { ends[i] = phaseTable[i].make()->run(c); },
+                    [&someDone] { someDone.release(); });
+            }
+        }
+        if (changed)
+            continue;
+        if (!begun) {
+            context.beginPhase(QLatin1String(phaseTable[next].id));
+            begun = true;
+        }
+        if (!learned[next]) {
+            if (tasks[next])
+                tasks[next]->forwardSteps();
+            someDone.tryAcquire(1, pollMs);
+            continue;
+        }
+        // A run asked to stop (the window is closing) ends quietly.
+        if (!tasks[next]->finish() || isInterruptionRequested())
+            return;
+        end = ends[next];
         if (end != PhaseEnd::Continue)
             break;
         context.endPhase();
+        ++next;
+        begun = false;
     }
+    // Phases that went ahead of one that ended the run are stopped unread.
+    tasks.clear();
 
     switch (end) {
     case PhaseEnd::NoAnswer:

@@ -5,6 +5,7 @@
 #include "dnsquestion.h"
 #include "dnsresponse.h"
 #include "runcontext.h"
+#include "runtask.h"
 
 #include <QHostAddress>
 
@@ -33,6 +34,30 @@ std::unique_ptr<DnsResponse> provider(RunContext &context, quint32 type, bool *n
     context.dns.setServer(server);
     return std::unique_ptr<DnsResponse>(
         context.dns.resolve(DnsQuestion{context.zone, type, DnsCode::classIn}, true));
+}
+
+ProviderView::ProviderView(RunContext &context, quint32 type)
+    : type(type), zone(context.zone)
+{
+    task = std::make_unique<RunTask>(context, [this](RunContext &own) {
+        answer = provider(own, this->type, &noServer);
+    });
+}
+
+ProviderView::~ProviderView() = default;
+
+std::unique_ptr<DnsResponse> ProviderView::take(RunContext &context, bool *noServer)
+{
+    if (context.zone != zone) {
+        task.reset();
+        return provider(context, type, noServer);
+    }
+    if (!task->finish()) {
+        *noServer = false;
+        return nullptr;
+    }
+    *noServer = this->noServer;
+    return std::move(answer);
 }
 
 bool compare(RunContext &context, const DnsResponse &recursive, const DnsResponse &provider,

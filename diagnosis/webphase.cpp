@@ -2,11 +2,14 @@
 
 #include "httpsfindings.h"
 #include "runcontext.h"
+#include "runtask.h"
 #include "synchttp.h"
 #include "tlscheck.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -72,21 +75,71 @@ void addOnce(RunContext &context, const QList<Finding> &findings)
     }
 }
 
-// The site works over plain http: does it over https as well? One request
-// to https://<domain>/, no redirect followed from it.
-void checkHttpsToo(RunContext &context, TlsCheck &tls)
+QUrl frontPage(const QString &scheme, const QString &host)
 {
     QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(context.zone);
+    url.setScheme(scheme);
+    url.setHost(host);
     url.setPath(QStringLiteral("/"));
+    return url;
+}
+
+// https://<domain>/ asked beside the plain http chain, since the chain
+// mostly needs just that answer: a redirect to it, or the look at https
+// once the site works over http. Dropped (and stopped) when nobody needs it.
+class HttpsAhead
+{
+public:
+    HttpsAhead(RunContext &context, const QUrl &url)
+        : url(url)
+    {
+        task = std::make_unique<RunTask>(context, [this](RunContext &) {
+            TlsCheck tls;
+            QElapsedTimer stopwatch;
+            stopwatch.start();
+            result = tls.check(this->url);
+            ms = stopwatch.elapsed();
+        });
+    }
+    // The answer to `asked`, when that is the URL asked ahead and it has not
+    // been taken yet; *took says how long the request took.
+    bool take(const QUrl &asked, TlsCheckResult *got, qint64 *took)
+    {
+        if (!task || asked != url)
+            return false;
+        const bool finished = task->finish();
+        task.reset();
+        *got = result;
+        *took = ms;
+        if (!finished)
+            got->interrupted = true;
+        return true;
+    }
+
+private:
+    const QUrl url;
+    TlsCheckResult result;
+    qint64 ms = 0;
+    std::unique_ptr<RunTask> task;
+};
+
+// The site works over plain http: does it over https as well? One request
+// to https://<domain>/, no redirect followed from it.
+void checkHttpsToo(RunContext &context, TlsCheck &tls, HttpsAhead &ahead)
+{
+    const QUrl url = frontPage(QStringLiteral("https"), context.zone);
     context.log(QStringLiteral("Sending HTTP request to ") + url.toString() + QStringLiteral("..."));
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-    const TlsCheckResult result = tls.check(url);
+    TlsCheckResult result;
+    qint64 took = 0;
+    if (!ahead.take(url, &result, &took)) {
+        QElapsedTimer stopwatch;
+        stopwatch.start();
+        result = tls.check(url);
+        took = stopwatch.elapsed();
+    }
     if (result.interrupted)
         return;
-    context.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(stopwatch.elapsed()));
+    context.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(took));
     for (const QString &line : TlsReport::followUpLogLines(result))
         context.log(line);
     addOnce(context, HttpsFindings::followUp(result));
@@ -103,6 +156,7 @@ PhaseEnd WebPhase::run(RunContext &context)
 {
     SyncHTTP http;
     TlsCheck tls;
+    HttpsAhead httpsAhead(context, frontPage(QStringLiteral("https"), context.zone));
     QElapsedTimer stopwatch;
     Answer answer;
 
@@ -112,8 +166,13 @@ PhaseEnd WebPhase::run(RunContext &context)
     auto request = [&](const QUrl &url) {
         stopwatch.start();
         if (isHttps(url)) {
-            const TlsCheckResult result = tls.check(url);
-            context.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(stopwatch.elapsed()));
+            TlsCheckResult result;
+            qint64 took = 0;
+            if (!httpsAhead.take(url, &result, &took)) {
+                result = tls.check(url);
+                took = stopwatch.elapsed();
+            }
+            context.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(took));
             answer = {result.url, result.header, result.failure, result.errorText};
             for (const QString &line : TlsReport::logLines(result))
                 context.log(line);
@@ -130,10 +189,7 @@ PhaseEnd WebPhase::run(RunContext &context)
         return true;
     };
 
-    QUrl front;
-    front.setScheme(QStringLiteral("http"));
-    front.setHost(context.zone);
-    front.setPath(QStringLiteral("/"));
+    const QUrl front = frontPage(QStringLiteral("http"), context.zone);
 
     context.step(QStringLiteral("step-http"));
     context.log(QStringLiteral("Sending HTTP request..."));
@@ -185,7 +241,7 @@ PhaseEnd WebPhase::run(RunContext &context)
     if (status == 200) {
         context.log(QStringLiteral("+ HTTP Response code is 200 Ok"));
         if (!isHttps(answer.url))
-            checkHttpsToo(context, tls);
+            checkHttpsToo(context, tls, httpsAhead);
         return PhaseEnd::Continue;
     }
     context.log(QStringLiteral("- HTTP Response code is ") + QString::number(status));

@@ -55,8 +55,11 @@ bool DnsBatch::run(std::vector<Job> &jobs, int waitMs, const std::function<bool(
 {
     std::vector<std::unique_ptr<QThread>> threads;
     threads.reserve(jobs.size());
+    // A run that stops stops its jobs too, even before the poll below sees it.
+    const QList<QThread *> chain = SlicedWait::interruptionChain();
     for (Job &job : jobs) {
-        threads.emplace_back(QThread::create([&job, waitMs, &runCache] {
+        threads.emplace_back(QThread::create([&job, waitMs, &runCache, chain] {
+            SlicedWait::followInterruption(chain);
             if (job.addresses.isEmpty())
                 runWalk(job, runCache);
             else

@@ -1,5 +1,9 @@
 #include "dnsruncache.h"
 
+#include "slicedwait.h"
+
+#include <algorithm>
+
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 
@@ -46,4 +50,42 @@ void DnsRunCache::setServerName(const QString &address, const QString &name)
     serverNames.insert(address, name);
     lookingUp.remove(address);
     nameKnown.wakeAll();
+}
+
+bool DnsRunCache::claimHostLookup(const QString &name, HostLookup *found, int waitMs)
+{
+    const QString key = name.toLower();
+    QMutexLocker lock(&mutex);
+    QDeadlineTimer deadline(waitMs);
+    // In slices, so that a run asked to stop does not wait out the bound.
+    while (hostsLookingUp.contains(key) && !deadline.hasExpired() && !SlicedWait::interruptionRequested())
+        hostKnown.wait(&mutex, QDeadlineTimer(std::min<qint64>(deadline.remainingTime(), SlicedWait::sliceMs)));
+    const auto known = hosts.constFind(key);
+    if (known != hosts.constEnd()) {
+        *found = *known;
+        return true;
+    }
+    if (hostsLookingUp.contains(key)) {
+        // The other lookup outlasted our wait, or the run stops: no answer.
+        *found = HostLookup();
+        return true;
+    }
+    hostsLookingUp.insert(key);
+    return false;
+}
+
+void DnsRunCache::setHostLookup(const QString &name, const HostLookup &lookup)
+{
+    const QString key = name.toLower();
+    QMutexLocker lock(&mutex);
+    hosts.insert(key, lookup);
+    hostsLookingUp.remove(key);
+    hostKnown.wakeAll();
+}
+
+void DnsRunCache::dropHostLookup(const QString &name)
+{
+    QMutexLocker lock(&mutex);
+    hostsLookingUp.remove(name.toLower());
+    hostKnown.wakeAll();
 }

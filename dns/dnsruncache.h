@@ -56,12 +56,34 @@ public:
     bool claimServerName(const QString &address, QString *name, int waitMs);
     void setServerName(const QString &address, const QString &name);
 
+    // A host name's IPv4 addresses as the run looked them up (its A record,
+    // walked from the deepest delegation known), with the lines that lookup
+    // logged, so that whoever asks next can log them where they belong.
+    struct HostLookup
+    {
+        bool answered = false;   // a reply came (NOERROR or not)
+        QStringList addresses;
+        QStringList lines;
+    };
+    // Each host name is looked up once per run, as claimServerName() does
+    // for server names: true with *found set when known; when another thread
+    // is looking the name up, waits for it (at most waitMs, ending early when
+    // the calling thread is asked to stop); false: the caller looks it up and
+    // then calls setHostLookup(), or dropHostLookup() when it was stopped
+    // first (the next caller then looks the name up itself).
+    bool claimHostLookup(const QString &name, HostLookup *found, int waitMs);
+    void setHostLookup(const QString &name, const HostLookup &lookup);
+    void dropHostLookup(const QString &name);
+
 private:
     mutable QMutex mutex;
     QWaitCondition nameKnown;
     Walks learned;
     QHash<QString, QString> serverNames;
     QSet<QString> lookingUp;
+    QWaitCondition hostKnown;
+    QHash<QString, HostLookup> hosts;   // by lower-case name
+    QSet<QString> hostsLookingUp;
 };
 
 #endif

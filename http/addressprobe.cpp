@@ -1,6 +1,7 @@
 #include "addressprobe.h"
 
 #include "replywait.h"
+#include "slicedwait.h"
 #include "synchttp.h"
 
 #include <QEventLoop>
@@ -65,7 +66,7 @@ AddressProbe::Result AddressProbe::get(const QHostAddress &address, const QStrin
     if (!result.answered) {
         if (reply->isFinished())
             result.errorText = reply->errorString();
-        else if (QThread::currentThread()->isInterruptionRequested())
+        else if (SlicedWait::interruptionRequested())
             result.errorText = QStringLiteral("request interrupted");
         else
             result.errorText = QStringLiteral("no response within %1 ms").arg(SyncHTTP::timeoutMs);

@@ -1,19 +1,19 @@
 #include "replywait.h"
 
+#include "slicedwait.h"
+
 #include <QEventLoop>
 #include <QNetworkReply>
-#include <QThread>
 #include <QTimer>
 
 void waitForReply(QEventLoop &loop, QNetworkReply *reply, int timeoutMs, int checkMs)
 {
     const QMetaObject::Connection done = QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
-    QThread *thread = QThread::currentThread();
     QTimer ticker;
     ticker.setInterval(checkMs);
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [&loop, thread] {
-        if (thread->isInterruptionRequested())
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&loop] {
+        if (SlicedWait::interruptionRequested())
             loop.quit();
     });
     QTimer bound;
@@ -22,7 +22,7 @@ void waitForReply(QEventLoop &loop, QNetworkReply *reply, int timeoutMs, int che
     bound.setTimerType(Qt::PreciseTimer);
     QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
 
-    if (!reply->isFinished() && !thread->isInterruptionRequested()) {
+    if (!reply->isFinished() && !SlicedWait::interruptionRequested()) {
         ticker.start();
         bound.start(timeoutMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);

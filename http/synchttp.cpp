@@ -1,6 +1,7 @@
 #include "synchttp.h"
 
 #include "replywait.h"
+#include "slicedwait.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -97,7 +98,7 @@ void SyncHTTP::get(const QUrl &url)
         takeHeader(reply);
         reply->abort();
         if (!lastHeader.isValid()) {
-            if (QThread::currentThread()->isInterruptionRequested())
+            if (SlicedWait::interruptionRequested())
                 fail(QStringLiteral("request interrupted"), Failure::Interrupted);
             else
                 fail(QStringLiteral("no response within %1 ms").arg(timeoutMs), Failure::Timeout);

@@ -1,6 +1,7 @@
 #include "tlscheck.h"
 
 #include "replywait.h"
+#include "slicedwait.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -247,7 +248,7 @@ TlsCheckResult TlsCheck::check(const QUrl &url)
         }
     } else {
         reply->abort();
-        if (QThread::currentThread()->isInterruptionRequested()) {
+        if (SlicedWait::interruptionRequested()) {
             result.interrupted = true;
             if (!result.header.isValid()) {
                 result.errorText = QStringLiteral("request interrupted");
