@@ -63,18 +63,27 @@ void RunTask::record(Event event)
     events << std::move(event);
 }
 
-void RunTask::forwardSteps()
+void RunTask::forward()
 {
-    QList<Event> steps;
+    QList<Event> fresh;
     {
         QMutexLocker lock(&mutex);
-        for (; stepsForwarded < events.size(); ++stepsForwarded) {
-            if (events.at(stepsForwarded).kind == Event::Kind::Step)
-                steps << events.at(stepsForwarded);
+        fresh = events.mid(forwarded);
+        forwarded = events.size();
+    }
+    for (const Event &event : std::as_const(fresh)) {
+        switch (event.kind) {
+        case Event::Kind::Log:
+            run.log(event.text);
+            break;
+        case Event::Kind::Error:
+            run.error(event.text);
+            break;
+        case Event::Kind::Step:
+            run.step(event.text, event.args);
+            break;
         }
     }
-    for (const Event &step : std::as_const(steps))
-        run.step(step.text, step.args);
 }
 
 bool RunTask::finish()
@@ -82,24 +91,18 @@ bool RunTask::finish()
     if (finished)
         return !stopped;
     while (!thread->wait(QDeadlineTimer(pollMs))) {
-        forwardSteps();
+        forward();
         if (!stopped && run.interrupted()) {
             stopped = true;
             thread->requestInterruption();
         }
     }
     finished = true;
-    forwardSteps();
     if (stopped || run.interrupted()) {
         stopped = true;
         return false;
     }
-    for (const Event &event : std::as_const(events)) {
-        if (event.kind == Event::Kind::Log)
-            run.log(event.text);
-        else if (event.kind == Event::Kind::Error)
-            run.error(event.text);
-    }
+    forward();
     for (const Finding &finding : std::as_const(found))
         run.add(finding);
     return true;

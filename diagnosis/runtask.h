@@ -21,11 +21,12 @@ class QThread;
 // exchange of a phase (a WHOIS query, the ISP's view) while the phase does
 // another. It works over a context of its own: its own DNS and WHOIS
 // clients, the run's DNS cache, and the run's facts as they stood when it
-// started. What it logs, its error messages and its findings wait in the
-// task until finish() hands them to the run's context at the point where
-// the run would have made them itself, so that the log and the report read
-// as if everything had run one after another. Its steps (progress) are
-// passed on while the run waits for it.
+// started. What it logs, its error messages, its steps (progress) and its
+// findings wait in the task until the run takes them, at the point where it
+// would have made them itself, so that the log and the report read as if
+// everything had run one after another: forward() passes on what came so
+// far (the run calls it for the task it waits for, so that the task's lines
+// show as they come), finish() the rest.
 class RunTask
 {
 public:
@@ -42,13 +43,14 @@ public:
 
     bool isDone() const { return done.load(std::memory_order_acquire); }
 
-    // Waits for the work (ending early, and stopping it, once the run is
-    // asked to stop); then logs its lines, passes its errors on and adds
-    // its findings in the run's context, in the order they came. False
-    // when the run was asked to stop. Once only; later calls return at once.
+    // Logs the lines, passes on the errors and steps the work made so far,
+    // in the order they came, in the run's context.
+    void forward();
+    // Waits for the work, forwarding as it goes (ending early, and stopping
+    // the work, once the run is asked to stop); then forwards the rest and
+    // adds the work's findings in the run's context. False when the run was
+    // asked to stop. Once only; later calls return at once.
     bool finish();
-    // Passes the steps the work reported so far on to the run's context.
-    void forwardSteps();
 
     // The facts as the work started with them and as it left them (valid
     // once isDone()).
@@ -73,7 +75,7 @@ private:
 
     QMutex mutex;
     QList<Event> events;
-    qsizetype stepsForwarded = 0;  // events[0..] looked at for steps
+    qsizetype forwarded = 0;  // events already passed on
 
     std::unique_ptr<QThread> thread;
     std::atomic<bool> done{false};

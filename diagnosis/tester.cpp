@@ -170,8 +170,9 @@ void Tester::run()
             begun = true;
         }
         if (!learned[next]) {
+            // The phase under way shows its lines and steps as they come.
             if (tasks[next])
-                tasks[next]->forwardSteps();
+                tasks[next]->forward();
             someDone.tryAcquire(1, pollMs);
             continue;
         }

@@ -842,11 +842,12 @@ void TestDiagnosis::httpsChainNeedsNoSecondLook()
     QCOMPARE(own.at(own.size() - 2), QStringLiteral("+ HTTP Response code is 200 Ok"));
     QCOMPARE(run.log.filter(QStringLiteral("+ HTTPS certificate of ")).size(), 1);
     QVERIFY(!run.log.contains(httpsToo));
+    // The front page over http, https once, the probe at the address; the
+    // probe runs beside the web check, so the server sees them in any order.
     const QStringList requests = lab.tls().accessLog().filter(QStringLiteral("tohttps.test ")).mid(before);
     QCOMPARE(requests.size(), 3);
-    QVERIFY2(requests.at(0).endsWith(QLatin1String("\"GET / HTTP/1.1\" 301 ")), qPrintable(requests.at(0)));
-    QVERIFY2(requests.at(1).endsWith(QLatin1String("\"GET / HTTP/1.1\" 200 on")), qPrintable(requests.at(1)));
-    QVERIFY2(requests.at(2).endsWith(QLatin1String("\"GET / HTTP/1.1\" 301 ")), qPrintable(requests.at(2)));
+    QCOMPARE(requests.filter(QStringLiteral("\"GET / HTTP/1.1\" 301 ")).size(), 2);
+    QCOMPARE(requests.filter(QStringLiteral("\"GET / HTTP/1.1\" 200 on")).size(), 1);
 }
 
 void TestDiagnosis::fatalEnds_data()
