@@ -69,15 +69,30 @@ DnsResponse *Dns::resolveDirect(const DnsQuestion &question, bool recursionDesir
 {
     if (!nameFits(question.name))
         return nullptr;
-    emit log(QStringLiteral("Resolving %1 IN %2 at %3(%4)")
-                 .arg(question.name, dnsTypeName(question.type), names->nameOf(server), server));
-    if (server.isEmpty())
+    auto logAsking = [&](int nameWaitMs) {
+        emit log(QStringLiteral("Resolving %1 IN %2 at %3(%4)")
+                     .arg(question.name, dnsTypeName(question.type), names->nameOf(server, nameWaitMs), server));
+    };
+    // No server set: the line names none, as it always did.
+    const bool logged = server.isEmpty();
+    if (logged) {
+        logAsking(DnsServerNames::lookupWaitMs);
         server = systemDnsServer();
-    if (server.isEmpty())
-        return nullptr;
+        if (server.isEmpty())
+            return nullptr;
+    }
 
-    DnsExchange exchange(socket, [this](const QString &line) { emit log(line); });
+    // The server's name is asked beside the question (DnsWalk::ask() does
+    // the same); the exchange's lines wait for the line that names it.
+    if (!logged)
+        names->lookUpAhead(server);
+    QStringList held;
+    DnsExchange exchange(socket, [&held](const QString &line) { held << line; });
     DnsExchange::Result result = exchange.run(server, question, recursionDesired, directWaitMs);
+    if (!logged)
+        logAsking(result.failure == DnsExchange::Failure::Interrupted ? 0 : DnsServerNames::lookupWaitMs);
+    for (const QString &line : std::as_const(held))
+        emit log(line);
     switch (result.failure) {
     case DnsExchange::Failure::ConnectTimeout:
     case DnsExchange::Failure::DataTimeout:

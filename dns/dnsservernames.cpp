@@ -7,9 +7,11 @@
 #include "dnsresponse.h"
 #include "dnsruncache.h"
 #include "records.h"
+#include "slicedwait.h"
 
 #include <QHostAddress>
 #include <QStringList>
+#include <QThread>
 #include <QUdpSocket>
 
 namespace {
@@ -29,7 +31,29 @@ QString reverseName(const QString &address)
 
 DnsServerNames::DnsServerNames() : socket(new QUdpSocket) {}
 
-DnsServerNames::~DnsServerNames() = default;
+DnsServerNames::~DnsServerNames()
+{
+    for (const auto &thread : ahead)
+        thread->requestInterruption();
+    for (const auto &thread : ahead)
+        thread->wait();
+}
+
+void DnsServerNames::lookUpAhead(const QString &address)
+{
+    if (!run || address.isEmpty() || known.contains(address) || askedAhead.contains(address))
+        return;
+    askedAhead.insert(address);
+    const QList<QThread *> chain = SlicedWait::interruptionChain();
+    std::shared_ptr<DnsRunCache> cache = run;
+    ahead.emplace_back(QThread::create([chain, cache, address] {
+        SlicedWait::followInterruption(chain);
+        DnsServerNames names;
+        names.setRunCache(cache);
+        names.nameOf(address);
+    }));
+    ahead.back()->start();
+}
 
 QString DnsServerNames::nameOf(const QString &address, int waitMs)
 {

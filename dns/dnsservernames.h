@@ -4,9 +4,13 @@
 #include <QHash>
 #include <QString>
 
+#include <QSet>
+
 #include <memory>
+#include <vector>
 
 class DnsRunCache;
+class QThread;
 class QUdpSocket;
 
 // Host names of name servers for log lines and responses: one PTR query per
@@ -26,11 +30,19 @@ public:
     // The name of address, waiting at most waitMs (capped at lookupWaitMs)
     // when it is not known yet; "" for an empty address.
     QString nameOf(const QString &address, int waitMs = lookupWaitMs);
+    // Starts looking address up on a thread of its own, so that a later
+    // nameOf() finds the name known, or waits only for the rest of its
+    // lookup. Needs the run's cache (through which the two meet); without
+    // one, or when the name is known, does nothing.
+    void lookUpAhead(const QString &address);
     // Shares the names with the other clients of the run (null: none).
     void setRunCache(std::shared_ptr<DnsRunCache> cache);
 
 private:
     QHash<QString, QString> known;
+    QSet<QString> askedAhead;
+    // The lookups ahead; asked to stop and waited for with this object.
+    std::vector<std::unique_ptr<QThread>> ahead;
     std::unique_ptr<QUdpSocket> socket;
     std::shared_ptr<DnsRunCache> run;
 };

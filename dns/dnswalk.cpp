@@ -50,7 +50,14 @@ const DnsRecord *firstOfType(const QVector<DnsRecord *> &records, quint32 type)
 constexpr quint32 typeDs = 43;
 
 DnsWalk::DnsWalk(QUdpSocket *socket, DnsServerNames &n, DnsExchange::LogSink sink, DnsRunCache *cache)
-    : exchange(socket, sink), names(n), log(std::move(sink)), runCache(cache)
+    : exchange(socket,
+               [this](const QString &line) {
+                   if (holding)
+                       held << line;
+                   else
+                       log(line);
+               }),
+      names(n), log(std::move(sink)), runCache(cache)
 {
 }
 
@@ -111,13 +118,25 @@ std::unique_ptr<DnsResponse> DnsWalk::ask(const QString &address, const DnsQuest
 {
     if (spent())
         return nullptr;
-    const QString name = names.nameOf(address, int(qMin<qint64>(DnsServerNames::lookupWaitMs, deadline.remainingTime())));
-    log(QStringLiteral("Resolving %1 IN %2 at %3(%4)").arg(question.name, dnsTypeName(question.type), name, address));
+    // The server's name for the log line is asked beside the question, not
+    // before it: the line comes first all the same, then what the exchange
+    // logged, held until the name is known.
+    names.lookUpAhead(address);
     ++exchanges;
     const int wait = int(qBound(qint64(1), deadline.remainingTime(), qint64(waitMs)));
+    held.clear();
+    holding = true;
     DnsExchange::Result result = exchange.run(address, question, rd, wait);
+    holding = false;
     if (result.failure == DnsExchange::Failure::Interrupted)
         stopped = true;
+    // A walk told to stop does not wait for a name.
+    const int nameWait = stopped ? 0 : int(qMin<qint64>(DnsServerNames::lookupWaitMs, qMax<qint64>(deadline.remainingTime(), 0)));
+    const QString name = names.nameOf(address, nameWait);
+    log(QStringLiteral("Resolving %1 IN %2 at %3(%4)").arg(question.name, dnsTypeName(question.type), name, address));
+    for (const QString &line : std::as_const(held))
+        log(line);
+    held.clear();
     if (!result.reply)
         return nullptr;
     result.reply->serverAddress = address;

@@ -86,6 +86,10 @@ private:
     DnsExchange exchange;
     DnsServerNames &names;
     DnsExchange::LogSink log;
+    // While an exchange runs, its lines wait here for the line that names
+    // the server (ask()).
+    bool holding = false;
+    QStringList held;
     DnsRunCache *runCache;
 
     QString walkName;
