@@ -224,6 +224,12 @@ DnsWalk::Found DnsWalk::iterate(DnsQuestion question, DelegationPoint point, int
             for (const NameServer &server : std::as_const(point.servers))
                 referral.servers.append({server.name, server.glue, server.addresses});
             referrals.insert(key(zone), referral);
+            // Looking up a name server's address (depth > 0): a referral that
+            // carries the name's own glue has given what the walk needs to
+            // reach that server, as a resolver's iterator takes it; asking
+            // the server for its own address would cost a round trip more.
+            if (depth > 0 && question.type == DnsCode::typeA && learned.contains(key(question.name)))
+                return {};
             zonesSeen.insert(key(zone));
             tried.clear();
             refusal.reset();
@@ -371,6 +377,8 @@ QStringList DnsWalk::lookUpAddresses(const QString &nsName, int depth)
                 addresses << static_cast<const record::A *>(record)->address;
         }
     }
+    if (addresses.isEmpty() && !stopped)
+        addresses = learned.value(key(nsName));  // the glue of the last referral
     if (!addresses.isEmpty())
         learned.insert(key(nsName), addresses);
     return addresses;

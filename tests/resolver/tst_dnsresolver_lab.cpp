@@ -140,8 +140,9 @@ void TestDnsResolverLab::walkLogLines()
         QStringLiteral("Resolving www.good.test IN NS at ns.tld.lab(127.0.2.1)"),
         // The referral has no glue: the walk finds ns1.orvena.ru itself.
         QStringLiteral("Resolving ns1.orvena.ru IN A at a.root.lab(127.0.1.1)"),
+        // The referral into orvena.ru carries ns1's glue: the walk goes on
+        // to that server without asking it for its own address.
         QStringLiteral("Resolving ns1.orvena.ru IN A at ns.tld.lab(127.0.2.1)"),
-        QStringLiteral("Resolving ns1.orvena.ru IN A at ns1.orvena.ru(127.0.10.1)"),
         QStringLiteral("Resolving www.good.test IN NS at ns1.orvena.ru(127.0.10.1)"),
         QStringLiteral("www.good.test belongs to good.test, adjusting query"),
         QStringLiteral("Resolving good.test IN NS at ns1.orvena.ru(127.0.10.1)"),
