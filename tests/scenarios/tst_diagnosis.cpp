@@ -1139,7 +1139,10 @@ void TestDiagnosis::ripeIsAskedWithoutReferencedObjects()
     QVERIFY2(lab.restartWhois(WhoisResponder::Mode::Normal), qPrintable(lab.errorText()));
     const Run run = diagnose(QStringLiteral("good.test"));
     QVERIFY2(run.ok, qPrintable(run.result));
-    QCOMPARE(lab.whoisResponder().loggedQueries(),
+    // The addresses are asked side by side: the responder sees them in any order.
+    QStringList queries = lab.whoisResponder().loggedQueries();
+    queries.sort();
+    QCOMPARE(queries,
              (QStringList{QStringLiteral("normal -r 127.0.10.1"), QStringLiteral("normal -r 127.0.10.2"),
                           QStringLiteral("normal -r 127.0.80.1")}));
 }
