@@ -4,6 +4,7 @@
 #include "dnsbatch.h"
 #include "dnscodes.h"
 #include "dnsnames.h"
+#include "dnsquestion.h"
 #include "dnsresponse.h"
 #include "dnssec.h"
 #include "hostaddresses.h"
@@ -172,18 +173,38 @@ PhaseEnd NameServersPhase::run(RunContext &context)
         jobs.push_back({DnsQuestion{zone, DnsCode::typeDs, DnsCode::classIn}, parentAddresses,
                         delegation.referredByName, {}, {}, {}});
     }
-    if (!DnsBatch::run(jobs, waitMs, interrupted, context.dnsCache))
+    // The walk's last exchange was the NS question at one of these addresses:
+    // its reply stands for that job, so that no question goes twice.
+    const DnsResponse *walkNs = context.recursiveNs.get();
+    const bool walkAsked = walkNs && !walkNs->questions.isEmpty() && DnsNames::same(walkNs->questions.first()->name, zone)
+                           && walkNs->questions.first()->type == DnsCode::typeNs;
+    std::vector<bool> fromWalk(jobs.size(), false);
+    std::vector<DnsBatch::Job> asked;
+    std::vector<size_t> askedIndex;
+    for (size_t k = 0; k < jobs.size(); ++k) {
+        if (walkAsked && jobs[k].question.type == DnsCode::typeNs && jobs[k].addresses.size() == 1
+            && jobs[k].addresses.first() == walkNs->serverAddress) {
+            fromWalk[k] = true;
+            continue;
+        }
+        askedIndex.push_back(k);
+        asked.push_back(std::move(jobs[k]));
+    }
+    if (!DnsBatch::run(asked, waitMs, interrupted, context.dnsCache))
         return PhaseEnd::Continue;
+    for (size_t j = 0; j < asked.size(); ++j)
+        jobs[askedIndex[j]] = std::move(asked[j]);
     logAll(context, jobs);
+    auto replyOf = [&](size_t k) -> const DnsResponse * { return fromWalk[k] ? walkNs : jobs[k].reply.get(); };
 
     const DnsResponse *dnskeyReply = nullptr;
     Answer authoritative;  // the first address that speaks for the zone
     // Three jobs per address, in the order they were added: SOA, NS, DNSKEY.
     for (int i = 0; i < answers.size(); ++i) {
         Answer &answer = answers[i];
-        const DnsResponse *soa = jobs[3 * i].reply.get();
-        const DnsResponse *ns = jobs[3 * i + 1].reply.get();
-        const DnsResponse *dnskey = jobs[3 * i + 2].reply.get();
+        const DnsResponse *soa = replyOf(3 * i);
+        const DnsResponse *ns = replyOf(3 * i + 1);
+        const DnsResponse *dnskey = replyOf(3 * i + 2);
         if (!soa || !ns)
             answer.kind = Answer::Kind::Silent;
         else if (!speaksFor(soa, DnsCode::typeSoa, zone) || !speaksFor(ns, DnsCode::typeNs, zone))
