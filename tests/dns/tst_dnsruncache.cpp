@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "dnsruncache.h"
+#include "slicedwait.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -21,6 +22,8 @@ private slots:
     void concurrentClaimWaitsForTheLookup();
     void claimWaitIsBounded();
     void laterWalkReplacesZone();
+    void hostLookedUpOnceWithItsLines();
+    void droppedHostLookupIsClaimedAgain();
 };
 
 void tst_DnsRunCache::serverNameLookedUpOnce()
@@ -101,6 +104,62 @@ void tst_DnsRunCache::laterWalkReplacesZone()
     QCOMPARE(now.zones.value(QStringLiteral("good.test")).servers.value(0).addresses,
              QStringList{QStringLiteral("127.0.10.1")});
     QCOMPARE(now.addresses.value(QStringLiteral("ns1.orvena.ru")), QStringList{QStringLiteral("127.0.10.1")});
+}
+
+
+void tst_DnsRunCache::hostLookedUpOnceWithItsLines()
+{
+    // Two checks want ns2.orvena.ru at once: one walks, the other waits and
+    // gets the addresses and the lines the walk logged, to log them itself.
+    DnsRunCache cache;
+    std::atomic<int> lookups{0};
+    auto client = [&cache, &lookups](DnsRunCache::HostLookup *found) {
+        return QThread::create([&cache, &lookups, found] {
+            if (!cache.claimHostLookup(QStringLiteral("NS2.orvena.ru"), found, 5000)) {
+                ++lookups;
+                QThread::msleep(200);
+                *found = {true, {QStringLiteral("127.0.10.2")}, {QStringLiteral("Resolving ns2.orvena.ru IN A at ...")}};
+                cache.setHostLookup(QStringLiteral("ns2.orvena.ru"), *found);
+            }
+        });
+    };
+    DnsRunCache::HostLookup first, second;
+    std::unique_ptr<QThread> a(client(&first)), b(client(&second));
+    a->start();
+    b->start();
+    QVERIFY(a->wait(10000) && b->wait(10000));
+    QCOMPARE(lookups.load(), 1);
+    for (const DnsRunCache::HostLookup *found : {&first, &second}) {
+        QVERIFY(found->answered);
+        QCOMPARE(found->addresses, QStringList{QStringLiteral("127.0.10.2")});
+        QCOMPARE(found->lines.size(), 1);
+    }
+}
+
+void tst_DnsRunCache::droppedHostLookupIsClaimedAgain()
+{
+    // A lookup stopped before its answer leaves the name to the next asker,
+    // and a waiter that is itself asked to stop does not wait out its bound.
+    DnsRunCache cache;
+    DnsRunCache::HostLookup found;
+    QVERIFY(!cache.claimHostLookup(QStringLiteral("ns.foreign.test"), &found, 1000));
+    cache.dropHostLookup(QStringLiteral("ns.foreign.test"));
+    QVERIFY(!cache.claimHostLookup(QStringLiteral("ns.foreign.test"), &found, 1000));
+
+    QElapsedTimer clock;
+    clock.start();
+    bool known = false;
+    std::unique_ptr<QThread> waiter(QThread::create([&cache, &found, &known] {
+        known = cache.claimHostLookup(QStringLiteral("ns.foreign.test"), &found, 20000);
+    }));
+    waiter->start();
+    QThread::msleep(100);
+    waiter->requestInterruption();
+    QVERIFY(waiter->wait(10000));
+    QVERIFY2(clock.elapsed() < 100 + 2 * SlicedWait::sliceMs + 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(known);
+    QVERIFY(!found.answered);
+    QVERIFY(found.addresses.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(tst_DnsRunCache)
