@@ -9,7 +9,12 @@ namespace SlicedWait {
 
 namespace {
 // The threads whose work the calling thread does (followInterruption()).
-thread_local QList<QThread *> followed;
+// Plain pointers in a fixed array: a thread_local of a type with a
+// destructor crashes threads of MinGW builds. Work is nested a few levels
+// deep at most (a run, its phase, a part of the phase, a batch's job).
+constexpr int maxFollowed = 8;
+thread_local QThread *followed[maxFollowed] = {};
+thread_local int followedCount = 0;
 } // namespace
 
 bool interruptionRequested()
@@ -17,8 +22,8 @@ bool interruptionRequested()
     QThread *thread = QThread::currentThread();
     if (thread && thread->isInterruptionRequested())
         return true;
-    for (QThread *source : std::as_const(followed)) {
-        if (source->isInterruptionRequested())
+    for (int i = 0; i < followedCount; ++i) {
+        if (followed[i]->isInterruptionRequested())
             return true;
     }
     return false;
@@ -26,15 +31,19 @@ bool interruptionRequested()
 
 QList<QThread *> interruptionChain()
 {
-    QList<QThread *> chain = followed;
-    chain.prepend(QThread::currentThread());
+    QList<QThread *> chain{QThread::currentThread()};
+    for (int i = 0; i < followedCount; ++i)
+        chain << followed[i];
     return chain;
 }
 
 void followInterruption(const QList<QThread *> &chain)
 {
-    followed = chain;
-    followed.removeAll(QThread::currentThread());
+    followedCount = 0;
+    for (QThread *thread : chain) {
+        if (thread && thread != QThread::currentThread() && followedCount < maxFollowed)
+            followed[followedCount++] = thread;
+    }
 }
 
 Outcome run(int totalMs, const std::function<Step(int ms)> &step)
