@@ -18,6 +18,7 @@
 #include "nginxlab.h"
 #include "shadowaddress.h"
 #include "tester.h"
+#include "tlslab.h"
 #include "whoisresponder.h"
 
 #include <QCoreApplication>
@@ -231,6 +232,8 @@ struct Exchange
     QString name;      // DNS question
     int type = 0;
     QString first;     // TCP: the first line sent
+    QString sni;       // TCP that began with a TLS ClientHello: the name asked for
+    bool tls = false;
     int rcode = -1;
 };
 
@@ -240,12 +243,14 @@ public:
     explicit Proxy(QString logPath) : log(std::move(logPath)) {}
     ~Proxy() { stop(); }
 
+    // webAddresses: "ADDRESS:PORT" of every web server (ports 80 and 443).
     bool start(int delayMs, const QStringList &webAddresses)
     {
         QStringList args{QStringLiteral(ORVENA_LAB_DIR "/delayproxy.py"), QStringLiteral("--log"), log,
                          QStringLiteral("--delay-ms"), QString::number(delayMs)};
         for (LabWorld::Server s : {LabWorld::Server::Root, LabWorld::Server::Tld, LabWorld::Server::Ns1,
-                                   LabWorld::Server::Ns2, LabWorld::Server::Foreign, LabWorld::Server::Isp}) {
+                                   LabWorld::Server::Ns2, LabWorld::Server::Foreign, LabWorld::Server::Isp,
+                                   LabWorld::Server::NsA, LabWorld::Server::NsB}) {
             for (const QString &address : LabWorld::addresses(s)) {
                 const QString pair = QStringLiteral("%1:53=%2:53").arg(address, shadowAddress(address));
                 args << QStringLiteral("--udp") << pair << QStringLiteral("--tcp") << pair;
@@ -253,8 +258,8 @@ public:
         }
         const QString whois = QLatin1String(WhoisResponder::ripeAddress);
         args << QStringLiteral("--tcp") << QStringLiteral("%1:43=%2:43").arg(whois, shadowAddress(whois));
-        for (const QString &address : webAddresses)
-            args << QStringLiteral("--tcp") << QStringLiteral("%1:80=%2:80").arg(address, shadowAddress(address));
+        for (const QString &front : webAddresses)
+            args << QStringLiteral("--tcp") << QStringLiteral("%1=%2").arg(front, shadowAddress(front));
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("python3"), args);
         QElapsedTimer clock;
@@ -317,6 +322,8 @@ public:
                     } else {
                         e.first = first.toString();
                     }
+                    e.tls = o.contains(QLatin1String("sni"));
+                    e.sni = o.value(QLatin1String("sni")).toString();
                     e.rcode = o.value(QLatin1String("rcode")).toInt(-1);
                     if (e.proto == QLatin1String("tcp"))
                         --open;
@@ -344,9 +351,11 @@ struct Cost
     int dns = 0;
     int whois = 0;
     int http = 0;
+    int https = 0;
     int chain = 0;          // longest chain of exchanges one after another
     int ispUpstream = 0;    // the ISP resolver's own queries (not the program's)
     QList<Exchange> own;    // the program's exchanges, in order of start
+    QString report;         // the run's report as the window shows it
     bool ok = false;
 };
 
@@ -385,6 +394,8 @@ Cost costOf(const QList<Exchange> &all)
             ++cost.dns;
         } else if (e.port == 43) {
             ++cost.whois;
+        } else if (e.port == 443) {
+            ++cost.https;
         } else if (e.port == 80) {
             ++cost.http;
         }
@@ -392,6 +403,16 @@ Cost costOf(const QList<Exchange> &all)
     cost.chain = longestChain(own);
     cost.own = own;
     return cost;
+}
+
+// The verdict and one line per row of the report (severity, code, advice),
+// to compare with a run of the normal lab.
+QString reportOf(const DiagnosisResult &result)
+{
+    QStringList lines{result.error.isEmpty() ? result.verdict : QStringLiteral("error: ") + result.error};
+    for (const Finding &f : result.findings)
+        lines << QStringLiteral("%1 %2: %3").arg(Finding::severityName(f.severity), f.code, f.advice);
+    return lines.join(QLatin1Char('\n'));
 }
 
 double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
@@ -427,6 +448,7 @@ Cost diagnose(const Proxy &proxy, const QString &domain, bool verbose)
     Cost cost = costOf(proxy.exchanges(from - 0.001, now()));
     cost.ms = ms;
     cost.ok = ok;
+    cost.report = reportOf(tester.lastResult());
     return cost;
 }
 
@@ -495,13 +517,19 @@ QStringList queryLines(const QString &domain, const QList<Exchange> &queries, do
         QString check;
         QStringList flags;
         if (e.port != 53) {
-            // WHOIS and HTTP: listed for the picture of what ran when.
+            // WHOIS, HTTP and HTTPS: listed for the picture of what ran when.
+            QString what;
+            if (e.port == 43)
+                what = QStringLiteral("WHOIS query \"%1\"").arg(e.first);
+            else if (e.tls)
+                what = QStringLiteral("HTTPS, TLS for \"%1\"").arg(e.sni);
+            else
+                what = QStringLiteral("HTTP \"%1\"").arg(e.first);
             lines << QStringLiteral("  %1 ms %2 ms  %3 %4")
                          .arg(qRound((e.start - t0) * 1000), 5)
                          .arg(e.end > 0 ? QString::number(qRound((e.end - e.start) * 1000)) : QStringLiteral("-"), 4)
-                         .arg(e.port == 43 ? QStringLiteral("whois") : e.server, -7)
-                         .arg(e.port == 43 ? QStringLiteral("WHOIS query \"%1\"").arg(e.first)
-                                           : QStringLiteral("HTTP \"%1\"").arg(e.first));
+                         .arg(e.port == 43 ? QStringLiteral("whois") : QStringLiteral("%1:%2").arg(e.server).arg(e.port), -7)
+                         .arg(what);
             continue;
         }
         const bool atRoot = roots.contains(e.server);
@@ -561,15 +589,19 @@ Summary summarise(const QStringList &lines)
     return s;
 }
 
-// The addresses nginx serves (its configuration's listen lines): only those
-// get a proxy, so an address where nothing listens still refuses.
+// The addresses and ports the two nginx serve (their configurations' listen
+// lines, ports 80 and 443): only those get a proxy, so an address where
+// nothing listens still refuses at once.
 QStringList webAddresses()
 {
     QStringList found;
-    QFile file(QStringLiteral(ORVENA_LAB_DIR "/nginx/nginx.conf.in"));
-    if (file.open(QIODevice::ReadOnly)) {
-        // Port 80 only (not 8080), each address once: the proxy binds each.
-        const QRegularExpression listen(QStringLiteral("listen (127\\.0\\.[0-9.]+):80[ ;]"));
+    for (const char *config : {ORVENA_LAB_DIR "/nginx/nginx.conf.in", ORVENA_LAB_DIR "/nginx/tls.conf.in"}) {
+        QFile file(QString::fromLatin1(config));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // Each address and port once: the proxy binds each (8080 and the
+        // like stay unproxied).
+        const QRegularExpression listen(QStringLiteral("listen (127\\.0\\.[0-9.]+:(80|443))[ ;]"));
         auto it = listen.globalMatch(QString::fromLatin1(file.readAll()));
         while (it.hasNext())
             found << it.next().captured(1);
@@ -626,6 +658,8 @@ int main(int argc, char *argv[])
     WhoisResponder whois;
     NginxLab web;
     web.setShadowed(true);
+    TlsLab tls;
+    tls.setShadowed(true);
     if (!work.isValid() || !world.start()) {
         say(QStringLiteral("DNS world: ") + world.errorText());
         return 98;
@@ -638,13 +672,18 @@ int main(int argc, char *argv[])
         say(QStringLiteral("nginx: ") + web.errorLog());
         return 98;
     }
+    // The https sites, their root trusted in the lab's private store (lab-run --trust).
+    if (!tls.start()) {
+        say(QStringLiteral("TLS sites: ") + tls.errorText());
+        return 98;
+    }
     Dns::setRootServers(LabWorld::rootServers());
-    const QStringList web80 = webAddresses();
+    const QStringList webFronts = webAddresses();
 
     out << "Critical paths from the lab's zones (round trips; one = two one-way delays):" << Qt::endl;
     QMap<QString, CriticalPath> critical;
     for (const QString &domain : domains) {
-        critical[domain] = criticalPath(domain, web80);
+        critical[domain] = criticalPath(domain, webFronts);
         out << QStringLiteral("  %1 %2: %3").arg(domain, -16).arg(critical[domain].roundTrips).arg(critical[domain].how) << Qt::endl;
     }
 
@@ -662,7 +701,7 @@ int main(int argc, char *argv[])
     bool warmed = false;
     for (int delay : delays) {
         Proxy proxy(work.filePath(QStringLiteral("proxy-%1.log").arg(delay)));
-        if (!proxy.start(delay, web80)) {
+        if (!proxy.start(delay, webFronts)) {
             say(QStringLiteral("the delaying proxy did not start"));
             return 98;
         }
@@ -689,6 +728,9 @@ int main(int argc, char *argv[])
                 for (const QString &l : lines)
                     out << l << Qt::endl;
                 out << QStringLiteral("  (and %1 queries of the ISP resolver's own, not the program's)").arg(last.ispUpstream) << Qt::endl;
+                out << QStringLiteral("Its report (verdict, then each row):") << Qt::endl;
+                for (const QString &l : last.report.split(QLatin1Char('\n')))
+                    out << QStringLiteral("  ") << l << Qt::endl;
             }
         }
         for (const QString &domain : domains) {
@@ -702,10 +744,10 @@ int main(int argc, char *argv[])
 
     out << Qt::endl
         << QStringLiteral("Time to verdict (median of %1 runs; the counts are of the last run)").arg(runs) << Qt::endl
-        << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+        << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
                .arg(QStringLiteral("domain"), -24).arg(QStringLiteral("delay"), 6).arg(QStringLiteral("verdict"), 8)
                .arg(QStringLiteral("DNS"), 4).arg(QStringLiteral("WHOIS"), 6).arg(QStringLiteral("HTTP"), 5)
-               .arg(QStringLiteral("chain"), 6).arg(QStringLiteral("critical path"), 16)
+               .arg(QStringLiteral("HTTPS"), 6).arg(QStringLiteral("chain"), 6).arg(QStringLiteral("critical path"), 16)
                .arg(QStringLiteral("ratio  repeats restarts reverse"))
         << Qt::endl;
     for (const Row &r : rows) {
@@ -713,9 +755,9 @@ int main(int argc, char *argv[])
         const QString path = r.criticalRoundTrips < 0 ? QStringLiteral("-")
                                                       : QStringLiteral("%1 RT = %2 ms").arg(r.criticalRoundTrips).arg(criticalMs);
         const QString ratio = criticalMs > 0 ? QString::number(double(r.ms) / double(criticalMs), 'f', 2) : QStringLiteral("-");
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12%13")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13%14")
                    .arg(r.what, -24).arg(QStringLiteral("%1 ms").arg(r.delay), 6).arg(QStringLiteral("%1 ms").arg(r.ms), 8)
-                   .arg(r.cost.dns, 4).arg(r.cost.whois, 6).arg(r.cost.http, 5).arg(r.cost.chain, 6)
+                   .arg(r.cost.dns, 4).arg(r.cost.whois, 6).arg(r.cost.http, 5).arg(r.cost.https, 6).arg(r.cost.chain, 6)
                    .arg(path, 16).arg(ratio, 5)
                    .arg(r.summary.repeats, 8).arg(r.summary.restarts, 8).arg(r.summary.reverse, 7)
                    .arg(r.cost.ok ? QString() : QStringLiteral("  (FAILED)"))
