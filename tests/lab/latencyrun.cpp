@@ -22,7 +22,6 @@
 #include "whoisresponder.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -38,6 +37,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -356,6 +357,7 @@ struct Cost
     int ispUpstream = 0;    // the ISP resolver's own queries (not the program's)
     QList<Exchange> own;    // the program's exchanges, in order of start
     QString report;         // the run's report as the window shows it
+    QList<QPair<double, QString>> phases;   // when each phase of the run began
     bool ok = false;
 };
 
@@ -415,7 +417,13 @@ QString reportOf(const DiagnosisResult &result)
     return lines.join(QLatin1Char('\n'));
 }
 
-double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+// Seconds since the epoch, to the microsecond: the proxy's clock (time.time()),
+// fine enough to tell which phase an exchange began in.
+double now()
+{
+    using namespace std::chrono;
+    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1e6;
+}
 
 Cost diagnose(const Proxy &proxy, const QString &domain, bool verbose)
 {
@@ -436,6 +444,12 @@ Cost diagnose(const Proxy &proxy, const QString &domain, bool verbose)
         ok = true;
         loop.quit();
     });
+    // Stamped in the worker's thread as each phase begins (read after wait()).
+    QList<QPair<double, QString>> phases;
+    QObject::connect(&tester, &Tester::step, &tester, [&phases](const QString &phase, PhaseState state, const QString &text) {
+        if (state == PhaseState::Running && text.isEmpty())
+            phases.append({now(), phase});
+    }, Qt::DirectConnection);
     QTimer::singleShot(runTimeoutMs, &loop, &QEventLoop::quit);
     const double from = now();
     QElapsedTimer clock;
@@ -449,6 +463,7 @@ Cost diagnose(const Proxy &proxy, const QString &domain, bool verbose)
     cost.ms = ms;
     cost.ok = ok;
     cost.report = reportOf(tester.lastResult());
+    cost.phases = phases;
     return cost;
 }
 
@@ -502,56 +517,120 @@ Cost byHand(const Proxy &proxy, const QString &domain, bool verbose)
 
 // ---- the query list ----
 
-// Which check a query of the program serves, and what is wrong with it.
-QStringList queryLines(const QString &domain, const QList<Exchange> &queries, double t0)
+// The phase of the run that was going when an exchange began (phases: the
+// worker's (start time, id) in order); empty for the checks by hand.
+QString phaseAt(const QList<QPair<double, QString>> &phases, double start)
+{
+    QString found;
+    for (const auto &p : phases) {
+        if (p.first > start)
+            break;
+        found = p.second;
+    }
+    return found;
+}
+
+// An A or AAAA query at the ISP sent beside its twin (the other type, same
+// name, same client socket, within a few milliseconds): the C library's
+// getaddrinfo(), the OS lookup. The program's own queries go one by one.
+bool isOsLookup(const Exchange &e, const QList<Exchange> &all)
+{
+    if (e.server != LabWorld::ispResolver() || (e.type != 1 && e.type != 28))
+        return false;
+    for (const Exchange &o : all) {
+        if (&o != &e && o.server == e.server && o.client == e.client && o.type == (e.type == 1 ? 28 : 1)
+            && o.name.compare(e.name, Qt::CaseInsensitive) == 0 && std::abs(o.start - e.start) < 0.005)
+            return true;
+    }
+    return false;
+}
+
+// The check a DNS query serves, from the phase it ran in and its question
+// and server (the phases run one after another; see diagnosis/tester.cpp).
+QString dnsCheck(const Exchange &e, const QString &phase, const QString &zone, bool osLookup)
+{
+    const QString name = e.name.toLower();
+    const QString type = typeName(e.type);
+    const bool atIsp = e.server == LabWorld::ispResolver();
+    const bool atParent = LabWorld::rootServers().contains(e.server) || LabWorld::addresses(LabWorld::Server::Tld).contains(e.server);
+    const bool ofZone = name == zone;
+    const bool address = e.type == 1 || e.type == 28;
+    if (e.type == 12)
+        return QStringLiteral("reverse lookup (a log line)");
+    if (atIsp && address && osLookup)
+        return ofZone ? QStringLiteral("customer's own resolution (OS lookup)")
+                      : QStringLiteral("name server's address (OS lookup)");
+    if (atIsp && ofZone)
+        return QStringLiteral("provider's view (%1)").arg(type);
+    if (atIsp && address)
+        return QStringLiteral("name server's address (ISP)");
+    if (!ofZone && address) {
+        // Inside the zone and at one of its servers, after the walk: the glue check.
+        if (phase == QLatin1String("name-servers") && !atParent && name.endsWith(QLatin1Char('.') + zone))
+            return QStringLiteral("glue check (%1 at an authoritative server)").arg(type);
+        return QStringLiteral("name server's address (walk)");
+    }
+    if (ofZone && e.type == 43)
+        return QStringLiteral("DS at the parent");
+    if (phase == QLatin1String("name-servers") && ofZone && !atParent)
+        return QStringLiteral("%1 at every name server address").arg(type);
+    if (ofZone && e.type == 2)
+        return QStringLiteral("NS walk");
+    if (ofZone && address)
+        return QStringLiteral("%1 at the server the walk found").arg(type);
+    return QStringLiteral("%1 of %2%3").arg(type, name, phase.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(phase));
+}
+
+// The check a WHOIS, HTTP or HTTPS exchange serves.
+QString tcpCheck(const Exchange &e, const QString &phase)
+{
+    if (e.port == 43) {
+        if (phase == QLatin1String("ns-hosting"))
+            return QStringLiteral("WHOIS of a name server's address \"%1\"").arg(e.first);
+        if (phase == QLatin1String("address-records") || phase == QLatin1String("aaaa-records"))
+            return QStringLiteral("WHOIS of the site's address \"%1\"").arg(e.first);
+        return QStringLiteral("WHOIS query \"%1\"").arg(e.first);
+    }
+    if (e.tls) {
+        return (phase == QLatin1String("web") ? QStringLiteral("HTTPS check, TLS for \"%1\"") : QStringLiteral("HTTPS, TLS for \"%1\""))
+            .arg(e.sni);
+    }
+    if (phase == QLatin1String("web"))
+        return QStringLiteral("the page over HTTP \"%1\"").arg(e.first);
+    if (phase == QLatin1String("site-addresses"))
+        return QStringLiteral("per-address probe \"%1\"").arg(e.first);
+    return QStringLiteral("HTTP \"%1\"").arg(e.first);
+}
+
+// Which check each exchange of the program serves, and what is wrong with a
+// query: REPEAT (the same question at the same server again: a check that
+// asks every name server asks each once and is no repeat), RESTART AT ROOT
+// (a walk that starts again at a root server) and REVERSE (a PTR lookup).
+QStringList queryLines(const QString &domain, const QList<Exchange> &queries, const QList<QPair<double, QString>> &phases,
+                       double t0)
 {
     const QString zone = (domain.endsWith(QLatin1Char('.')) ? domain : domain + QLatin1Char('.')).toLower();
-    const QString isp = LabWorld::ispResolver();
     const QStringList roots = LabWorld::rootServers();
     QSet<QString> seen;
     bool rootAsked = false;
     QStringList lines;
     for (const Exchange &e : queries) {
-        const QString name = e.name.toLower();
-        const QString type = typeName(e.type);
-        QString check;
-        QStringList flags;
+        const QString phase = phaseAt(phases, e.start);
+        const QString times = QStringLiteral("  %1 ms %2 ms  ")
+                                  .arg(qRound((e.start - t0) * 1000), 5)
+                                  .arg(e.end > 0 ? QString::number(qRound((e.end - e.start) * 1000)) : QStringLiteral("-"), 4);
         if (e.port != 53) {
-            // WHOIS, HTTP and HTTPS: listed for the picture of what ran when.
-            QString what;
-            if (e.port == 43)
-                what = QStringLiteral("WHOIS query \"%1\"").arg(e.first);
-            else if (e.tls)
-                what = QStringLiteral("HTTPS, TLS for \"%1\"").arg(e.sni);
-            else
-                what = QStringLiteral("HTTP \"%1\"").arg(e.first);
-            lines << QStringLiteral("  %1 ms %2 ms  %3 %4")
-                         .arg(qRound((e.start - t0) * 1000), 5)
-                         .arg(e.end > 0 ? QString::number(qRound((e.end - e.start) * 1000)) : QStringLiteral("-"), 4)
-                         .arg(e.port == 43 ? QStringLiteral("whois") : QStringLiteral("%1:%2").arg(e.server).arg(e.port), -7)
-                         .arg(what);
+            lines << times + QStringLiteral("%1 %2")
+                                 .arg(e.port == 43 ? QStringLiteral("whois") : QStringLiteral("%1:%2").arg(e.server).arg(e.port), -7)
+                                 .arg(tcpCheck(e, phase));
             continue;
         }
-        const bool atRoot = roots.contains(e.server);
-        if (e.type == 12) {
-            check = QStringLiteral("reverse lookup (a log line)");
+        const QString name = e.name.toLower();
+        const QString type = typeName(e.type);
+        QStringList flags;
+        if (e.type == 12)
             flags << QStringLiteral("REVERSE");
-        } else if (e.server == isp) {
-            if (name == zone && (e.type == 2 || e.type == 1))
-                check = QStringLiteral("provider's view (%1)").arg(type);
-            else if (e.type == 1 || e.type == 28)
-                check = QStringLiteral("address of a name server (OS resolver)");
-            else
-                check = QStringLiteral("%1 at the provider").arg(type);
-        } else if (name == zone && e.type == 2) {
-            check = QStringLiteral("delegation walk (NS)");
-        } else if (name == zone && e.type == 1) {
-            check = QStringLiteral("A records (walk)");
-        } else if (e.type == 1 || e.type == 28) {
-            check = QStringLiteral("address of a name server (walk)");
-        } else {
-            check = QStringLiteral("%1 of %2").arg(type, name);
-        }
+        const bool atRoot = roots.contains(e.server);
         if (atRoot && rootAsked)
             flags << QStringLiteral("RESTART AT ROOT");
         rootAsked = rootAsked || atRoot;
@@ -559,14 +638,12 @@ QStringList queryLines(const QString &domain, const QList<Exchange> &queries, do
         if (seen.contains(key))
             flags << QStringLiteral("REPEAT");
         seen.insert(key);
-        lines << QStringLiteral("  %1 ms %2 ms  %3 %4 %5  %6%7")
-                     .arg(qRound((e.start - t0) * 1000), 5)
-                     .arg(e.end > 0 ? QString::number(qRound((e.end - e.start) * 1000)) : QStringLiteral("-"), 4)
-                     .arg(serverName(e.server), -7)
-                     .arg(name, -26)
-                     .arg(type, -5)
-                     .arg(check, -40)
-                     .arg(flags.isEmpty() ? QString() : QStringLiteral(" ") + flags.join(QStringLiteral(", ")));
+        lines << times + QStringLiteral("%1 %2 %3  %4%5")
+                             .arg(serverName(e.server), -7)
+                             .arg(name, -26)
+                             .arg(type, -6)
+                             .arg(dnsCheck(e, phase, zone, isOsLookup(e, queries)), -42)
+                             .arg(flags.isEmpty() ? QString() : QStringLiteral(" ") + flags.join(QStringLiteral(", ")));
     }
     return lines;
 }
@@ -720,7 +797,7 @@ int main(int argc, char *argv[])
                 times << last.ms;
                 allOk &= last.ok;
             }
-            const QStringList lines = queryLines(domain, last.own, last.own.isEmpty() ? 0 : last.own.first().start);
+            const QStringList lines = queryLines(domain, last.own, last.phases, last.own.isEmpty() ? 0 : last.own.first().start);
             rows.append({domain, delay, median(times), last, critical[domain].roundTrips, summarise(lines)});
             if (delay == delays.last()) {
                 out << Qt::endl << QStringLiteral("Exchanges of the last run of %1 at %2 ms one-way (start, duration, server, DNS question and the check it serves):")
@@ -736,7 +813,7 @@ int main(int argc, char *argv[])
         for (const QString &domain : domains) {
             const Cost hand = byHand(proxy, domain, verbose);
             allOk &= hand.ok;
-            const QStringList lines = queryLines(domain, hand.own, hand.own.isEmpty() ? 0 : hand.own.first().start);
+            const QStringList lines = queryLines(domain, hand.own, hand.phases, hand.own.isEmpty() ? 0 : hand.own.first().start);
             rows.append({QStringLiteral("by hand: ") + domain, delay, hand.ms, hand, critical[domain].roundTrips, summarise(lines)});
         }
         proxy.stop();
