@@ -3,15 +3,18 @@
 // takes its well-known address, holding each direction back by a one-way
 // delay. For each delay and domain it runs real diagnoses (the worker, as the
 // window starts it) and prints, from the proxy's log of every exchange: the
-// time to verdict, the DNS, WHOIS and HTTP exchanges, the longest chain of
-// exchanges that ran one after another, and the ratio of the time to the
-// critical path that it computes from the lab's zones (see CriticalPath).
-// It lists every DNS query of the last run with the check it serves, and
-// times the same checks done by hand (dig +trace, whois, curl).
+// time to verdict, the DNS, WHOIS, HTTP and HTTPS exchanges, the longest
+// chain of exchanges that ran one after another, and the ratio of the time
+// to the critical path that it computes from the lab's zones (see
+// CriticalPath). It lists every exchange of the last run with the check it
+// serves (from the phase of the run it began in), prints that run's report,
+// and times the same checks done by hand (dig +trace, whois, curl). The TLS
+// sites are behind the proxy too, their root trusted in the lab's private
+// store: run it under lab-run --trust.
 //
 //   orvena-latency-run [--delays 0,15,30] [--runs N] [--verbose] [DOMAIN...]
 //
-// Only inside the lab (tests/lab/lab-run); scripts/bench-latency.sh runs it.
+// Only inside the lab (tests/lab/lab-run --trust); scripts/bench-latency.sh runs it.
 
 #include "dns.h"
 #include "labworld.h"
@@ -74,6 +77,8 @@ QString serverName(const QString &address)
         {QStringLiteral("127.0.2.1"), QStringLiteral("tld")},     {QStringLiteral("127.0.10.1"), QStringLiteral("ns1")},
         {QStringLiteral("127.0.10.2"), QStringLiteral("ns2")},    {QStringLiteral("127.0.20.1"), QStringLiteral("foreign")},
         {QStringLiteral("127.0.53.1"), QStringLiteral("ISP")},    {QStringLiteral("127.0.43.1"), QStringLiteral("whois")},
+        {QStringLiteral("127.0.11.1"), QStringLiteral("nsa")},    {QStringLiteral("127.0.11.2"), QStringLiteral("nsb")},
+        {QStringLiteral("127.0.11.3"), QStringLiteral("nsc")},
     };
     return names.value(address, address);
 }
@@ -120,23 +125,32 @@ QMap<QString, QString> hostsFile()
 }
 
 // The critical path of one diagnosis, in round trips (one round trip = two
-// one-way delays), computed by walking the lab's zones:
-// - the NS walk: one round trip per server asked from the root down to the
-//   first authoritative answer; a referral without glue costs nothing more
-//   when the name server's name is in the hosts file, else one round trip
-//   (the ISP resolver, whose cache is warm);
-// - the provider's views (NS and A at the ISP) need nothing: one round trip
-//   each from the start, beside the walk;
-// - the A record: one round trip at the authoritative server the NS walk
-//   found (the walk need not start again at the root);
-// - a name server's address: from the NS answer's glue or the hosts file for
-//   free, else one round trip at the ISP; its WHOIS query: two round trips
-//   (TCP handshake, then query and answer) once the address is known;
-// - the site's address: its WHOIS query, two round trips after the A record;
-//   the HTTP request: two round trips after the A record (handshake, then
-//   GET and 200), one where nothing listens (SYN, then the reset).
-// The critical path is the longest of these dependent sequences; all the
-// rest can run beside it.
+// one-way delays), computed by walking the lab's zones. Each check is a
+// sequence of dependent round trips; checks that need nothing of each other
+// run beside each other, so the critical path is the longest sequence:
+// - the NS walk, W: one round trip per server asked from the root down to
+//   the first authoritative answer; a referral without glue costs nothing
+//   more when the name server's name is in the hosts file, else one round
+//   trip (its address at the ISP resolver, whose cache is warm);
+// - the provider's views (NS, A and AAAA at the ISP) and the customer's own
+//   resolution (the OS lookup, A and AAAA at once): one round trip each from
+//   the start, beside the walk;
+// - each name server: its address (free from the glue or the hosts file,
+//   else one round trip at the ISP, the OS lookup), then beside each other
+//   its WHOIS query (two: TCP handshake, then query and answer) and the
+//   per-server checks (SOA, NS and DNSKEY: one round trip at each address);
+// - the DS at the parent: one round trip at the server that gave the
+//   referral, once the walk reached it; the glue check (the A of each name
+//   server inside the zone at an authoritative server): W + 1;
+// - the A and AAAA records at the server the walk found (W + 1; the walk
+//   need not start again at the root), then beside each other for each
+//   site address: its WHOIS query (two), the page over HTTP (two: handshake,
+//   then GET and 200; one where nothing listens: SYN, then the reset), the
+//   HTTPS check (three: TCP handshake, the TLS 1.3 handshake the lab's
+//   nginx and Qt agree on, then GET and 200; one where nothing listens) and
+//   the per-address probe (two, or one, as the page). An AAAA address of the
+//   lab (2001:db8::/32, no route) fails at once and costs its WHOIS only.
+// Redirects are not followed here: each further hop would add its own.
 struct CriticalPath
 {
     int roundTrips = 0;
@@ -150,6 +164,8 @@ CriticalPath criticalPath(const QString &domain, const QStringList &listening)
     QString server = LabWorld::rootServers().value(0);
     QStringList steps;
     int walk = 0;
+    int parentStep = 0;   // after how many round trips the parent's address is known
+    QString parent;
     QList<Rr> nsAnswer, nsAdditional;
     for (int depth = 0; depth < 10; ++depth) {
         ++walk;
@@ -186,6 +202,9 @@ CriticalPath criticalPath(const QString &domain, const QStringList &listening)
         }
         if (next.isEmpty())
             break;   // no referral: NXDOMAIN, or a lame server
+        // The server that refers to the zone's own servers is its parent.
+        parent = server;
+        parentStep = walk - 1;
         server = next;
     }
     CriticalPath best{walk, QStringLiteral("NS walk %1 (%2)").arg(walk).arg(steps.join(QStringLiteral(", ")))};
@@ -194,9 +213,12 @@ CriticalPath criticalPath(const QString &domain, const QStringList &listening)
             best = {roundTrips, how};
     };
     consider(1, QStringLiteral("provider's views 1"));
+    consider(1, QStringLiteral("OS lookup 1"));
     if (nsAnswer.isEmpty())
         return best;
     const QString walkText = best.how;
+    if (!parent.isEmpty())
+        consider(parentStep + 1, QStringLiteral("DS at %1 %2").arg(serverName(parent)).arg(parentStep + 1));
 
     for (const Rr &ns : nsAnswer) {
         if (ns.type != QLatin1String("NS"))
@@ -205,17 +227,27 @@ CriticalPath criticalPath(const QString &domain, const QStringList &listening)
         for (const Rr &glue : nsAdditional)
             free = free || (glue.owner == ns.data && glue.type == QLatin1String("A"));
         const int lookup = free ? 0 : 1;
-        consider(walk + lookup + 2, QStringLiteral("%1 + address of %2 %3 + its WHOIS 2").arg(walkText, ns.data).arg(lookup));
+        const QString address = QStringLiteral("%1 + address of %2 %3").arg(walkText, ns.data).arg(lookup);
+        consider(walk + lookup + 1, address + QStringLiteral(" + SOA, NS, DNSKEY there 1"));
+        consider(walk + lookup + 2, address + QStringLiteral(" + its WHOIS 2"));
+        if (ns.data.endsWith(QLatin1Char('.') + name))
+            consider(walk + 1, QStringLiteral("%1 + glue check of %2 1").arg(walkText, ns.data));
     }
-    const QList<Rr> a = ask(server, name, QStringLiteral("A"), QStringLiteral("answer"));
-    for (const Rr &record : a) {
-        if (record.type != QLatin1String("A"))
-            continue;
-        const QString atServer = QStringLiteral("%1 + A at %2 1").arg(walkText, serverName(server));
-        consider(walk + 1 + 2, atServer + QStringLiteral(" + WHOIS of %1 2").arg(record.data));
-        const bool answers = listening.contains(record.data);
-        consider(walk + 1 + (answers ? 2 : 1),
-                 atServer + (answers ? QStringLiteral(" + HTTP 2") : QStringLiteral(" + refused HTTP connection 1")));
+    const QString atServer = QStringLiteral("%1 + A and AAAA at %2 1").arg(walkText, serverName(server));
+    for (const QString &type : {QStringLiteral("A"), QStringLiteral("AAAA")}) {
+        for (const Rr &record : ask(server, name, type, QStringLiteral("answer"))) {
+            if (record.type != type)
+                continue;
+            consider(walk + 1 + 2, atServer + QStringLiteral(" + WHOIS of %1 2").arg(record.data));
+            if (type != QLatin1String("A"))
+                continue;   // no route to the lab's IPv6 addresses: nothing sent
+            const bool http = listening.contains(record.data + QStringLiteral(":80"));
+            const bool https = listening.contains(record.data + QStringLiteral(":443"));
+            consider(walk + 1 + (http ? 2 : 1),
+                     atServer + (http ? QStringLiteral(" + HTTP 2 (TCP 1, request 1)") : QStringLiteral(" + refused HTTP connection 1")));
+            consider(walk + 1 + (https ? 3 : 1),
+                     atServer + (https ? QStringLiteral(" + HTTPS 3 (TCP 1, TLS 1, request 1)") : QStringLiteral(" + refused HTTPS connection 1")));
+        }
     }
     return best;
 }
@@ -506,8 +538,10 @@ Cost byHand(const Proxy &proxy, const QString &domain, bool verbose)
             runProgram(QStringLiteral("whois"), {QStringLiteral("-h"), QStringLiteral("whois.ripe.net"), address}, verbose, &ok);
     }
     bool fetched = true;
-    runProgram(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                        QStringLiteral("http://") + domain + QStringLiteral("/")}, verbose, &fetched);
+    for (const QString &scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {
+        runProgram(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                            scheme + domain + QStringLiteral("/")}, verbose, &fetched);
+    }
     const qint64 ms = clock.elapsed();
     Cost cost = costOf(proxy.exchanges(from - 0.001, now()));
     cost.ms = ms;
