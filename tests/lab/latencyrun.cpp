@@ -140,7 +140,7 @@ QMap<QString, QString> hostsFile()
 //   its WHOIS query (two: TCP handshake, then query and answer) and the
 //   per-server checks (SOA, NS and DNSKEY: one round trip at each address);
 // - the DS at the parent: one round trip at the server that gave the
-//   referral, once the walk reached it; the glue check (the A of each name
+//   referral, once its address was known; the glue check (the A of each name
 //   server inside the zone at an authoritative server): W + 1;
 // - the A and AAAA records at the server the walk found (W + 1; the walk
 //   need not start again at the root), then beside each other for each
@@ -168,6 +168,7 @@ CriticalPath criticalPath(const QString &domain, const QStringList &listening)
     QString parent;
     QList<Rr> nsAnswer, nsAdditional;
     for (int depth = 0; depth < 10; ++depth) {
+        const int known = walk;   // round trips until this server's address was known
         ++walk;
         steps << serverName(server);
         nsAnswer = ask(server, name, QStringLiteral("NS"), QStringLiteral("answer"));
@@ -204,7 +205,7 @@ CriticalPath criticalPath(const QString &domain, const QStringList &listening)
             break;   // no referral: NXDOMAIN, or a lame server
         // The server that refers to the zone's own servers is its parent.
         parent = server;
-        parentStep = walk - 1;
+        parentStep = known;
         server = next;
     }
     CriticalPath best{walk, QStringLiteral("NS walk %1 (%2)").arg(walk).arg(steps.join(QStringLiteral(", ")))};
