@@ -2,7 +2,7 @@
 # Latency benchmark, run on purpose (not part of the test pass): every lab
 # server behind the delaying proxy (tests/lab/delayproxy.py), at 0, 15 and
 # 30 ms one-way. For good.test, mixed-ns.test and noweb.test: the time to
-# verdict, the DNS, WHOIS and HTTP exchanges, the longest chain of exchanges
+# verdict, the DNS, WHOIS, HTTP and HTTPS exchanges, the longest chain of exchanges
 # that ran one after another, and the ratio to the critical path computed
 # from the lab's zones; every DNS query of the last run with the check it
 # serves (repeats, walks restarting at the root and reverse lookups flagged);
@@ -16,4 +16,4 @@ build=${ORVENA_BUILD_DIR:-$top/build-lab}
 "$top/scripts/setup-deps.sh"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOT_SERVERS="127.0.1.1;127.0.1.2" >/dev/null
 cmake --build "$build" --target orvena-latency-run -j"$(nproc)" >/dev/null
-exec "$top/tests/lab/lab-run" --hosts "$build/tests/lab/hosts" -- "$build/tests/lab/orvena-latency-run" "$@"
+exec "$top/tests/lab/lab-run" --hosts "$build/tests/lab/hosts" --trust -- "$build/tests/lab/orvena-latency-run" "$@"

@@ -8,7 +8,8 @@ closes, and a refused back end, each behind a proxy with a one-way delay.
   (the handshake's round trip, then the query's), never less; the upper
   bounds are generous, only to catch a proxy that hangs;
 - the log has one line per exchange with the DNS question, the first line
-  a TCP client sent, and start and end in order.
+  a TCP client sent, and start and end in order; a connection that begins
+  with a TLS ClientHello has the server name it asks for ("" for none).
 
 Exits 0 when every check passes, 1 with the failures listed otherwise.
 """
@@ -16,6 +17,7 @@ Exits 0 when every check passes, 1 with the failures listed otherwise.
 import json
 import os
 import socket
+import ssl
 import struct
 import subprocess
 import sys
@@ -43,6 +45,20 @@ def query(ident, name, qtype):
     return wire + b"\x00" + struct.pack("!HH", qtype, 1)
 
 
+def client_hello(server_name):
+    """The first bytes a TLS client sends, made in memory (no peer needed)."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    tls = context.wrap_bio(incoming, outgoing, server_hostname=server_name)
+    try:
+        tls.do_handshake()
+    except ssl.SSLWantReadError:
+        pass
+    return outgoing.read()
+
+
 def udp_server():
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.bind((BACK, 5353))
@@ -68,7 +84,8 @@ def tcp_server():
             conn, _ = s.accept()
             with conn:
                 data = b""
-                while b"\n" not in data:
+                # A line, or (TLS: binary) everything up to the client's end.
+                while b"\n" not in data or data[:1] == b"\x16":
                     chunk = conn.recv(4096)
                     if not chunk:
                         break
@@ -126,6 +143,22 @@ def main():
         check(took >= 4 * delay - 0.002, "TCP: the exchange took %.3f s, less than four delays" % took)
         check(took < 4 * delay + 1.5, "TCP: the exchange took %.3f s" % took)
 
+        # TLS: the ClientHello reaches the server unchanged; the log names
+        # the server name it asks for.
+        for name in ("good.test", None):
+            hello = client_hello(name)
+            c = socket.create_connection((FRONT, 4343), timeout=3)
+            c.sendall(hello)
+            c.shutdown(socket.SHUT_WR)
+            answer = b""
+            while True:
+                chunk = c.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+            c.close()
+            check(answer == b"answer to " + hello, "TLS: the ClientHello changed on the way")
+
         # A back end that refuses: the client's connection is closed, not kept.
         c = socket.create_connection((REFUSED_FRONT, 4343), timeout=3)
         try:
@@ -148,13 +181,15 @@ def main():
         check(e["first"]["name"] == "good.test." and e["first"]["type"] == 2, "log: question %r" % e["first"])
         check(e["end"] is not None and e["end"] - e["start"] >= 2 * delay - 0.002, "log: UDP times %r" % e)
         check(e["rcode"] == 0 and e["up"] == e["down"], "log: UDP entry %r" % e)
-    check(len(tcp) == 2 and len(opened) == 2, "log: %d TCP exchanges, %d opened, not 2 each" % (len(tcp), len(opened)))
+    check(len(tcp) == 4 and len(opened) == 4, "log: %d TCP exchanges, %d opened, not 4 each" % (len(tcp), len(opened)))
     answered = [e for e in tcp if e["first"] == "127.0.80.1"]
     check(len(answered) == 1, "log: no TCP entry with the query line: %r" % tcp)
     for e in answered:
         check(e["last"] is not None and e["start"] <= e["last"] <= e["end"], "log: TCP times %r" % e)
         check(e["down"] == len(b"answer to 127.0.80.1\r\n"), "log: TCP bytes %r" % e)
     check(any("error" in e for e in tcp), "log: the refused back end is not logged as an error: %r" % tcp)
+    names = sorted(e["sni"] for e in tcp if "sni" in e)
+    check(names == ["", "good.test"], "log: TLS server names %r, not good.test and none" % names)
 
     for f in failures:
         print("FAIL:", f)

@@ -28,6 +28,8 @@ The log has one JSON object a line per exchange, written when it ends:
   up, down bytes from the client and to it
   first    DNS: {"id", "name", "type"} of the query; TCP: the first line the
            client sent (a WHOIS query, an HTTP request line), as Latin-1
+  sni      TCP that begins with a TLS ClientHello: the server name it asks
+           for ("" without one); "first" then holds no line worth reading
   last     TCP: when the last byte left the proxy for the client (the
            answer's end, even where the connection is kept open longer)
   rcode    DNS replies: the reply's RCODE; a query that had no reply within
@@ -84,6 +86,31 @@ def dns_question(message):
         return {"id": ident, "name": None, "type": None}
     qtype = struct.unpack("!H", message[at:at + 2])[0]
     return {"id": ident, "name": ".".join(labels) + ".", "type": qtype}
+
+
+def tls_server_name(data):
+    """The server name of a TLS ClientHello at the start of data: "" when it
+    names none, None when data is not (the start of) a ClientHello."""
+    # Record: type 22 (handshake), version, length; handshake: type 1.
+    if len(data) < 9 or data[0] != 0x16 or data[5] != 0x01:
+        return None
+    at = 9 + 2 + 32                      # handshake header, version, random
+    try:
+        at += 1 + data[at]               # session id
+        at += 2 + struct.unpack("!H", data[at:at + 2])[0]   # cipher suites
+        at += 1 + data[at]               # compression methods
+        end = at + 2 + struct.unpack("!H", data[at:at + 2])[0]
+        at += 2
+        while at + 4 <= end:
+            kind, length = struct.unpack("!HH", data[at:at + 4])
+            at += 4
+            if kind == 0:                # server_name: list length, type 0, name
+                name_length = struct.unpack("!H", data[at + 3:at + 5])[0]
+                return data[at + 5:at + 5 + name_length].decode("latin-1")
+            at += length
+    except (IndexError, struct.error):
+        return None
+    return ""
 
 
 def dns_rcode(message):
@@ -195,6 +222,10 @@ class TcpFront:
             entry["up"] += len(chunk)
             if entry["first"] is None:
                 first.extend(chunk)
+                if "sni" not in entry:
+                    name = tls_server_name(bytes(first))
+                    if name is not None:
+                        entry["sni"] = name
                 if b"\n" in first or len(first) > 1024:
                     entry["first"] = bytes(first).split(b"\n")[0].rstrip(b"\r").decode("latin-1")
 

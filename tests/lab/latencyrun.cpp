@@ -3,25 +3,28 @@
 // takes its well-known address, holding each direction back by a one-way
 // delay. For each delay and domain it runs real diagnoses (the worker, as the
 // window starts it) and prints, from the proxy's log of every exchange: the
-// time to verdict, the DNS, WHOIS and HTTP exchanges, the longest chain of
-// exchanges that ran one after another, and the ratio of the time to the
-// critical path that it computes from the lab's zones (see CriticalPath).
-// It lists every DNS query of the last run with the check it serves, and
-// times the same checks done by hand (dig +trace, whois, curl).
+// time to verdict, the DNS, WHOIS, HTTP and HTTPS exchanges, the longest
+// chain of exchanges that ran one after another, and the ratio of the time
+// to the critical path that it computes from the lab's zones (see
+// CriticalPath). It lists every exchange of the last run with the check it
+// serves (from the phase of the run it began in), prints that run's report,
+// and times the same checks done by hand (dig +trace, whois, curl). The TLS
+// sites are behind the proxy too, their root trusted in the lab's private
+// store: run it under lab-run --trust.
 //
 //   orvena-latency-run [--delays 0,15,30] [--runs N] [--verbose] [DOMAIN...]
 //
-// Only inside the lab (tests/lab/lab-run); scripts/bench-latency.sh runs it.
+// Only inside the lab (tests/lab/lab-run --trust); scripts/bench-latency.sh runs it.
 
 #include "dns.h"
 #include "labworld.h"
 #include "nginxlab.h"
 #include "shadowaddress.h"
 #include "tester.h"
+#include "tlslab.h"
 #include "whoisresponder.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -37,6 +40,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -72,6 +77,8 @@ QString serverName(const QString &address)
         {QStringLiteral("127.0.2.1"), QStringLiteral("tld")},     {QStringLiteral("127.0.10.1"), QStringLiteral("ns1")},
         {QStringLiteral("127.0.10.2"), QStringLiteral("ns2")},    {QStringLiteral("127.0.20.1"), QStringLiteral("foreign")},
         {QStringLiteral("127.0.53.1"), QStringLiteral("ISP")},    {QStringLiteral("127.0.43.1"), QStringLiteral("whois")},
+        {QStringLiteral("127.0.11.1"), QStringLiteral("nsa")},    {QStringLiteral("127.0.11.2"), QStringLiteral("nsb")},
+        {QStringLiteral("127.0.11.3"), QStringLiteral("nsc")},
     };
     return names.value(address, address);
 }
@@ -118,23 +125,32 @@ QMap<QString, QString> hostsFile()
 }
 
 // The critical path of one diagnosis, in round trips (one round trip = two
-// one-way delays), computed by walking the lab's zones:
-// - the NS walk: one round trip per server asked from the root down to the
-//   first authoritative answer; a referral without glue costs nothing more
-//   when the name server's name is in the hosts file, else one round trip
-//   (the ISP resolver, whose cache is warm);
-// - the provider's views (NS and A at the ISP) need nothing: one round trip
-//   each from the start, beside the walk;
-// - the A record: one round trip at the authoritative server the NS walk
-//   found (the walk need not start again at the root);
-// - a name server's address: from the NS answer's glue or the hosts file for
-//   free, else one round trip at the ISP; its WHOIS query: two round trips
-//   (TCP handshake, then query and answer) once the address is known;
-// - the site's address: its WHOIS query, two round trips after the A record;
-//   the HTTP request: two round trips after the A record (handshake, then
-//   GET and 200), one where nothing listens (SYN, then the reset).
-// The critical path is the longest of these dependent sequences; all the
-// rest can run beside it.
+// one-way delays), computed by walking the lab's zones. Each check is a
+// sequence of dependent round trips; checks that need nothing of each other
+// run beside each other, so the critical path is the longest sequence:
+// - the NS walk, W: one round trip per server asked from the root down to
+//   the first authoritative answer; a referral without glue costs nothing
+//   more when the name server's name is in the hosts file, else one round
+//   trip (its address at the ISP resolver, whose cache is warm);
+// - the provider's views (NS, A and AAAA at the ISP) and the customer's own
+//   resolution (the OS lookup, A and AAAA at once): one round trip each from
+//   the start, beside the walk;
+// - each name server: its address (free from the glue or the hosts file,
+//   else one round trip at the ISP, the OS lookup), then beside each other
+//   its WHOIS query (two: TCP handshake, then query and answer) and the
+//   per-server checks (SOA, NS and DNSKEY: one round trip at each address);
+// - the DS at the parent: one round trip at the server that gave the
+//   referral, once its address was known; the glue check (the A of each name
+//   server inside the zone at an authoritative server): W + 1;
+// - the A and AAAA records at the server the walk found (W + 1; the walk
+//   need not start again at the root), then beside each other for each
+//   site address: its WHOIS query (two), the page over HTTP (two: handshake,
+//   then GET and 200; one where nothing listens: SYN, then the reset), the
+//   HTTPS check (three: TCP handshake, the TLS 1.3 handshake the lab's
+//   nginx and Qt agree on, then GET and 200; one where nothing listens) and
+//   the per-address probe (two, or one, as the page). An AAAA address of the
+//   lab (2001:db8::/32, no route) fails at once and costs its WHOIS only.
+// Redirects are not followed here: each further hop would add its own.
 struct CriticalPath
 {
     int roundTrips = 0;
@@ -148,8 +164,11 @@ CriticalPath criticalPath(const QString &domain, const QStringList &listening)
     QString server = LabWorld::rootServers().value(0);
     QStringList steps;
     int walk = 0;
+    int parentStep = 0;   // after how many round trips the parent's address is known
+    QString parent;
     QList<Rr> nsAnswer, nsAdditional;
     for (int depth = 0; depth < 10; ++depth) {
+        const int known = walk;   // round trips until this server's address was known
         ++walk;
         steps << serverName(server);
         nsAnswer = ask(server, name, QStringLiteral("NS"), QStringLiteral("answer"));
@@ -184,6 +203,9 @@ CriticalPath criticalPath(const QString &domain, const QStringList &listening)
         }
         if (next.isEmpty())
             break;   // no referral: NXDOMAIN, or a lame server
+        // The server that refers to the zone's own servers is its parent.
+        parent = server;
+        parentStep = known;
         server = next;
     }
     CriticalPath best{walk, QStringLiteral("NS walk %1 (%2)").arg(walk).arg(steps.join(QStringLiteral(", ")))};
@@ -192,9 +214,12 @@ CriticalPath criticalPath(const QString &domain, const QStringList &listening)
             best = {roundTrips, how};
     };
     consider(1, QStringLiteral("provider's views 1"));
+    consider(1, QStringLiteral("OS lookup 1"));
     if (nsAnswer.isEmpty())
         return best;
     const QString walkText = best.how;
+    if (!parent.isEmpty())
+        consider(parentStep + 1, QStringLiteral("DS at %1 %2").arg(serverName(parent)).arg(parentStep + 1));
 
     for (const Rr &ns : nsAnswer) {
         if (ns.type != QLatin1String("NS"))
@@ -203,17 +228,27 @@ CriticalPath criticalPath(const QString &domain, const QStringList &listening)
         for (const Rr &glue : nsAdditional)
             free = free || (glue.owner == ns.data && glue.type == QLatin1String("A"));
         const int lookup = free ? 0 : 1;
-        consider(walk + lookup + 2, QStringLiteral("%1 + address of %2 %3 + its WHOIS 2").arg(walkText, ns.data).arg(lookup));
+        const QString address = QStringLiteral("%1 + address of %2 %3").arg(walkText, ns.data).arg(lookup);
+        consider(walk + lookup + 1, address + QStringLiteral(" + SOA, NS, DNSKEY there 1"));
+        consider(walk + lookup + 2, address + QStringLiteral(" + its WHOIS 2"));
+        if (ns.data.endsWith(QLatin1Char('.') + name))
+            consider(walk + 1, QStringLiteral("%1 + glue check of %2 1").arg(walkText, ns.data));
     }
-    const QList<Rr> a = ask(server, name, QStringLiteral("A"), QStringLiteral("answer"));
-    for (const Rr &record : a) {
-        if (record.type != QLatin1String("A"))
-            continue;
-        const QString atServer = QStringLiteral("%1 + A at %2 1").arg(walkText, serverName(server));
-        consider(walk + 1 + 2, atServer + QStringLiteral(" + WHOIS of %1 2").arg(record.data));
-        const bool answers = listening.contains(record.data);
-        consider(walk + 1 + (answers ? 2 : 1),
-                 atServer + (answers ? QStringLiteral(" + HTTP 2") : QStringLiteral(" + refused HTTP connection 1")));
+    const QString atServer = QStringLiteral("%1 + A and AAAA at %2 1").arg(walkText, serverName(server));
+    for (const QString &type : {QStringLiteral("A"), QStringLiteral("AAAA")}) {
+        for (const Rr &record : ask(server, name, type, QStringLiteral("answer"))) {
+            if (record.type != type)
+                continue;
+            consider(walk + 1 + 2, atServer + QStringLiteral(" + WHOIS of %1 2").arg(record.data));
+            if (type != QLatin1String("A"))
+                continue;   // no route to the lab's IPv6 addresses: nothing sent
+            const bool http = listening.contains(record.data + QStringLiteral(":80"));
+            const bool https = listening.contains(record.data + QStringLiteral(":443"));
+            consider(walk + 1 + (http ? 2 : 1),
+                     atServer + (http ? QStringLiteral(" + HTTP 2 (TCP 1, request 1)") : QStringLiteral(" + refused HTTP connection 1")));
+            consider(walk + 1 + (https ? 3 : 1),
+                     atServer + (https ? QStringLiteral(" + HTTPS 3 (TCP 1, TLS 1, request 1)") : QStringLiteral(" + refused HTTPS connection 1")));
+        }
     }
     return best;
 }
@@ -231,6 +266,8 @@ struct Exchange
     QString name;      // DNS question
     int type = 0;
     QString first;     // TCP: the first line sent
+    QString sni;       // TCP that began with a TLS ClientHello: the name asked for
+    bool tls = false;
     int rcode = -1;
 };
 
@@ -240,12 +277,14 @@ public:
     explicit Proxy(QString logPath) : log(std::move(logPath)) {}
     ~Proxy() { stop(); }
 
+    // webAddresses: "ADDRESS:PORT" of every web server (ports 80 and 443).
     bool start(int delayMs, const QStringList &webAddresses)
     {
         QStringList args{QStringLiteral(ORVENA_LAB_DIR "/delayproxy.py"), QStringLiteral("--log"), log,
                          QStringLiteral("--delay-ms"), QString::number(delayMs)};
         for (LabWorld::Server s : {LabWorld::Server::Root, LabWorld::Server::Tld, LabWorld::Server::Ns1,
-                                   LabWorld::Server::Ns2, LabWorld::Server::Foreign, LabWorld::Server::Isp}) {
+                                   LabWorld::Server::Ns2, LabWorld::Server::Foreign, LabWorld::Server::Isp,
+                                   LabWorld::Server::NsA, LabWorld::Server::NsB}) {
             for (const QString &address : LabWorld::addresses(s)) {
                 const QString pair = QStringLiteral("%1:53=%2:53").arg(address, shadowAddress(address));
                 args << QStringLiteral("--udp") << pair << QStringLiteral("--tcp") << pair;
@@ -253,8 +292,8 @@ public:
         }
         const QString whois = QLatin1String(WhoisResponder::ripeAddress);
         args << QStringLiteral("--tcp") << QStringLiteral("%1:43=%2:43").arg(whois, shadowAddress(whois));
-        for (const QString &address : webAddresses)
-            args << QStringLiteral("--tcp") << QStringLiteral("%1:80=%2:80").arg(address, shadowAddress(address));
+        for (const QString &front : webAddresses)
+            args << QStringLiteral("--tcp") << QStringLiteral("%1=%2").arg(front, shadowAddress(front));
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("python3"), args);
         QElapsedTimer clock;
@@ -317,6 +356,8 @@ public:
                     } else {
                         e.first = first.toString();
                     }
+                    e.tls = o.contains(QLatin1String("sni"));
+                    e.sni = o.value(QLatin1String("sni")).toString();
                     e.rcode = o.value(QLatin1String("rcode")).toInt(-1);
                     if (e.proto == QLatin1String("tcp"))
                         --open;
@@ -344,9 +385,12 @@ struct Cost
     int dns = 0;
     int whois = 0;
     int http = 0;
+    int https = 0;
     int chain = 0;          // longest chain of exchanges one after another
     int ispUpstream = 0;    // the ISP resolver's own queries (not the program's)
     QList<Exchange> own;    // the program's exchanges, in order of start
+    QString report;         // the run's report as the window shows it
+    QList<QPair<double, QString>> phases;   // when each phase of the run began
     bool ok = false;
 };
 
@@ -385,6 +429,8 @@ Cost costOf(const QList<Exchange> &all)
             ++cost.dns;
         } else if (e.port == 43) {
             ++cost.whois;
+        } else if (e.port == 443) {
+            ++cost.https;
         } else if (e.port == 80) {
             ++cost.http;
         }
@@ -394,7 +440,23 @@ Cost costOf(const QList<Exchange> &all)
     return cost;
 }
 
-double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+// The verdict and one line per row of the report (severity, code, advice),
+// to compare with a run of the normal lab.
+QString reportOf(const DiagnosisResult &result)
+{
+    QStringList lines{result.error.isEmpty() ? result.verdict : QStringLiteral("error: ") + result.error};
+    for (const Finding &f : result.findings)
+        lines << QStringLiteral("%1 %2: %3").arg(Finding::severityName(f.severity), f.code, f.advice);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Seconds since the epoch, to the microsecond: the proxy's clock (time.time()),
+// fine enough to tell which phase an exchange began in.
+double now()
+{
+    using namespace std::chrono;
+    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1e6;
+}
 
 Cost diagnose(const Proxy &proxy, const QString &domain, bool verbose)
 {
@@ -415,6 +477,12 @@ Cost diagnose(const Proxy &proxy, const QString &domain, bool verbose)
         ok = true;
         loop.quit();
     });
+    // Stamped in the worker's thread as each phase begins (read after wait()).
+    QList<QPair<double, QString>> phases;
+    QObject::connect(&tester, &Tester::step, &tester, [&phases](const QString &phase, PhaseState state, const QString &text) {
+        if (state == PhaseState::Running && text.isEmpty())
+            phases.append({now(), phase});
+    }, Qt::DirectConnection);
     QTimer::singleShot(runTimeoutMs, &loop, &QEventLoop::quit);
     const double from = now();
     QElapsedTimer clock;
@@ -427,6 +495,8 @@ Cost diagnose(const Proxy &proxy, const QString &domain, bool verbose)
     Cost cost = costOf(proxy.exchanges(from - 0.001, now()));
     cost.ms = ms;
     cost.ok = ok;
+    cost.report = reportOf(tester.lastResult());
+    cost.phases = phases;
     return cost;
 }
 
@@ -469,8 +539,10 @@ Cost byHand(const Proxy &proxy, const QString &domain, bool verbose)
             runProgram(QStringLiteral("whois"), {QStringLiteral("-h"), QStringLiteral("whois.ripe.net"), address}, verbose, &ok);
     }
     bool fetched = true;
-    runProgram(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                        QStringLiteral("http://") + domain + QStringLiteral("/")}, verbose, &fetched);
+    for (const QString &scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {
+        runProgram(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                            scheme + domain + QStringLiteral("/")}, verbose, &fetched);
+    }
     const qint64 ms = clock.elapsed();
     Cost cost = costOf(proxy.exchanges(from - 0.001, now()));
     cost.ms = ms;
@@ -480,50 +552,120 @@ Cost byHand(const Proxy &proxy, const QString &domain, bool verbose)
 
 // ---- the query list ----
 
-// Which check a query of the program serves, and what is wrong with it.
-QStringList queryLines(const QString &domain, const QList<Exchange> &queries, double t0)
+// The phase of the run that was going when an exchange began (phases: the
+// worker's (start time, id) in order); empty for the checks by hand.
+QString phaseAt(const QList<QPair<double, QString>> &phases, double start)
+{
+    QString found;
+    for (const auto &p : phases) {
+        if (p.first > start)
+            break;
+        found = p.second;
+    }
+    return found;
+}
+
+// An A or AAAA query at the ISP sent beside its twin (the other type, same
+// name, same client socket, within a few milliseconds): the C library's
+// getaddrinfo(), the OS lookup. The program's own queries go one by one.
+bool isOsLookup(const Exchange &e, const QList<Exchange> &all)
+{
+    if (e.server != LabWorld::ispResolver() || (e.type != 1 && e.type != 28))
+        return false;
+    for (const Exchange &o : all) {
+        if (&o != &e && o.server == e.server && o.client == e.client && o.type == (e.type == 1 ? 28 : 1)
+            && o.name.compare(e.name, Qt::CaseInsensitive) == 0 && std::abs(o.start - e.start) < 0.005)
+            return true;
+    }
+    return false;
+}
+
+// The check a DNS query serves, from the phase it ran in and its question
+// and server (the phases run one after another; see diagnosis/tester.cpp).
+QString dnsCheck(const Exchange &e, const QString &phase, const QString &zone, bool osLookup)
+{
+    const QString name = e.name.toLower();
+    const QString type = typeName(e.type);
+    const bool atIsp = e.server == LabWorld::ispResolver();
+    const bool atParent = LabWorld::rootServers().contains(e.server) || LabWorld::addresses(LabWorld::Server::Tld).contains(e.server);
+    const bool ofZone = name == zone;
+    const bool address = e.type == 1 || e.type == 28;
+    if (e.type == 12)
+        return QStringLiteral("reverse lookup (a log line)");
+    if (atIsp && address && osLookup)
+        return ofZone ? QStringLiteral("customer's own resolution (OS lookup)")
+                      : QStringLiteral("name server's address (OS lookup)");
+    if (atIsp && ofZone)
+        return QStringLiteral("provider's view (%1)").arg(type);
+    if (atIsp && address)
+        return QStringLiteral("name server's address (ISP)");
+    if (!ofZone && address) {
+        // Inside the zone and at one of its servers, after the walk: the glue check.
+        if (phase == QLatin1String("name-servers") && !atParent && name.endsWith(QLatin1Char('.') + zone))
+            return QStringLiteral("glue check (%1 at an authoritative server)").arg(type);
+        return QStringLiteral("name server's address (walk)");
+    }
+    if (ofZone && e.type == 43)
+        return QStringLiteral("DS at the parent");
+    if (phase == QLatin1String("name-servers") && ofZone && !atParent)
+        return QStringLiteral("%1 at every name server address").arg(type);
+    if (ofZone && e.type == 2)
+        return QStringLiteral("NS walk");
+    if (ofZone && address)
+        return QStringLiteral("%1 at the server the walk found").arg(type);
+    return QStringLiteral("%1 of %2%3").arg(type, name, phase.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(phase));
+}
+
+// The check a WHOIS, HTTP or HTTPS exchange serves.
+QString tcpCheck(const Exchange &e, const QString &phase)
+{
+    if (e.port == 43) {
+        if (phase == QLatin1String("ns-hosting"))
+            return QStringLiteral("WHOIS of a name server's address \"%1\"").arg(e.first);
+        if (phase == QLatin1String("address-records") || phase == QLatin1String("aaaa-records"))
+            return QStringLiteral("WHOIS of the site's address \"%1\"").arg(e.first);
+        return QStringLiteral("WHOIS query \"%1\"").arg(e.first);
+    }
+    if (e.tls) {
+        return (phase == QLatin1String("web") ? QStringLiteral("HTTPS check, TLS for \"%1\"") : QStringLiteral("HTTPS, TLS for \"%1\""))
+            .arg(e.sni);
+    }
+    if (phase == QLatin1String("web"))
+        return QStringLiteral("the page over HTTP \"%1\"").arg(e.first);
+    if (phase == QLatin1String("site-addresses"))
+        return QStringLiteral("per-address probe \"%1\"").arg(e.first);
+    return QStringLiteral("HTTP \"%1\"").arg(e.first);
+}
+
+// Which check each exchange of the program serves, and what is wrong with a
+// query: REPEAT (the same question at the same server again: a check that
+// asks every name server asks each once and is no repeat), RESTART AT ROOT
+// (a walk that starts again at a root server) and REVERSE (a PTR lookup).
+QStringList queryLines(const QString &domain, const QList<Exchange> &queries, const QList<QPair<double, QString>> &phases,
+                       double t0)
 {
     const QString zone = (domain.endsWith(QLatin1Char('.')) ? domain : domain + QLatin1Char('.')).toLower();
-    const QString isp = LabWorld::ispResolver();
     const QStringList roots = LabWorld::rootServers();
     QSet<QString> seen;
     bool rootAsked = false;
     QStringList lines;
     for (const Exchange &e : queries) {
-        const QString name = e.name.toLower();
-        const QString type = typeName(e.type);
-        QString check;
-        QStringList flags;
+        const QString phase = phaseAt(phases, e.start);
+        const QString times = QStringLiteral("  %1 ms %2 ms  ")
+                                  .arg(qRound((e.start - t0) * 1000), 5)
+                                  .arg(e.end > 0 ? QString::number(qRound((e.end - e.start) * 1000)) : QStringLiteral("-"), 4);
         if (e.port != 53) {
-            // WHOIS and HTTP: listed for the picture of what ran when.
-            lines << QStringLiteral("  %1 ms %2 ms  %3 %4")
-                         .arg(qRound((e.start - t0) * 1000), 5)
-                         .arg(e.end > 0 ? QString::number(qRound((e.end - e.start) * 1000)) : QStringLiteral("-"), 4)
-                         .arg(e.port == 43 ? QStringLiteral("whois") : e.server, -7)
-                         .arg(e.port == 43 ? QStringLiteral("WHOIS query \"%1\"").arg(e.first)
-                                           : QStringLiteral("HTTP \"%1\"").arg(e.first));
+            lines << times + QStringLiteral("%1 %2")
+                                 .arg(e.port == 43 ? QStringLiteral("whois") : QStringLiteral("%1:%2").arg(e.server).arg(e.port), -7)
+                                 .arg(tcpCheck(e, phase));
             continue;
         }
-        const bool atRoot = roots.contains(e.server);
-        if (e.type == 12) {
-            check = QStringLiteral("reverse lookup (a log line)");
+        const QString name = e.name.toLower();
+        const QString type = typeName(e.type);
+        QStringList flags;
+        if (e.type == 12)
             flags << QStringLiteral("REVERSE");
-        } else if (e.server == isp) {
-            if (name == zone && (e.type == 2 || e.type == 1))
-                check = QStringLiteral("provider's view (%1)").arg(type);
-            else if (e.type == 1 || e.type == 28)
-                check = QStringLiteral("address of a name server (OS resolver)");
-            else
-                check = QStringLiteral("%1 at the provider").arg(type);
-        } else if (name == zone && e.type == 2) {
-            check = QStringLiteral("delegation walk (NS)");
-        } else if (name == zone && e.type == 1) {
-            check = QStringLiteral("A records (walk)");
-        } else if (e.type == 1 || e.type == 28) {
-            check = QStringLiteral("address of a name server (walk)");
-        } else {
-            check = QStringLiteral("%1 of %2").arg(type, name);
-        }
+        const bool atRoot = roots.contains(e.server);
         if (atRoot && rootAsked)
             flags << QStringLiteral("RESTART AT ROOT");
         rootAsked = rootAsked || atRoot;
@@ -531,14 +673,12 @@ QStringList queryLines(const QString &domain, const QList<Exchange> &queries, do
         if (seen.contains(key))
             flags << QStringLiteral("REPEAT");
         seen.insert(key);
-        lines << QStringLiteral("  %1 ms %2 ms  %3 %4 %5  %6%7")
-                     .arg(qRound((e.start - t0) * 1000), 5)
-                     .arg(e.end > 0 ? QString::number(qRound((e.end - e.start) * 1000)) : QStringLiteral("-"), 4)
-                     .arg(serverName(e.server), -7)
-                     .arg(name, -26)
-                     .arg(type, -5)
-                     .arg(check, -40)
-                     .arg(flags.isEmpty() ? QString() : QStringLiteral(" ") + flags.join(QStringLiteral(", ")));
+        lines << times + QStringLiteral("%1 %2 %3  %4%5")
+                             .arg(serverName(e.server), -7)
+                             .arg(name, -26)
+                             .arg(type, -6)
+                             .arg(dnsCheck(e, phase, zone, isOsLookup(e, queries)), -42)
+                             .arg(flags.isEmpty() ? QString() : QStringLiteral(" ") + flags.join(QStringLiteral(", ")));
     }
     return lines;
 }
@@ -561,15 +701,19 @@ Summary summarise(const QStringList &lines)
     return s;
 }
 
-// The addresses nginx serves (its configuration's listen lines): only those
-// get a proxy, so an address where nothing listens still refuses.
+// The addresses and ports the two nginx serve (their configurations' listen
+// lines, ports 80 and 443): only those get a proxy, so an address where
+// nothing listens still refuses at once.
 QStringList webAddresses()
 {
     QStringList found;
-    QFile file(QStringLiteral(ORVENA_LAB_DIR "/nginx/nginx.conf.in"));
-    if (file.open(QIODevice::ReadOnly)) {
-        // Port 80 only (not 8080), each address once: the proxy binds each.
-        const QRegularExpression listen(QStringLiteral("listen (127\\.0\\.[0-9.]+):80[ ;]"));
+    for (const char *config : {ORVENA_LAB_DIR "/nginx/nginx.conf.in", ORVENA_LAB_DIR "/nginx/tls.conf.in"}) {
+        QFile file(QString::fromLatin1(config));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // Each address and port once: the proxy binds each (8080 and the
+        // like stay unproxied).
+        const QRegularExpression listen(QStringLiteral("listen (127\\.0\\.[0-9.]+:(80|443))[ ;]"));
         auto it = listen.globalMatch(QString::fromLatin1(file.readAll()));
         while (it.hasNext())
             found << it.next().captured(1);
@@ -626,6 +770,8 @@ int main(int argc, char *argv[])
     WhoisResponder whois;
     NginxLab web;
     web.setShadowed(true);
+    TlsLab tls;
+    tls.setShadowed(true);
     if (!work.isValid() || !world.start()) {
         say(QStringLiteral("DNS world: ") + world.errorText());
         return 98;
@@ -638,13 +784,18 @@ int main(int argc, char *argv[])
         say(QStringLiteral("nginx: ") + web.errorLog());
         return 98;
     }
+    // The https sites, their root trusted in the lab's private store (lab-run --trust).
+    if (!tls.start()) {
+        say(QStringLiteral("TLS sites: ") + tls.errorText());
+        return 98;
+    }
     Dns::setRootServers(LabWorld::rootServers());
-    const QStringList web80 = webAddresses();
+    const QStringList webFronts = webAddresses();
 
     out << "Critical paths from the lab's zones (round trips; one = two one-way delays):" << Qt::endl;
     QMap<QString, CriticalPath> critical;
     for (const QString &domain : domains) {
-        critical[domain] = criticalPath(domain, web80);
+        critical[domain] = criticalPath(domain, webFronts);
         out << QStringLiteral("  %1 %2: %3").arg(domain, -16).arg(critical[domain].roundTrips).arg(critical[domain].how) << Qt::endl;
     }
 
@@ -662,7 +813,7 @@ int main(int argc, char *argv[])
     bool warmed = false;
     for (int delay : delays) {
         Proxy proxy(work.filePath(QStringLiteral("proxy-%1.log").arg(delay)));
-        if (!proxy.start(delay, web80)) {
+        if (!proxy.start(delay, webFronts)) {
             say(QStringLiteral("the delaying proxy did not start"));
             return 98;
         }
@@ -681,7 +832,7 @@ int main(int argc, char *argv[])
                 times << last.ms;
                 allOk &= last.ok;
             }
-            const QStringList lines = queryLines(domain, last.own, last.own.isEmpty() ? 0 : last.own.first().start);
+            const QStringList lines = queryLines(domain, last.own, last.phases, last.own.isEmpty() ? 0 : last.own.first().start);
             rows.append({domain, delay, median(times), last, critical[domain].roundTrips, summarise(lines)});
             if (delay == delays.last()) {
                 out << Qt::endl << QStringLiteral("Exchanges of the last run of %1 at %2 ms one-way (start, duration, server, DNS question and the check it serves):")
@@ -689,12 +840,15 @@ int main(int argc, char *argv[])
                 for (const QString &l : lines)
                     out << l << Qt::endl;
                 out << QStringLiteral("  (and %1 queries of the ISP resolver's own, not the program's)").arg(last.ispUpstream) << Qt::endl;
+                out << QStringLiteral("Its report (verdict, then each row):") << Qt::endl;
+                for (const QString &l : last.report.split(QLatin1Char('\n')))
+                    out << QStringLiteral("  ") << l << Qt::endl;
             }
         }
         for (const QString &domain : domains) {
             const Cost hand = byHand(proxy, domain, verbose);
             allOk &= hand.ok;
-            const QStringList lines = queryLines(domain, hand.own, hand.own.isEmpty() ? 0 : hand.own.first().start);
+            const QStringList lines = queryLines(domain, hand.own, hand.phases, hand.own.isEmpty() ? 0 : hand.own.first().start);
             rows.append({QStringLiteral("by hand: ") + domain, delay, hand.ms, hand, critical[domain].roundTrips, summarise(lines)});
         }
         proxy.stop();
@@ -702,10 +856,10 @@ int main(int argc, char *argv[])
 
     out << Qt::endl
         << QStringLiteral("Time to verdict (median of %1 runs; the counts are of the last run)").arg(runs) << Qt::endl
-        << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+        << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
                .arg(QStringLiteral("domain"), -24).arg(QStringLiteral("delay"), 6).arg(QStringLiteral("verdict"), 8)
                .arg(QStringLiteral("DNS"), 4).arg(QStringLiteral("WHOIS"), 6).arg(QStringLiteral("HTTP"), 5)
-               .arg(QStringLiteral("chain"), 6).arg(QStringLiteral("critical path"), 16)
+               .arg(QStringLiteral("HTTPS"), 6).arg(QStringLiteral("chain"), 6).arg(QStringLiteral("critical path"), 16)
                .arg(QStringLiteral("ratio  repeats restarts reverse"))
         << Qt::endl;
     for (const Row &r : rows) {
@@ -713,9 +867,9 @@ int main(int argc, char *argv[])
         const QString path = r.criticalRoundTrips < 0 ? QStringLiteral("-")
                                                       : QStringLiteral("%1 RT = %2 ms").arg(r.criticalRoundTrips).arg(criticalMs);
         const QString ratio = criticalMs > 0 ? QString::number(double(r.ms) / double(criticalMs), 'f', 2) : QStringLiteral("-");
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12%13")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13%14")
                    .arg(r.what, -24).arg(QStringLiteral("%1 ms").arg(r.delay), 6).arg(QStringLiteral("%1 ms").arg(r.ms), 8)
-                   .arg(r.cost.dns, 4).arg(r.cost.whois, 6).arg(r.cost.http, 5).arg(r.cost.chain, 6)
+                   .arg(r.cost.dns, 4).arg(r.cost.whois, 6).arg(r.cost.http, 5).arg(r.cost.https, 6).arg(r.cost.chain, 6)
                    .arg(path, 16).arg(ratio, 5)
                    .arg(r.summary.repeats, 8).arg(r.summary.restarts, 8).arg(r.summary.reverse, 7)
                    .arg(r.cost.ok ? QString() : QStringLiteral("  (FAILED)"))

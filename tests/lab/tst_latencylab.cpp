@@ -2,11 +2,13 @@
 // delaying proxy (delayproxy.py) on the well-known ones. Through the proxy the
 // lab answers as it always does, each exchange costs two one-way delays, the
 // ISP resolver walks through the proxies too and its own queries come from
-// its shadow, and WHOIS and HTTP reach their servers.
+// its shadow, and WHOIS, HTTP and HTTPS reach their servers (the TLS sites
+// shadowed too, their root trusted in the lab's private store).
 
 #include "labworld.h"
 #include "nginxlab.h"
 #include "shadowaddress.h"
+#include "tlslab.h"
 #include "whoisresponder.h"
 
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 #include <QHostInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTcpSocket>
@@ -118,12 +121,14 @@ private slots:
     void ispResolverWalksThroughProxies();
     void osResolverThroughProxy();
     void whoisAndHttpThroughProxy();
+    void httpsThroughProxy();
 
 private:
     QTemporaryDir work;
     LabWorld world;
     WhoisResponder whois;
     NginxLab web;
+    TlsLab tls;
     QProcess proxy;
     QString proxyLog;
 };
@@ -137,6 +142,8 @@ void TestLatencyLab::initTestCase()
              qPrintable(whois.errorText()));
     web.setShadowed(true);
     QVERIFY2(web.start(), qPrintable(web.errorLog()));
+    tls.setShadowed(true);
+    QVERIFY2(tls.start(), qPrintable(tls.errorText()));
 
     proxyLog = work.filePath(QStringLiteral("proxy.log"));
     QStringList args{QStringLiteral(ORVENA_LAB_DIR "/delayproxy.py"), QStringLiteral("--log"), proxyLog,
@@ -148,7 +155,7 @@ void TestLatencyLab::initTestCase()
             args << QStringLiteral("--udp") << pair << QStringLiteral("--tcp") << pair;
         }
     }
-    for (const QString &front : {QStringLiteral("127.0.43.1:43"), QStringLiteral("127.0.80.1:80")})
+    for (const QString &front : {QStringLiteral("127.0.43.1:43"), QStringLiteral("127.0.80.1:80"), QStringLiteral("127.0.80.1:443")})
         args << QStringLiteral("--tcp") << front + QLatin1Char('=') + shadowAddress(front);
     proxy.start(QStringLiteral("python3"), args);
     QVERIFY(proxy.waitForStarted(5000));
@@ -165,6 +172,7 @@ void TestLatencyLab::cleanupTestCase()
 {
     proxy.terminate();
     proxy.waitForFinished(3000);
+    tls.stop();
     web.stop();
     whois.stop();
     world.stop();
@@ -240,6 +248,40 @@ void TestLatencyLab::whoisAndHttpThroughProxy()
     QVERIFY2(page.startsWith("HTTP/1.1 200"), page.constData());
     QVERIFY2(ms >= 4 * delayMs - 2, qPrintable(QStringLiteral("HTTP in %1 ms").arg(ms)));
     QCOMPARE(web.requestCount(QStringLiteral("good.test")), 1);
+}
+
+// good.test's https through the proxy: the certificate is valid for the
+// name at the well-known address (the lab root trusted), the page answers,
+// it costs the TCP handshake, the TLS handshake and the request (six
+// delays at least), and the proxy's log names the server name asked for.
+void TestLatencyLab::httpsThroughProxy()
+{
+    QSslSocket socket;
+    socket.setPeerVerifyName(QStringLiteral("good.test"));
+    QElapsedTimer clock;
+    clock.start();
+    socket.connectToHostEncrypted(QStringLiteral("127.0.80.1"), 443, QStringLiteral("good.test"));
+    QVERIFY2(socket.waitForEncrypted(5000), qPrintable(socket.errorString()));
+    QVERIFY2(socket.sslHandshakeErrors().isEmpty(), qPrintable(socket.sslHandshakeErrors().value(0).errorString()));
+    socket.write("GET / HTTP/1.1\r\nHost: good.test\r\nConnection: close\r\n\r\n");
+    QByteArray page;
+    QDeadlineTimer deadline(5000);
+    while (!page.contains("\r\n\r\n") && !deadline.hasExpired() && socket.waitForReadyRead(int(deadline.remainingTime())))
+        page += socket.readAll();
+    const qint64 ms = clock.elapsed();
+    QVERIFY2(page.startsWith("HTTP/1.1 200"), page.constData());
+    QVERIFY2(ms >= 6 * delayMs - 2, qPrintable(QStringLiteral("HTTPS in %1 ms").arg(ms)));
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.waitForDisconnected(3000);
+
+    // nginx saw it over TLS, at the shadow address.
+    const QString seen = QStringLiteral("good.test %1 \"GET / HTTP/1.1\" 200 on").arg(shadowAddress(QStringLiteral("127.0.80.1")));
+    QVERIFY2(tls.accessLog().contains(seen), qPrintable(tls.accessLog().join(QLatin1Char('\n'))));
+    QTRY_VERIFY_WITH_TIMEOUT([this] {
+        QFile log(proxyLog);
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("\"sni\": \"good.test\"");
+    }(), 5000);
 }
 
 QTEST_GUILESS_MAIN(TestLatencyLab)

@@ -1,5 +1,7 @@
 #include "tlslab.h"
 
+#include "shadowaddress.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -259,6 +261,8 @@ bool TlsLab::startNginx()
         return false;
     }
     config.replace("@DIR@", dir.path().toUtf8());
+    if (shadowed)
+        config.replace("listen 127.0.", "listen " + shadowAddress(QStringLiteral("127.0.")).toUtf8());
     const QString configFile = dir.filePath(QStringLiteral("nginx.conf"));
     if (!writeFile(configFile, config)) {
         lastError = QStringLiteral("cannot write the configuration");

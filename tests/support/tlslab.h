@@ -33,6 +33,12 @@ public:
     TlsLab(const TlsLab &) = delete;
     TlsLab &operator=(const TlsLab &) = delete;
 
+    // Before start(): every site listens on the shadow of its address
+    // (shadowaddress.h), ports 80 and 443, for a delaying proxy on the
+    // address itself. The access log then names the shadow as the server's
+    // address; certificates and names stay those of the well-known address.
+    void setShadowed(bool on) { shadowed = on; }
+
     // Makes the certificates, trusts the root, starts nginx and waits until
     // every served address and port accepts connections. False (see
     // errorText()) when one step fails.
@@ -74,6 +80,7 @@ private:
     QString trustedLink;   // the hash link added to the trust folder
     QString trustedFile;
     QString lastError;
+    bool shadowed = false;
 };
 
 #endif
