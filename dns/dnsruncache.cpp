@@ -22,26 +22,40 @@ void DnsRunCache::learn(const Walks &walk)
         learned.addresses.insert(it.key(), it.value());
 }
 
+namespace {
+
+// Once per run, whoever asks first: the value of key when known; when
+// another thread is finding it out, waits for that (at most waitMs, in
+// slices, so that a run asked to stop does not wait out the bound) and
+// takes `missing` when it did not come in time; false, with key marked as
+// under way, when nobody is: the caller finds it out. `mutex` is held.
+template <typename T>
+bool claim(QMutex &mutex, QWaitCondition &known, const QHash<QString, T> &values, QSet<QString> &underWay,
+           const QString &key, T *value, int waitMs, const T &missing)
+{
+    QDeadlineTimer deadline(waitMs);
+    while (underWay.contains(key) && !deadline.hasExpired() && !SlicedWait::interruptionRequested())
+        known.wait(&mutex, QDeadlineTimer(std::min<qint64>(deadline.remainingTime(), SlicedWait::sliceMs)));
+    const auto found = values.constFind(key);
+    if (found != values.constEnd()) {
+        *value = *found;
+        return true;
+    }
+    if (underWay.contains(key)) {
+        *value = missing;
+        return true;
+    }
+    underWay.insert(key);
+    return false;
+}
+
+} // namespace
+
 bool DnsRunCache::claimServerName(const QString &address, QString *name, int waitMs)
 {
     QMutexLocker lock(&mutex);
-    QDeadlineTimer deadline(waitMs);
-    while (lookingUp.contains(address)) {
-        if (!nameKnown.wait(&mutex, deadline))
-            break;
-    }
-    const auto found = serverNames.constFind(address);
-    if (found != serverNames.constEnd()) {
-        *name = *found;
-        return true;
-    }
-    if (lookingUp.contains(address)) {
-        // The other lookup outlasted our wait: the address stands as the name.
-        *name = address;
-        return true;
-    }
-    lookingUp.insert(address);
-    return false;
+    // When the other lookup outlasts the wait, the address stands as the name.
+    return claim(mutex, nameKnown, serverNames, lookingUp, address, name, waitMs, address);
 }
 
 void DnsRunCache::setServerName(const QString &address, const QString &name)
@@ -54,24 +68,9 @@ void DnsRunCache::setServerName(const QString &address, const QString &name)
 
 bool DnsRunCache::claimHostLookup(const QString &name, HostLookup *found, int waitMs)
 {
-    const QString key = name.toLower();
     QMutexLocker lock(&mutex);
-    QDeadlineTimer deadline(waitMs);
-    // In slices, so that a run asked to stop does not wait out the bound.
-    while (hostsLookingUp.contains(key) && !deadline.hasExpired() && !SlicedWait::interruptionRequested())
-        hostKnown.wait(&mutex, QDeadlineTimer(std::min<qint64>(deadline.remainingTime(), SlicedWait::sliceMs)));
-    const auto known = hosts.constFind(key);
-    if (known != hosts.constEnd()) {
-        *found = *known;
-        return true;
-    }
-    if (hostsLookingUp.contains(key)) {
-        // The other lookup outlasted our wait, or the run stops: no answer.
-        *found = HostLookup();
-        return true;
-    }
-    hostsLookingUp.insert(key);
-    return false;
+    // When the other lookup outlasts the wait, or the run stops: no answer.
+    return claim(mutex, hostKnown, hosts, hostsLookingUp, name.toLower(), found, waitMs, HostLookup());
 }
 
 void DnsRunCache::setHostLookup(const QString &name, const HostLookup &lookup)

@@ -50,7 +50,8 @@ public:
 
     // The host name of a server address: true with *name set when known.
     // When another thread is looking the same address up, waits for it (at
-    // most waitMs); when nobody is, returns false and the caller looks the
+    // most waitMs, ending early when the calling thread is asked to stop;
+    // the address then stands as the name); when nobody is, returns false and the caller looks the
     // address up and must call setServerName() (with the address itself
     // when there is no answer).
     bool claimServerName(const QString &address, QString *name, int waitMs);
