@@ -105,7 +105,11 @@ public:
     // been taken yet; *took says how long the request took.
     bool take(const QUrl &asked, TlsCheckResult *got, qint64 *took)
     {
-        if (!task || asked != url)
+        // "https://host" asks for the same page as "https://host/".
+        QUrl same = asked;
+        if (same.path().isEmpty())
+            same.setPath(QStringLiteral("/"));
+        if (!task || same != url)
             return false;
         const bool finished = task->finish();
         task.reset();

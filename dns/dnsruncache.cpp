@@ -16,10 +16,30 @@ DnsRunCache::Walks DnsRunCache::walks() const
 void DnsRunCache::learn(const Walks &walk)
 {
     QMutexLocker lock(&mutex);
-    for (auto it = walk.zones.cbegin(); it != walk.zones.cend(); ++it)
-        learned.zones.insert(it.key(), it.value());
-    for (auto it = walk.addresses.cbegin(); it != walk.addresses.cend(); ++it)
-        learned.addresses.insert(it.key(), it.value());
+    for (auto it = walk.zones.cbegin(); it != walk.zones.cend(); ++it) {
+        DelegationPoint point = it.value();
+        // Walks overlap: one that started from an older view must not undo
+        // what another looked up since (a glueless server's addresses).
+        const auto before = learned.zones.constFind(it.key());
+        if (before != learned.zones.constEnd()) {
+            for (NameServer &server : point.servers) {
+                if (server.lookedUp && !server.addresses.isEmpty())
+                    continue;
+                for (const NameServer &known : before->servers) {
+                    if (known.lookedUp && known.name.compare(server.name, Qt::CaseInsensitive) == 0) {
+                        if (server.addresses.isEmpty())
+                            server.addresses = known.addresses;
+                        server.lookedUp = true;
+                    }
+                }
+            }
+        }
+        learned.zones.insert(it.key(), point);
+    }
+    for (auto it = walk.addresses.cbegin(); it != walk.addresses.cend(); ++it) {
+        if (!it.value().isEmpty() || !learned.addresses.contains(it.key()))
+            learned.addresses.insert(it.key(), it.value());
+    }
 }
 
 namespace {
@@ -62,6 +82,13 @@ void DnsRunCache::setServerName(const QString &address, const QString &name)
 {
     QMutexLocker lock(&mutex);
     serverNames.insert(address, name);
+    lookingUp.remove(address);
+    nameKnown.wakeAll();
+}
+
+void DnsRunCache::dropServerName(const QString &address)
+{
+    QMutexLocker lock(&mutex);
     lookingUp.remove(address);
     nameKnown.wakeAll();
 }

@@ -45,7 +45,9 @@ public:
     // What the walks so far learned.
     Walks walks() const;
     // Adds what one walk learned; a later walk's view of a zone replaces an
-    // earlier one (it may hold addresses looked up since).
+    // earlier one (it may hold addresses looked up since), except that a
+    // server's addresses, once looked up, stay: walks of a run overlap, and
+    // one that started from an older view must not undo another's lookup.
     void learn(const Walks &learned);
 
     // The host name of a server address: true with *name set when known.
@@ -56,6 +58,8 @@ public:
     // when there is no answer).
     bool claimServerName(const QString &address, QString *name, int waitMs);
     void setServerName(const QString &address, const QString &name);
+    // The lookup was stopped before an answer: the next caller looks it up.
+    void dropServerName(const QString &address);
 
     // A host name's IPv4 addresses as the run looked them up (its A record,
     // walked from the deepest delegation known), with the lines that lookup

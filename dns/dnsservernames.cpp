@@ -64,18 +64,28 @@ QString DnsServerNames::nameOf(const QString &address, int waitMs)
         return *found;
 
     const int wait = qMin(waitMs, lookupWaitMs);
+    // No time left to look (a walk told to stop): the address stands, and
+    // nothing is recorded for the others.
+    if (wait <= 0)
+        return address;
     QString name = address;
-    if (run && run->claimServerName(address, &name, qMax(wait, 0))) {
+    if (run && run->claimServerName(address, &name, wait)) {
         known.insert(address, name);
         return name;
     }
     const QString question = reverseName(address);
     const QString system = Dns::systemDnsServer();
-    if (!question.isEmpty() && !system.isEmpty() && wait > 0) {
+    if (!question.isEmpty() && !system.isEmpty()) {
         // Silent: these queries are not part of what the log reports.
         DnsExchange exchange(socket.get(), nullptr);
         const DnsExchange::Result result =
             exchange.run(system, DnsQuestion{question, DnsCode::typePtr, DnsCode::classIn}, true, wait);
+        if (result.failure == DnsExchange::Failure::Interrupted) {
+            // Stopped, not unanswered: whoever asks next looks it up.
+            if (run)
+                run->dropServerName(address);
+            return address;
+        }
         if (result.reply && result.reply->rcode == DnsCode::rcodeNoError) {
             for (const DnsRecord *record : std::as_const(result.reply->answers)) {
                 if (record->type == DnsCode::typePtr && DnsNames::same(record->name, question)) {

@@ -2,7 +2,8 @@
 
 #include <QHostInfo>
 #include <QSemaphore>
-#include <QThreadPool>
+
+#include <thread>
 
 struct HostLookup::State
 {
@@ -14,7 +15,10 @@ HostLookup::HostLookup(const QString &name)
     : state(std::make_shared<State>())
 {
     std::shared_ptr<State> shared = state;
-    QThreadPool::globalInstance()->start([shared, name] {
+    // A plain detached thread, not a pool's: the checks of a run look up at
+    // once, and an abandoned getaddrinfo() must neither queue the next one
+    // behind it nor hold up the program's exit (QThreadPool waits for its own).
+    std::thread([shared, name] {
         const QList<QHostAddress> addresses = QHostInfo::fromName(name).addresses();
         QHostAddress chosen;
         for (const QHostAddress &a : addresses) {
@@ -29,7 +33,7 @@ HostLookup::HostLookup(const QString &name)
         }
         shared->address = chosen;
         shared->finished.release();
-    });
+    }).detach();
 }
 
 bool HostLookup::waitFor(int ms)

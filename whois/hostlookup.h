@@ -7,7 +7,7 @@
 #include <memory>
 
 // A lookup through the operating system's host-name resolver that runs on a
-// pool thread, so that its caller can wait for it in short slices and give up
+// thread of its own, so that its caller can wait for it in short slices and give up
 // (time-out, interruption) without being stuck inside getaddrinfo().
 class HostLookup
 {
@@ -24,7 +24,7 @@ public:
 
 private:
     struct State;
-    std::shared_ptr<State> state; // shared with the pool task, which may outlive us
+    std::shared_ptr<State> state; // shared with the lookup's thread, which may outlive us
     bool done = false;
 };
 

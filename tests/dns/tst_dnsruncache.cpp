@@ -22,6 +22,7 @@ private slots:
     void concurrentClaimWaitsForTheLookup();
     void claimWaitIsBounded();
     void laterWalkReplacesZone();
+    void olderViewKeepsLookedUpServers();
     void hostLookedUpOnceWithItsLines();
     void droppedHostLookupIsClaimedAgain();
 };
@@ -160,6 +161,33 @@ void tst_DnsRunCache::droppedHostLookupIsClaimedAgain()
     QVERIFY(known);
     QVERIFY(!found.answered);
     QVERIFY(found.addresses.isEmpty());
+}
+
+void tst_DnsRunCache::olderViewKeepsLookedUpServers()
+{
+    // Two walks of a run overlap: the one that started before ns2's address
+    // was looked up ends last, and must not take that address back.
+    DnsRunCache cache;
+    DnsRunCache::Walks enriched;
+    enriched.zones.insert(QStringLiteral("good.test"),
+                          {QStringLiteral("good.test"),
+                           {{QStringLiteral("ns1.orvena.ru"), {QStringLiteral("127.0.10.1")}, true, {}},
+                            {QStringLiteral("ns2.orvena.ru"), {QStringLiteral("127.0.10.2")}, true, {}}}});
+    enriched.addresses.insert(QStringLiteral("ns2.orvena.ru"), {QStringLiteral("127.0.10.2")});
+    cache.learn(enriched);
+    DnsRunCache::Walks older;
+    older.zones.insert(QStringLiteral("good.test"),
+                       {QStringLiteral("good.test"),
+                        {{QStringLiteral("ns1.orvena.ru"), {QStringLiteral("127.0.10.1")}, true, {}},
+                         {QStringLiteral("NS2.orvena.ru"), {}, false, {}}}});
+    older.addresses.insert(QStringLiteral("ns2.orvena.ru"), {});
+    cache.learn(older);
+
+    const DnsRunCache::Walks now = cache.walks();
+    const DnsRunCache::NameServer ns2 = now.zones.value(QStringLiteral("good.test")).servers.value(1);
+    QCOMPARE(ns2.addresses, QStringList{QStringLiteral("127.0.10.2")});
+    QVERIFY(ns2.lookedUp);
+    QCOMPARE(now.addresses.value(QStringLiteral("ns2.orvena.ru")), QStringList{QStringLiteral("127.0.10.2")});
 }
 
 QTEST_APPLESS_MAIN(tst_DnsRunCache)
