@@ -4,39 +4,51 @@
 #include "dnsreader.h"
 
 #include <QString>
-#include <QtEndian>
+#include <QtAlgorithms>
 
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 // A 255-octet name has at most 127 labels; a compressor never needs more
 // jumps than that, so more is a maze built to burn time, not compression.
 constexpr int maxPointerJumps = 127;
+// Labels of one name: each takes at least two octets of the 255.
+constexpr int maxLabels = DnsCodec::maxNameOctets / 2;
 
-QString latin1(const char *bytes, int n)
+// A label read from the wire while reading one name, with what came before
+// it: every label starts a name of its own (the rest of this one), which a
+// later pointer may point at.
+struct LabelRead
 {
-    return QString::fromLatin1(bytes, n);  // one character per byte
-}
+    quint16 offset;
+    quint16 octetsBefore;  // octets of the name before this label, the terminating zero included
+    quint16 jumpsBefore;
+    quint16 charPos;  // where its text begins in the name's text
+};
 
-} // namespace
-
-QString DnsCodec::readName(DnsReader &in)
+// The name at the cursor into into, left as it was on failure. With a home
+// (into itself, where it stays as long as the reader reads) later names
+// that point into this one share its text.
+void readNameText(DnsReader &in, QString &into, const QString *home)
 {
     if (in.failed())
-        return QString();
+        return;
     // The labels are read straight from the datagram, each read checked
     // against its end here as DnsReader checks its own.
     const char *const data = in.data();
     const int size = in.size();
-    auto endsEarly = [&in](int offset) {
-        in.fail("datagram ends early", offset);
-        return QString();
-    };
-    // Dotted text fits: a name of maxNameOctets on the wire (RFC 1035 2.3.4:
-    // length octets and the terminating zero included) gives fewer
-    // characters; eight more for the last word a label copies.
-    char text[maxNameOctets + 1 + 8];
+    auto endsEarly = [&in](int offset) { in.fail("datagram ends early", offset); };
+    // Dotted text, one character per byte (Latin-1), fits: a name of
+    // maxNameOctets on the wire (RFC 1035 2.3.4: length octets and the
+    // terminating zero included) gives fewer characters; sixteen more for the
+    // last block a label copies.
+    char16_t text[DnsCodec::maxNameOctets + 16];
+    LabelRead read[maxLabels + 1];
     int length = 0;
     int labels = 0;
     int octets = 1;  // the terminating zero
@@ -44,8 +56,8 @@ QString DnsCodec::readName(DnsReader &in)
     int pos = start;
     int runStart = start;  // where the current run of labels began
     int resumeAt = -1;     // just after the first pointer
-    int firstTarget = -1;  // where a name that is only a pointer points
     int jumps = 0;
+    DnsReader::KnownName *known = nullptr;  // the rest of the name, read before
     for (;;) {
         const int at = pos;
         if (pos >= size)
@@ -62,38 +74,26 @@ QString DnsCodec::readName(DnsReader &in)
             // then every jump lowers the position and every chain ends.
             if (target >= runStart) {
                 in.fail("compression pointer does not point backwards", at);
-                return QString();
+                return;
             }
             if (++jumps > maxPointerJumps) {
                 in.fail("too many compression pointers in one name", at);
-                return QString();
+                return;
             }
-            if (resumeAt < 0) {
+            if (resumeAt < 0)
                 resumeAt = pos;
-                if (labels == 0)
-                    firstTarget = target;
-            }
             // The rest of the name was read before: same limits, same text.
-            if (const DnsReader::KnownName *known = in.knownName(target)) {
-                if (octets + known->octets - 1 > maxNameOctets) {
+            known = in.knownName(target);
+            if (known) {
+                if (octets + known->octets - 1 > DnsCodec::maxNameOctets) {
                     in.fail("name longer than 255 octets", at);
-                    return QString();
+                    return;
                 }
                 if (jumps + known->jumps > maxPointerJumps) {
                     in.fail("too many compression pointers in one name", at);
-                    return QString();
+                    return;
                 }
-                in.seek(resumeAt);
-                if (labels == 0)
-                    return *known->text;
-                if (known->labels > 0)
-                    text[length++] = '.';
-                for (QChar c : *known->text)
-                    text[length++] = char(c.unicode());
-                QString name = latin1(text, length);
-                in.rememberName(start, octets + known->octets - 1, jumps + known->jumps,
-                                labels + known->labels, name);
-                return name;
+                goto done;
             }
             pos = target;
             runStart = target;
@@ -104,50 +104,108 @@ QString DnsCodec::readName(DnsReader &in)
             // Label types 01 and 10 (RFC 6891 6.2, RFC 2673) have no length we
             // could skip by; the rest of the message cannot be read.
             in.fail("reserved label type", at);
-            return QString();
+            return;
         default: {
-            octets += 1 + l;
-            if (octets > maxNameOctets) {
+            if (octets + 1 + l > DnsCodec::maxNameOctets) {
                 in.fail("name longer than 255 octets", at);
-                return QString();
+                return;
             }
             if (l > size - pos)
                 return endsEarly(pos);
+            if (labels)
+                text[length++] = u'.';
+            read[labels++] = LabelRead{quint16(at), quint16(octets), quint16(jumps), quint16(length)};
+            octets += 1 + l;
             const char *p = data + pos;
             const int after = size - pos;  // bytes from the label's text to the datagram's end
             pos += l;
-            if (labels++)
-                text[length++] = '.';
-            // A zero byte inside a label ends that label's text. Eight bytes
-            // at a time while the datagram holds eight more; the bytes past
-            // the label in the last word are set, so only the label's own
-            // zero bytes count.
+            // A zero byte inside a label ends that label's text.
+            char16_t *out = text + length;
             int i = 0;
-            while (i < l && after - i >= 8) {
+#ifdef __SSE2__
+            // Sixteen bytes at a time while the datagram holds sixteen more;
+            // only the label's own zero bytes count.
+            const __m128i zero = _mm_setzero_si128();
+            while (i < l && after - i >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
                 const int left = l - i;
-                quint64 word = qFromLittleEndian<quint64>(p + i);
-                if (left < 8)
-                    word |= ~quint64(0) << (8 * left);
-                if ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL)
-                    break;  // a zero byte among these
-                std::memcpy(text + length + i, p + i, 8);  // the buffer has room to spare
-                i += left < 8 ? left : 8;
+                unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+                if (left < 16)
+                    zeros &= (1u << left) - 1;
+                if (zeros) {
+                    i += qCountTrailingZeroBits(zeros);
+                    break;
+                }
+                i += left < 16 ? left : 16;
             }
+#endif
             for (; i < l && p[i] != '\0'; ++i)
-                text[length + i] = p[i];
+                out[i] = char16_t(quint8(p[i]));
             length += i;
             break;
         }
         }
     }
+done:
     in.seek(resumeAt >= 0 ? resumeAt : pos);
-    QString name = latin1(text, length);
-    in.rememberName(start, octets, jumps, labels, name);
-    // A name that is only a pointer is the name it points to: owners of
-    // records point at the same few names, which are then read once.
-    if (firstTarget >= 0)
-        in.rememberAlias(firstTarget, jumps - 1, start);
+    int totalOctets = octets;
+    int totalJumps = jumps;
+    int totalLabels = labels;
+    if (known) {
+        const QString &rest = *known->text;
+        const int restLength = int(rest.size()) - known->charPos;
+        totalOctets += known->octets - 1;
+        totalJumps += known->jumps;
+        totalLabels += known->labels;
+        if (labels == 0) {
+            // Only a pointer: the name read before, shared when it was a
+            // whole name, else copied once and then shared from here.
+            if (known->charPos == 0) {
+                into = rest;
+                return;
+            }
+            into = QString(rest.constData() + known->charPos, restLength);
+            if (home && in.sharesNames()) {
+                known->text = home;
+                known->charPos = 0;
+                in.addName({start, totalOctets, totalJumps, totalLabels, home, 0});
+            }
+            return;
+        }
+        if (known->labels > 0)
+            text[length++] = u'.';
+        std::memcpy(text + length, rest.constData() + known->charPos, size_t(restLength) * sizeof(char16_t));
+        length += restLength;
+    }
+    into = QString(reinterpret_cast<const QChar *>(text), length);
+    if (!home)
+        return;
+    // The name, and the rest of it from each label read here on: replies
+    // point at the same few names and at their parents, which are then read
+    // once. A name that is only a pointer is the name it points to.
+    if (labels == 0 || read[0].offset != start)
+        in.addName({start, totalOctets, totalJumps, totalLabels, home, 0});
+    for (int i = 0; i < labels; ++i) {
+        const LabelRead &r = read[i];
+        in.addName({r.offset, totalOctets - r.octetsBefore + 1, totalJumps - r.jumpsBefore, totalLabels - i, home,
+                    r.charPos});
+    }
+}
+
+} // namespace
+
+QString DnsCodec::readName(DnsReader &in)
+{
+    QString name;
+    readNameText(in, name, nullptr);
     return name;
+}
+
+void DnsCodec::readName(DnsReader &in, QString &into)
+{
+    readNameText(in, into, &into);
 }
 
 QString DnsCodec::readNameAt(DnsReader &in, int offset)
