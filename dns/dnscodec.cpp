@@ -42,12 +42,20 @@ DnsRecord *readRecordWith(DnsReader &in, DnsRecord &header)
 {
     QString owner;
     DnsCodec::readName(in, owner);
-    header.type = in.u16();
-    header.dnsClass = in.u16();
-    header.ttl = in.u32();
-    const quint16 rdLength = in.u16();
-    if (in.failed())
+    // TYPE, CLASS, TTL, RDLENGTH (RFC 1035 4.1.3).
+    const char *p = in.remaining() >= 10 ? in.take(10) : nullptr;
+    if (!p) {
+        // Fails where the first field that is not there begins.
+        in.u16();
+        in.u16();
+        in.u32();
+        in.u16();
         return nullptr;
+    }
+    header.type = qFromBigEndian<quint16>(p);
+    header.dnsClass = qFromBigEndian<quint16>(p + 2);
+    header.ttl = qFromBigEndian<quint32>(p + 4);
+    const quint16 rdLength = qFromBigEndian<quint16>(p + 8);
     DnsRecord *r = DnsCodec::readRecordData(in, header, rdLength);
     if (r) {
         r->name = std::move(owner);

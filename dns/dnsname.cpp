@@ -20,6 +20,20 @@ constexpr int maxPointerJumps = 127;
 // Labels of one name: each takes at least two octets of the 255.
 constexpr int maxLabels = DnsCodec::maxNameOctets / 2;
 
+// The rest of a name from charPos on, sharing its characters: the view Qt
+// itself makes of a string whose first characters were removed (the text
+// begins inside its buffer and ends with it, at the same terminating zero).
+QString restOf(const QString &name, int charPos)
+{
+    QString rest = name;
+    QString::DataPointer &d = rest.data_ptr();
+    if (!d.d_ptr())
+        return QString(name.constData() + charPos, name.size() - charPos);  // no buffer to share
+    d.setBegin(d.data() + charPos);
+    d.size -= charPos;
+    return rest;
+}
+
 // A label read from the wire while reading one name, with what came before
 // it: every label starts a name of its own (the rest of this one), which a
 // later pointer may point at.
@@ -47,12 +61,26 @@ void readNameText(DnsReader &in, QString &into, const QString *home)
     // maxNameOctets on the wire (RFC 1035 2.3.4: length octets and the
     // terminating zero included) gives fewer characters; sixteen more for the
     // last block a label copies.
+    const int start = in.pos();
+    // The commonest name of a reply, an owner that is only a pointer to a
+    // whole name read before: the general walk below would share the same
+    // text after the same checks.
+    if (size - start >= 2 && (quint8(data[start]) & 0xC0) == 0xC0) {
+        const int target = (quint8(data[start]) & 0x3F) << 8 | quint8(data[start + 1]);
+        if (target < start) {
+            const DnsReader::KnownName *known = in.knownName(target);
+            if (known && known->charPos == 0 && 1 + known->jumps <= maxPointerJumps) {
+                in.seek(start + 2);
+                into = *known->text;
+                return;
+            }
+        }
+    }
     char16_t text[DnsCodec::maxNameOctets + 16];
     LabelRead read[maxLabels + 1];
     int length = 0;
     int labels = 0;
     int octets = 1;  // the terminating zero
-    const int start = in.pos();
     int pos = start;
     int runStart = start;  // where the current run of labels began
     int resumeAt = -1;     // just after the first pointer
@@ -166,7 +194,7 @@ done:
                 into = rest;
                 return;
             }
-            into = QString(rest.constData() + known->charPos, restLength);
+            into = restOf(rest, known->charPos);
             if (home && in.sharesNames()) {
                 known->text = home;
                 known->charPos = 0;

@@ -96,9 +96,14 @@ public:
     KnownName *knownName(int offset)
     {
         // Most names of a reply lie in its first bytes: a bit each tells
-        // there that the slots need no search.
+        // there whether a name starts at an offset, and a hint by the
+        // offset's low bits which slot is likely to hold it.
         if (offset < knownBitsRange && !(m_knownBits[offset >> 6] >> (offset & 63) & 1))
             return nullptr;
+        if (const int hint = m_slotHint[offset & (slotHints - 1)]) {
+            if (m_known[hint - 1].offset == offset)
+                return &m_known[hint - 1];
+        }
         for (int i = 0; i < m_knownCount; ++i) {
             if (m_known[i].offset == offset)
                 return &m_known[i];
@@ -122,6 +127,7 @@ public:
         if (m_knownCount == knownNameSlots)
             return;
         m_known[m_knownCount++] = name;
+        m_slotHint[name.offset & (slotHints - 1)] = quint8(m_knownCount);
         if (name.offset < knownBitsRange)
             m_knownBits[name.offset >> 6] |= quint64(1) << (name.offset & 63);
     }
@@ -138,6 +144,7 @@ public:
 private:
     static constexpr int knownNameSlots = 64;
     static constexpr int knownBitsRange = 512;
+    static constexpr int slotHints = 64;
 
     const char *m_data;
     int m_size;
@@ -148,6 +155,7 @@ private:
     // Filled as names arrive; a short reply uses a few of the slots.
     int m_knownCount = 0;
     quint64 m_knownBits[knownBitsRange / 64] = {};
+    quint8 m_slotHint[slotHints] = {};  // slot + 1, 0 for none
     KnownName m_known[knownNameSlots];
 };
 

@@ -137,7 +137,10 @@ QString characterStrings(const char *p, int size)
 
 void copyHeader(DnsRecord &to, const DnsRecord &from)
 {
-    to.name = from.name;
+    // The decoder hands the owner over later (moved); other callers may
+    // give it here.
+    if (!from.name.isNull())
+        to.name = from.name;
     to.type = from.type;
     to.dnsClass = from.dnsClass;
     to.ttl = from.ttl;
@@ -181,13 +184,19 @@ DnsRecord *readSoa(DnsReader &in, const DnsRecord &header, quint16)
     std::unique_ptr<record::SOA> r(new record::SOA);
     DnsCodec::readName(in, r->mname);
     DnsCodec::readName(in, r->rname);
-    r->serial = in.u32();
-    r->refresh = in.u32();
-    r->retry = in.u32();
-    r->expire = in.u32();
-    r->minimum = in.u32();
-    if (in.failed())
+    // SERIAL, REFRESH, RETRY, EXPIRE, MINIMUM: five 32-bit words.
+    const char *p = in.remaining() >= 20 ? in.take(20) : nullptr;
+    if (!p) {
+        // Fails where the first word that is not there begins.
+        for (int i = 0; i < 5; ++i)
+            in.u32();
         return nullptr;
+    }
+    r->serial = qFromBigEndian<quint32>(p);
+    r->refresh = qFromBigEndian<quint32>(p + 4);
+    r->retry = qFromBigEndian<quint32>(p + 8);
+    r->expire = qFromBigEndian<quint32>(p + 12);
+    r->minimum = qFromBigEndian<quint32>(p + 16);
     copyHeader(*r, header);
     return r.release();
 }
