@@ -17,8 +17,6 @@ namespace {
 // A 255-octet name has at most 127 labels; a compressor never needs more
 // jumps than that, so more is a maze built to burn time, not compression.
 constexpr int maxPointerJumps = 127;
-// Labels of one name: each takes at least two octets of the 255.
-constexpr int maxLabels = DnsCodec::maxNameOctets / 2;
 
 // The rest of a name from charPos on, sharing its characters: the view Qt
 // itself makes of a string whose first characters were removed (the text
@@ -33,17 +31,6 @@ QString restOf(const QString &name, int charPos)
     d.size -= charPos;
     return rest;
 }
-
-// A label read from the wire while reading one name, with what came before
-// it: every label starts a name of its own (the rest of this one), which a
-// later pointer may point at.
-struct LabelRead
-{
-    quint16 offset;
-    quint16 octetsBefore;  // octets of the name before this label, the terminating zero included
-    quint16 jumpsBefore;
-    quint16 charPos;  // where its text begins in the name's text
-};
 
 // The name at the cursor into into, left as it was on failure. With a home
 // (into itself, where it stays as long as the reader reads) later names
@@ -77,7 +64,7 @@ void readNameText(DnsReader &in, QString &into, const QString *home)
         }
     }
     char16_t text[DnsCodec::maxNameOctets + 16];
-    LabelRead read[maxLabels + 1];
+    const int firstName = in.nameCount();  // where this name's labels are added
     int length = 0;
     int labels = 0;
     int octets = 1;  // the terminating zero
@@ -142,7 +129,9 @@ void readNameText(DnsReader &in, QString &into, const QString *home)
                 return endsEarly(pos);
             if (labels)
                 text[length++] = u'.';
-            read[labels++] = LabelRead{quint16(at), quint16(octets), quint16(jumps), quint16(length)};
+            if (home)
+                in.addLabel(at, octets, jumps, labels, home, length);
+            ++labels;
             octets += 1 + l;
             const char *p = data + pos;
             const int after = size - pos;  // bytes from the label's text to the datagram's end
@@ -210,16 +199,13 @@ done:
     into = QString(reinterpret_cast<const QChar *>(text), length);
     if (!home)
         return;
-    // The name, and the rest of it from each label read here on: replies
-    // point at the same few names and at their parents, which are then read
-    // once. A name that is only a pointer is the name it points to.
-    if (labels == 0 || read[0].offset != start)
+    // The name, and the rest of it from each label read here on (added as
+    // they were walked): replies point at the same few names and at their
+    // parents, which are then read once. A name that is only a pointer is
+    // the name it points to.
+    in.completeNames(firstName, totalOctets, totalJumps, totalLabels);
+    if (labels == 0 || (quint8(data[start]) & 0xC0) == 0xC0)
         in.addName({start, totalOctets, totalJumps, totalLabels, home, 0});
-    for (int i = 0; i < labels; ++i) {
-        const LabelRead &r = read[i];
-        in.addName({r.offset, totalOctets - r.octetsBefore + 1, totalJumps - r.jumpsBefore, totalLabels - i, home,
-                    r.charPos});
-    }
 }
 
 } // namespace

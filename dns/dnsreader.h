@@ -110,26 +110,38 @@ public:
         }
         return nullptr;
     }
-    // Adds a name, or makes a known rest of a longer name a name of its own
-    // (charPos 0); ignored once the slots are full, or unless the reader
-    // shares names.
+    // Adds a name; ignored once the slots are full, or unless the reader
+    // shares names. A name added twice is harmless: both describe the same
+    // labels, and either may be found.
     void addName(const KnownName &name)
     {
-        if (!m_shareNames || m_failure)
-            return;
-        if (KnownName *known = knownName(name.offset)) {
-            if (known->charPos != 0 && name.charPos == 0) {
-                known->text = name.text;
-                known->charPos = 0;
-            }
-            return;
-        }
-        if (m_knownCount == knownNameSlots)
+        if (!m_shareNames || m_failure || m_knownCount == knownNameSlots)
             return;
         m_known[m_knownCount++] = name;
         m_slotHint[name.offset & (slotHints - 1)] = quint8(m_knownCount);
         if (name.offset < knownBitsRange)
             m_knownBits[name.offset >> 6] |= quint64(1) << (name.offset & 63);
+    }
+    // The name reader's side of addName(): each label of a name is added
+    // as it is walked, with the counts before it (octets, jumps, labels in
+    // the fields of the same names), and completeNames() turns those into
+    // the counts of the rest of the name once its end is known. A later
+    // name can only point below the labels of the name being walked, so no
+    // lookup meets them half done.
+    int nameCount() const { return m_knownCount; }
+    void addLabel(int offset, int octetsBefore, int jumpsBefore, int labelsBefore, const QString *text,
+                  int charPos)
+    {
+        addName({offset, octetsBefore, jumpsBefore, labelsBefore, text, charPos});
+    }
+    void completeNames(int first, int octets, int jumps, int labels)
+    {
+        for (int i = first; i < m_knownCount; ++i) {
+            KnownName &k = m_known[i];
+            k.octets = octets - k.octets + 1;
+            k.jumps = jumps - k.jumps;
+            k.labels = labels - k.labels;
+        }
     }
     // A name read into from has moved to to (a record's owner, read before
     // its record exists).
