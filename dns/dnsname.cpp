@@ -32,6 +32,24 @@ QString restOf(const QString &name, int charPos)
     return rest;
 }
 
+// A name that is only a pointer to a name read before (known): its text
+// shared when known is a whole name, else the rest of a longer one, which
+// from then on is known as a name of its own, in into.
+void takeKnown(DnsReader &in, QString &into, const QString *home, DnsReader::KnownName *known, int start,
+               int jumps)
+{
+    if (known->charPos == 0) {
+        into = *known->text;
+        return;
+    }
+    into = restOf(*known->text, known->charPos);
+    if (home && in.sharesNames()) {
+        known->text = home;
+        known->charPos = 0;
+        in.addName({start, known->octets, jumps + known->jumps, known->labels, home, 0});
+    }
+}
+
 // The name at the cursor into into, left as it was on failure. With a home
 // (into itself, where it stays as long as the reader reads) later names
 // that point into this one share its text.
@@ -50,15 +68,18 @@ void readNameText(DnsReader &in, QString &into, const QString *home)
     // last block a label copies.
     const int start = in.pos();
     // The commonest name of a reply, an owner that is only a pointer to a
-    // whole name read before: the general walk below would share the same
-    // text after the same checks.
+    // name read before: the general walk below would come to the same text
+    // after the same checks.
     if (size - start >= 2 && (quint8(data[start]) & 0xC0) == 0xC0) {
         const int target = (quint8(data[start]) & 0x3F) << 8 | quint8(data[start + 1]);
         if (target < start) {
-            const DnsReader::KnownName *known = in.knownName(target);
-            if (known && known->charPos == 0 && 1 + known->jumps <= maxPointerJumps) {
+            DnsReader::KnownName *known = in.knownName(target);
+            if (known && 1 + known->jumps <= maxPointerJumps) {
                 in.seek(start + 2);
-                into = *known->text;
+                if (known->charPos == 0)
+                    into = *known->text;
+                else
+                    takeKnown(in, into, home, known, start, 1);
                 return;
             }
         }
@@ -177,18 +198,7 @@ done:
         totalJumps += known->jumps;
         totalLabels += known->labels;
         if (labels == 0) {
-            // Only a pointer: the name read before, shared when it was a
-            // whole name, else copied once and then shared from here.
-            if (known->charPos == 0) {
-                into = rest;
-                return;
-            }
-            into = restOf(rest, known->charPos);
-            if (home && in.sharesNames()) {
-                known->text = home;
-                known->charPos = 0;
-                in.addName({start, totalOctets, totalJumps, totalLabels, home, 0});
-            }
+            takeKnown(in, into, home, known, start, jumps);
             return;
         }
         if (known->labels > 0)
