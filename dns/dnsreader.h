@@ -74,7 +74,7 @@ public:
     // Names already decoded in this datagram, by the offset they start at
     // (every label starts one: the rest of the name it is in). Replies point
     // at the same few names again and again, so the decoder reuses the text
-    // (one shared QString, or a copy of the rest of a longer one) instead of
+    // (one shared QString, whole or the rest of a longer name) instead of
     // walking the labels once more. The reader keeps no text of its own: it
     // points at the QString each name was read into, so only a caller that
     // leaves those where they are, unchanged, as long as it reads turns this
@@ -143,8 +143,8 @@ public:
             k.labels = labels - k.labels;
         }
     }
-    // A name read into from has moved to to (a record's owner, read before
-    // its record exists).
+    // The string a name was read into has moved from *from to *to (a
+    // record's owner, read before its record exists).
     void moveName(const QString *from, const QString *to)
     {
         for (int i = 0; i < m_knownCount; ++i) {
