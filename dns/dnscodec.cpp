@@ -40,16 +40,27 @@ constexpr int minRecordSize = 11;
 // name in header stays empty; header is reused from record to record.
 DnsRecord *readRecordWith(DnsReader &in, DnsRecord &header)
 {
-    QString owner = DnsCodec::readName(in);
-    header.type = in.u16();
-    header.dnsClass = in.u16();
-    header.ttl = in.u32();
-    const quint16 rdLength = in.u16();
-    if (in.failed())
+    QString owner;
+    DnsCodec::readName(in, owner);
+    // TYPE, CLASS, TTL, RDLENGTH (RFC 1035 4.1.3).
+    const char *p = in.remaining() >= 10 ? in.take(10) : nullptr;
+    if (!p) {
+        // Fails where the first field that is not there begins.
+        in.u16();
+        in.u16();
+        in.u32();
+        in.u16();
         return nullptr;
+    }
+    header.type = qFromBigEndian<quint16>(p);
+    header.dnsClass = qFromBigEndian<quint16>(p + 2);
+    header.ttl = qFromBigEndian<quint32>(p + 4);
+    const quint16 rdLength = qFromBigEndian<quint16>(p + 8);
     DnsRecord *r = DnsCodec::readRecordData(in, header, rdLength);
-    if (r)
+    if (r) {
         r->name = std::move(owner);
+        in.moveName(&owner, &r->name);
+    }
     return r;
 }
 
@@ -224,16 +235,23 @@ DnsResponse *DnsCodec::decodeDatagram(const QByteArray &datagram, QString *failu
     response->recursionAvailable = (header.flags & flagRecursionAvailable) != 0;
     response->flags = header.flags;
 
+    // Every name read from here on goes into the response (or the read
+    // fails), so later names may share the text of earlier ones.
+    in.shareNames();
     QString where;
     if (header.qdCount > 0)
         response->questions.reserve(header.qdCount);
     for (int i = 0; i < header.qdCount; ++i) {
-        DnsQuestion q = readQuestion(in);
+        // Read in place: the question's name is where later names find it.
+        auto *q = new DnsQuestion;
+        response->questions.append(q);
+        readName(in, q->name);
+        q->type = in.u16();
+        q->dnsClass = in.u16();
         if (in.failed()) {
             where = QStringLiteral("question %1").arg(i + 1);
             break;
         }
-        response->questions.append(new DnsQuestion(std::move(q)));
     }
     if (!in.failed()) {
         DnsRecord fields;

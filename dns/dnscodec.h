@@ -63,6 +63,11 @@ public:
     static DnsRecord *readRecordData(DnsReader &in, const DnsRecord &header, quint16 rdLength);
     // A possibly compressed name at the cursor, as dotted text.
     static QString readName(DnsReader &in);
+    // The same into a name's lasting place: when the reader shares names
+    // (DnsReader::shareNames()), later names that point here share its text,
+    // so into must stay where it is, unchanged, while the reader reads.
+    // Left as it was when the read fails.
+    static void readName(DnsReader &in, QString &into);
     // The name at a given offset of the datagram; the cursor is left where it was.
     static QString readNameAt(DnsReader &in, int offset);
 };

@@ -4,9 +4,13 @@
 #include "dnsreader.h"
 
 #include <QString>
-#include <QtEndian>
+#include <QtAlgorithms>
 
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -14,38 +18,82 @@ namespace {
 // jumps than that, so more is a maze built to burn time, not compression.
 constexpr int maxPointerJumps = 127;
 
-QString latin1(const char *bytes, int n)
+// The rest of a name from charPos on, sharing its characters: the view Qt
+// itself makes of a string whose first characters were removed (the text
+// begins inside its buffer and ends with it, at the same terminating zero).
+QString restOf(const QString &name, int charPos)
 {
-    return QString::fromLatin1(bytes, n);  // one character per byte
+    QString rest = name;
+    QString::DataPointer &d = rest.data_ptr();
+    if (!d.d_ptr())
+        return QString(name.constData() + charPos, name.size() - charPos);  // no buffer to share
+    d.setBegin(d.data() + charPos);
+    d.size -= charPos;
+    return rest;
 }
 
-} // namespace
+// A name that is only a pointer to a name read before (known): its text
+// shared when known is a whole name, else the rest of a longer one, which
+// from then on is known as a name of its own, in into.
+void takeKnown(DnsReader &in, QString &into, const QString *home, DnsReader::KnownName *known, int start,
+               int jumps)
+{
+    if (known->charPos == 0) {
+        into = *known->text;
+        return;
+    }
+    into = restOf(*known->text, known->charPos);
+    if (home && in.sharesNames()) {
+        known->text = home;
+        known->charPos = 0;
+        in.addName({start, known->octets, jumps + known->jumps, known->labels, home, 0});
+    }
+}
 
-QString DnsCodec::readName(DnsReader &in)
+// The name at the cursor into into, left as it was on failure. With a home
+// (into itself, where it stays as long as the reader reads) later names
+// that point into this one share its text.
+void readNameText(DnsReader &in, QString &into, const QString *home)
 {
     if (in.failed())
-        return QString();
+        return;
     // The labels are read straight from the datagram, each read checked
     // against its end here as DnsReader checks its own.
     const char *const data = in.data();
     const int size = in.size();
-    auto endsEarly = [&in](int offset) {
-        in.fail("datagram ends early", offset);
-        return QString();
-    };
-    // Dotted text fits: a name of maxNameOctets on the wire (RFC 1035 2.3.4:
-    // length octets and the terminating zero included) gives fewer
-    // characters; eight more for the last word a label copies.
-    char text[maxNameOctets + 1 + 8];
+    auto endsEarly = [&in](int offset) { in.fail("datagram ends early", offset); };
+    // Dotted text, one character per byte (Latin-1), fits: a name of
+    // maxNameOctets on the wire (RFC 1035 2.3.4: length octets and the
+    // terminating zero included) gives fewer characters; sixteen more for the
+    // last block a label copies.
+    const int start = in.pos();
+    // The commonest name of a reply, an owner that is only a pointer to a
+    // name read before: the general walk below would come to the same text
+    // after the same checks.
+    if (size - start >= 2 && (quint8(data[start]) & 0xC0) == 0xC0) {
+        const int target = (quint8(data[start]) & 0x3F) << 8 | quint8(data[start + 1]);
+        if (target < start) {
+            DnsReader::KnownName *known = in.knownName(target);
+            if (known && 1 + known->jumps <= maxPointerJumps) {
+                in.seek(start + 2);
+                if (known->charPos == 0)
+                    into = *known->text;
+                else
+                    takeKnown(in, into, home, known, start, 1);
+                return;
+            }
+        }
+    }
+    char16_t text[DnsCodec::maxNameOctets + 16];
+    const int firstName = in.nameCount();  // where this name's labels are added
     int length = 0;
     int labels = 0;
     int octets = 1;  // the terminating zero
-    const int start = in.pos();
     int pos = start;
     int runStart = start;  // where the current run of labels began
     int resumeAt = -1;     // just after the first pointer
-    int firstTarget = -1;  // where a name that is only a pointer points
     int jumps = 0;
+    DnsReader::KnownName *known = nullptr;  // the rest of the name, read before
     for (;;) {
         const int at = pos;
         if (pos >= size)
@@ -62,38 +110,26 @@ QString DnsCodec::readName(DnsReader &in)
             // then every jump lowers the position and every chain ends.
             if (target >= runStart) {
                 in.fail("compression pointer does not point backwards", at);
-                return QString();
+                return;
             }
             if (++jumps > maxPointerJumps) {
                 in.fail("too many compression pointers in one name", at);
-                return QString();
+                return;
             }
-            if (resumeAt < 0) {
+            if (resumeAt < 0)
                 resumeAt = pos;
-                if (labels == 0)
-                    firstTarget = target;
-            }
             // The rest of the name was read before: same limits, same text.
-            if (const DnsReader::KnownName *known = in.knownName(target)) {
-                if (octets + known->octets - 1 > maxNameOctets) {
+            known = in.knownName(target);
+            if (known) {
+                if (octets + known->octets - 1 > DnsCodec::maxNameOctets) {
                     in.fail("name longer than 255 octets", at);
-                    return QString();
+                    return;
                 }
                 if (jumps + known->jumps > maxPointerJumps) {
                     in.fail("too many compression pointers in one name", at);
-                    return QString();
+                    return;
                 }
-                in.seek(resumeAt);
-                if (labels == 0)
-                    return *known->text;
-                if (known->labels > 0)
-                    text[length++] = '.';
-                for (QChar c : *known->text)
-                    text[length++] = char(c.unicode());
-                QString name = latin1(text, length);
-                in.rememberName(start, octets + known->octets - 1, jumps + known->jumps,
-                                labels + known->labels, name);
-                return name;
+                goto done;
             }
             pos = target;
             runStart = target;
@@ -104,50 +140,96 @@ QString DnsCodec::readName(DnsReader &in)
             // Label types 01 and 10 (RFC 6891 6.2, RFC 2673) have no length we
             // could skip by; the rest of the message cannot be read.
             in.fail("reserved label type", at);
-            return QString();
+            return;
         default: {
-            octets += 1 + l;
-            if (octets > maxNameOctets) {
+            if (octets + 1 + l > DnsCodec::maxNameOctets) {
                 in.fail("name longer than 255 octets", at);
-                return QString();
+                return;
             }
             if (l > size - pos)
                 return endsEarly(pos);
+            if (labels)
+                text[length++] = u'.';
+            if (home)
+                in.addLabel(at, octets, jumps, labels, home, length);
+            ++labels;
+            octets += 1 + l;
             const char *p = data + pos;
             const int after = size - pos;  // bytes from the label's text to the datagram's end
             pos += l;
-            if (labels++)
-                text[length++] = '.';
-            // A zero byte inside a label ends that label's text. Eight bytes
-            // at a time while the datagram holds eight more; the bytes past
-            // the label in the last word are set, so only the label's own
-            // zero bytes count.
+            // A zero byte inside a label ends that label's text.
+            char16_t *out = text + length;
             int i = 0;
-            while (i < l && after - i >= 8) {
+#ifdef __SSE2__
+            // Sixteen bytes at a time while the datagram holds sixteen more;
+            // only the label's own zero bytes count.
+            const __m128i zero = _mm_setzero_si128();
+            while (i < l && after - i >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
                 const int left = l - i;
-                quint64 word = qFromLittleEndian<quint64>(p + i);
-                if (left < 8)
-                    word |= ~quint64(0) << (8 * left);
-                if ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL)
-                    break;  // a zero byte among these
-                std::memcpy(text + length + i, p + i, 8);  // the buffer has room to spare
-                i += left < 8 ? left : 8;
+                unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+                if (left < 16)
+                    zeros &= (1u << left) - 1;
+                if (zeros) {
+                    i += qCountTrailingZeroBits(zeros);
+                    break;
+                }
+                i += left < 16 ? left : 16;
             }
+#endif
             for (; i < l && p[i] != '\0'; ++i)
-                text[length + i] = p[i];
+                out[i] = char16_t(quint8(p[i]));
             length += i;
             break;
         }
         }
     }
+done:
     in.seek(resumeAt >= 0 ? resumeAt : pos);
-    QString name = latin1(text, length);
-    in.rememberName(start, octets, jumps, labels, name);
-    // A name that is only a pointer is the name it points to: owners of
-    // records point at the same few names, which are then read once.
-    if (firstTarget >= 0)
-        in.rememberAlias(firstTarget, jumps - 1, start);
+    int totalOctets = octets;
+    int totalJumps = jumps;
+    int totalLabels = labels;
+    if (known) {
+        const QString &rest = *known->text;
+        const int restLength = int(rest.size()) - known->charPos;
+        totalOctets += known->octets - 1;
+        totalJumps += known->jumps;
+        totalLabels += known->labels;
+        if (labels == 0) {
+            takeKnown(in, into, home, known, start, jumps);
+            return;
+        }
+        if (known->labels > 0)
+            text[length++] = u'.';
+        std::memcpy(text + length, rest.constData() + known->charPos, size_t(restLength) * sizeof(char16_t));
+        length += restLength;
+    }
+    into = QString(reinterpret_cast<const QChar *>(text), length);
+    if (!home)
+        return;
+    // The name, and the rest of it from each label read here on (added as
+    // they were walked): replies point at the same few names and at their
+    // parents, which are then read once. A name that is only a pointer is
+    // the name it points to.
+    in.completeNames(firstName, totalOctets, totalJumps, totalLabels);
+    if (labels == 0 || (quint8(data[start]) & 0xC0) == 0xC0)
+        in.addName({start, totalOctets, totalJumps, totalLabels, home, 0});
+}
+
+} // namespace
+
+QString DnsCodec::readName(DnsReader &in)
+{
+    QString name;
+    readNameText(in, name, nullptr);
     return name;
+}
+
+void DnsCodec::readName(DnsReader &in, QString &into)
+{
+    readNameText(in, into, &into);
 }
 
 QString DnsCodec::readNameAt(DnsReader &in, int offset)

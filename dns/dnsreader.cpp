@@ -1,21 +1,8 @@
 #include "dnsreader.h"
 
-#include <new>
-
 DnsReader::DnsReader(const QByteArray &datagram)
     : m_data(datagram.constData()), m_size(int(datagram.size()))
 {
-}
-
-void DnsReader::seek(int offset)
-{
-    if (failed())
-        return;
-    if (offset < 0 || offset > m_size) {
-        fail("offset outside the datagram", offset);
-        return;
-    }
-    m_pos = offset;
 }
 
 void DnsReader::fail(const char *what)
@@ -29,6 +16,8 @@ void DnsReader::fail(const char *what, int offset)
         return;
     m_failure = what;
     m_failOffset = offset;
+    // The texts pointed at may go with the failed record.
+    m_knownCount = 0;
 }
 
 QString DnsReader::failureText() const
@@ -39,27 +28,4 @@ QString DnsReader::failureText() const
         .arg(QLatin1String(m_failure))
         .arg(m_failOffset)
         .arg(m_size);
-}
-
-DnsReader::~DnsReader()
-{
-    QString *texts = reinterpret_cast<QString *>(m_texts);
-    for (int i = 0; i < m_textCount; ++i)
-        texts[i].~QString();
-}
-
-void DnsReader::rememberName(int offset, int octets, int jumps, int labels, const QString &text)
-{
-    if (m_knownCount == knownNameSlots || knownName(offset))
-        return;
-    const QString *kept = new (m_texts + m_textCount++ * sizeof(QString)) QString(text);
-    m_known[m_knownCount++] = KnownName{offset, octets, jumps, labels, kept};
-}
-
-void DnsReader::rememberAlias(int alias, int jumps, int offset)
-{
-    const KnownName *name = knownName(offset);
-    if (!name || m_knownCount == knownNameSlots || knownName(alias))
-        return;
-    m_known[m_knownCount++] = KnownName{alias, name->octets, jumps, name->labels, name->text};
 }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -136,7 +137,10 @@ QString characterStrings(const char *p, int size)
 
 void copyHeader(DnsRecord &to, const DnsRecord &from)
 {
-    to.name = from.name;
+    // The decoder hands the owner over later (moved); other callers may
+    // give it here.
+    if (!from.name.isNull())
+        to.name = from.name;
     to.type = from.type;
     to.dnsClass = from.dnsClass;
     to.ttl = from.ttl;
@@ -145,16 +149,17 @@ void copyHeader(DnsRecord &to, const DnsRecord &from)
 
 // A record whose data is one name (NS, CNAME, PTR). Records whose data holds
 // names move the cursor by what their fields take, not by RDLENGTH.
+// The names are read into the new record itself, where later names of the
+// reply may point at them (DnsCodec::readName()).
 template <typename Record, QString Record::*field>
 DnsRecord *readNameData(DnsReader &in, const DnsRecord &header, quint16)
 {
-    QString name = DnsCodec::readName(in);
+    std::unique_ptr<Record> r(new Record);
+    DnsCodec::readName(in, r.get()->*field);
     if (in.failed())
         return nullptr;
-    auto *r = new Record;
     copyHeader(*r, header);
-    r->*field = std::move(name);
-    return r;
+    return r.release();
 }
 
 DnsRecord *readA(DnsReader &in, const DnsRecord &header, quint16 rdLength)
@@ -176,38 +181,35 @@ DnsRecord *readA(DnsReader &in, const DnsRecord &header, quint16 rdLength)
 
 DnsRecord *readSoa(DnsReader &in, const DnsRecord &header, quint16)
 {
-    QString mname = DnsCodec::readName(in);
-    QString rname = DnsCodec::readName(in);
-    const quint32 serial = in.u32();
-    const quint32 refresh = in.u32();
-    const quint32 retry = in.u32();
-    const quint32 expire = in.u32();
-    const quint32 minimum = in.u32();
-    if (in.failed())
+    std::unique_ptr<record::SOA> r(new record::SOA);
+    DnsCodec::readName(in, r->mname);
+    DnsCodec::readName(in, r->rname);
+    // SERIAL, REFRESH, RETRY, EXPIRE, MINIMUM: five 32-bit words.
+    const char *p = in.remaining() >= 20 ? in.take(20) : nullptr;
+    if (!p) {
+        // Fails where the first word that is not there begins.
+        for (int i = 0; i < 5; ++i)
+            in.u32();
         return nullptr;
-    auto *r = new record::SOA;
+    }
+    r->serial = qFromBigEndian<quint32>(p);
+    r->refresh = qFromBigEndian<quint32>(p + 4);
+    r->retry = qFromBigEndian<quint32>(p + 8);
+    r->expire = qFromBigEndian<quint32>(p + 12);
+    r->minimum = qFromBigEndian<quint32>(p + 16);
     copyHeader(*r, header);
-    r->mname = std::move(mname);
-    r->rname = std::move(rname);
-    r->serial = serial;
-    r->refresh = refresh;
-    r->retry = retry;
-    r->expire = expire;
-    r->minimum = minimum;
-    return r;
+    return r.release();
 }
 
 DnsRecord *readMx(DnsReader &in, const DnsRecord &header, quint16)
 {
-    const quint16 preference = in.u16();
-    QString exchange = DnsCodec::readName(in);
+    std::unique_ptr<record::MX> r(new record::MX);
+    r->preference = in.u16();
+    DnsCodec::readName(in, r->exchange);
     if (in.failed())
         return nullptr;
-    auto *r = new record::MX;
     copyHeader(*r, header);
-    r->preference = preference;
-    r->exchange = std::move(exchange);
-    return r;
+    return r.release();
 }
 
 // TXT and SPF: the whole data, RDLENGTH bytes.
@@ -242,19 +244,15 @@ DnsRecord *readAaaa(DnsReader &in, const DnsRecord &header, quint16 rdLength)
 
 DnsRecord *readSrv(DnsReader &in, const DnsRecord &header, quint16)
 {
-    const quint16 priority = in.u16();
-    const quint16 weight = in.u16();
-    const quint16 port = in.u16();
-    QString target = DnsCodec::readName(in);
+    std::unique_ptr<record::SRV> r(new record::SRV);
+    r->priority = in.u16();
+    r->weight = in.u16();
+    r->port = in.u16();
+    DnsCodec::readName(in, r->target);
     if (in.failed())
         return nullptr;
-    auto *r = new record::SRV;
     copyHeader(*r, header);
-    r->priority = priority;
-    r->weight = weight;
-    r->port = port;
-    r->target = std::move(target);
-    return r;
+    return r.release();
 }
 
 // Key tag, algorithm, digest type, then the digest: the rest of RDLENGTH.

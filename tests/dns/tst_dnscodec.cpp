@@ -156,6 +156,10 @@ private slots:
 
     void typicalReplies_data();
     void typicalReplies();
+    void namesReadAloneReadAlike_data();
+    void namesReadAloneReadAlike();
+    void sharedNamesAreIndependentStrings();
+    void responsesFreedInAnotherThread();
     void tcpdumpCaptures_data();
     void tcpdumpCaptures();
     void cAresMessages();
@@ -351,6 +355,29 @@ void tst_DnsCodec::wellFormed_data()
     QTest::newRow("pointer to a name whose only label has no text")
         << header(0x8180, 1, 1) + hex("01 00 00 0001 0001 03 777777 c00c 0001 0001 0000003c 0004 7f000001")
         << "id 4660 rcode 0\nquestion \"\" 1 1\nanswer \"www.\" 60 A \"127.0.0.1\"";
+    QTest::newRow("TXT of several strings, one of them empty")
+        << ab + hex("c00c 0010 0001 0000003c 0009 03 616263 00 02 6465 00")
+        << qAB + "answer \"a.b\" 60 TXT \"abcde\"";
+    // Owners that point into the question "www.a.b": at the rest "a.b"
+    // (twice: first read as the rest of the question, then as a name of its
+    // own), at "b" with a label in front, and at that owner in turn.
+    QTest::newRow("owners pointing at the rest of a name")
+        << header(0x8180, 1, 4) + hex("03 777777 01 61 01 62 00 0001 0001")
+               + hex("c010 0001 0001 0000003c 0004 7f000001")
+               + hex("c010 0001 0001 0000003c 0004 7f000002")
+               + hex("02 6d78 c012 0001 0001 0000003c 0004 7f000003")
+               + hex("c039 0001 0001 0000003c 0004 7f000004")
+        << "id 4660 rcode 0\nquestion \"www.a.b\" 1 1\n"
+           "answer \"a.b\" 60 A \"127.0.0.1\"\nanswer \"a.b\" 60 A \"127.0.0.2\"\n"
+           "answer \"mx.b\" 60 A \"127.0.0.3\"\nanswer \"mx.b\" 60 A \"127.0.0.4\"";
+    // A pointer into the middle of a run that an earlier name jumped into:
+    // "c" is known from the first owner, "x.b.c" is walked on from "x".
+    QTest::newRow("pointer before the labels an earlier pointer reached")
+        << header(0x8180, 1, 2) + hex("01 61 01 78 01 62 01 63 00 0001 0001")
+               + hex("02 6d78 c010 0001 0001 0000003c 0004 7f000001")
+               + hex("c00e 0001 0001 0000003c 0004 7f000002")
+        << "id 4660 rcode 0\nquestion \"a.x.b.c\" 1 1\n"
+           "answer \"mx.b.c\" 60 A \"127.0.0.1\"\nanswer \"x.b.c\" 60 A \"127.0.0.2\"";
     QTest::newRow("zero byte inside a label")
         << header(0x8180, 1, 0) + hex("03 610062 01 63 00 0001 0001")
         << "id 4660 rcode 0\nquestion \"a.c\" 1 1";
@@ -598,6 +625,100 @@ void tst_DnsCodec::typicalReplies()
     QVERIFY2(r, qPrintable(failure));
     QCOMPARE(describe(*r), expected);
     QVERIFY(Response(Dns::parseResponse(datagram)));  // NXDOMAIN is an answer too
+}
+
+void tst_DnsCodec::namesReadAloneReadAlike_data()
+{
+    typicalReplies_data();
+}
+
+void tst_DnsCodec::namesReadAloneReadAlike()
+{
+    // The decoder shares the names of one reply; read one by one through a
+    // reader that shares nothing, every name and record is the same.
+    QFETCH(QByteArray, datagram);
+    Response whole(Dns::decodeDatagram(datagram));
+    QVERIFY(whole);
+    DnsReader in(datagram);
+    const DnsHeader h = Dns::readHeader(in);
+    QVERIFY(!in.sharesNames());
+    for (int i = 0; i < h.qdCount; ++i)
+        QCOMPARE(Dns::readQuestion(in).name, whole->questions.at(i)->name);
+    QStringList alone, shared;
+    for (const QVector<DnsRecord *> *section : {&whole->answers, &whole->authority, &whole->additional}) {
+        for (const DnsRecord *r : *section) {
+            shared << r->recordLine();
+            std::unique_ptr<DnsRecord> one(Dns::readRecord(in));
+            QVERIFY2(one, qPrintable(in.failureText()));
+            alone << one->recordLine();
+        }
+    }
+    QCOMPARE(alone, shared);
+}
+
+void tst_DnsCodec::sharedNamesAreIndependentStrings()
+{
+    // Owners that point at the question share its text; the SOA's owner is
+    // the rest of the question's name. Each still behaves as a string of its
+    // own: it compares and prints as its text, a change to one leaves the
+    // others alone, and copies outlive the response.
+    Response ns(Dns::decodeDatagram(typicalreplies::nsAnswer()));
+    QVERIFY(ns && ns->answers.size() == 2);
+    QString first = ns->answers.at(0)->name;
+    const QString second = ns->answers.at(1)->name;
+    QCOMPARE(first, QStringLiteral("orvena-test.ru"));
+    QCOMPARE(second, ns->questions.at(0)->name);
+    QCOMPARE(ns->answers.at(0)->identityKey(), ns->answers.at(0)->identityKey());
+    QVERIFY(ns->answers.at(0)->recordLine().contains(QStringLiteral("orvena-test.ru     IN")));
+    first.append(QStringLiteral(".example"));
+    QCOMPARE(ns->answers.at(0)->name, QStringLiteral("orvena-test.ru"));
+    QCOMPARE(ns->answers.at(1)->name, QStringLiteral("orvena-test.ru"));
+    QCOMPARE(ns->questions.at(0)->name, QStringLiteral("orvena-test.ru"));
+    ns->answers.at(1)->name[0] = QLatin1Char('O');
+    QCOMPARE(ns->answers.at(0)->name, QStringLiteral("orvena-test.ru"));
+    QCOMPARE(ns->questions.at(0)->name, QStringLiteral("orvena-test.ru"));
+
+    Response soa(Dns::decodeDatagram(typicalreplies::soaNegative()));
+    QVERIFY(soa && soa->authority.size() == 1);
+    QString owner = soa->authority.at(0)->name;
+    QCOMPARE(owner, QStringLiteral("orvena-test.ru"));
+    QCOMPARE(owner.size(), 14);
+    QCOMPARE(QString(reinterpret_cast<const QChar *>(owner.utf16())), owner);  // ends where its text ends
+    QVERIFY(owner.endsWith(QStringLiteral("test.ru")));
+    soa.reset();
+    QCOMPARE(owner, QStringLiteral("orvena-test.ru"));
+    owner.prepend(QStringLiteral("www."));
+    owner.append(QLatin1Char('.'));
+    QCOMPARE(owner, QStringLiteral("www.orvena-test.ru."));
+    QCOMPARE(first, QStringLiteral("orvena-test.ru.example"));
+    QCOMPARE(second, QStringLiteral("orvena-test.ru"));
+}
+
+void tst_DnsCodec::responsesFreedInAnotherThread()
+{
+    // The memory of records and responses is reused per thread; a response
+    // decoded in one thread and freed in another (as the worker hands them
+    // over) is whole on both sides.
+    QList<DnsResponse *> decoded;
+    std::unique_ptr<QThread> worker(QThread::create([&decoded] {
+        for (int i = 0; i < 200; ++i)
+            decoded << Dns::decodeDatagram(i % 2 ? typicalreplies::rootReferral() : typicalreplies::soaNegative());
+    }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QCOMPARE(decoded.size(), 200);
+    for (int i = 0; i < decoded.size(); ++i) {
+        QVERIFY(decoded.at(i));
+        QCOMPARE(decoded.at(i)->questions.at(0)->name,
+                 i % 2 ? QStringLiteral("orvena-test.ru") : QStringLiteral("nosuch.orvena-test.ru"));
+        delete decoded.at(i);
+    }
+    // Here the freed blocks are taken again.
+    for (int i = 0; i < 200; ++i) {
+        Response r(Dns::decodeDatagram(typicalreplies::nsAnswer()));
+        QVERIFY(r && r->additional.size() == 2);
+        QCOMPARE(r->additional.at(1)->valueText(), QStringLiteral("127.0.10.2"));
+    }
 }
 
 void tst_DnsCodec::tcpdumpCaptures_data()
