@@ -2,7 +2,11 @@
 
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+// Off under AddressSanitizer (every block to the heap, so that a use after
+// free is still caught) and in MinGW builds, whose emulated thread-local
+// storage does not run a thread_local's destructor safely: the Windows build
+// has crashed on one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__MINGW32__)
 #define DNS_POOL_OFF 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -7,8 +7,8 @@
 // records), which come and go by the dozen with every reply: each thread
 // keeps a few freed blocks of each small size and hands them out again
 // before asking the heap. Blocks may be freed in another thread than the
-// one that took them. Under AddressSanitizer every block goes to the heap,
-// so that a use after free is still caught.
+// one that took them. Under AddressSanitizer and in MinGW builds every block
+// goes to the heap (dnsrecordpool.cpp says why).
 namespace DnsRecordPool {
 
 void *allocate(std::size_t size);
