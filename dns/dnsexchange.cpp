@@ -97,6 +97,18 @@ std::unique_ptr<DnsResponse> DnsExchange::accept(const QByteArray &message, cons
     return decoded;
 }
 
+DnsExchange::Failure DnsExchange::missedReply(SlicedWait::Outcome received, bool malformed) const
+{
+    if (received == Outcome::Interrupted) {
+        log(QStringLiteral("dns: Interrupted while waiting for data"));
+        return Failure::Interrupted;
+    }
+    if (malformed)
+        return Failure::Malformed;  // accept() has said why
+    log(QStringLiteral("dns: Timeout while wating for data"));
+    return Failure::DataTimeout;
+}
+
 DnsExchange::Result DnsExchange::overUdp(const QString &server, const QByteArray &query, int waitMs)
 {
     Result result;
@@ -145,17 +157,9 @@ DnsExchange::Result DnsExchange::overUdp(const QString &server, const QByteArray
     if (received == Outcome::Done)
         return result;
     result.reply.reset();
-    if (received == Outcome::Interrupted) {
-        log(QStringLiteral("dns: Interrupted while waiting for data"));
-        result.failure = Failure::Interrupted;
-    } else if (malformed) {
-        result.failure = Failure::Malformed;
-    } else {
-        // Qt does not report an ICMP port unreachable on a UDP socket
-        // reliably, so a port where nothing listens looks silent too.
-        log(QStringLiteral("dns: Timeout while wating for data"));
-        result.failure = Failure::DataTimeout;
-    }
+    // Qt does not report an ICMP port unreachable on a UDP socket reliably,
+    // so a port where nothing listens looks silent too.
+    result.failure = missedReply(received, malformed);
     return result;
 }
 
@@ -223,17 +227,13 @@ DnsExchange::Result DnsExchange::overTcp(const QString &server, const QByteArray
     if (received == Outcome::Done)
         return result;
     result.reply.reset();
-    if (received == Outcome::Interrupted) {
-        log(QStringLiteral("dns: Interrupted while waiting for data"));
-        result.failure = Failure::Interrupted;
-    } else if (malformed) {
-        result.failure = Failure::Malformed;
-    } else if (closed && !buffer.isEmpty()) {
+    // A close that cuts a message is the peer's fault, not a silence (it
+    // ends the wait as Failed, so it is neither a stop nor a bad message).
+    if (closed && !buffer.isEmpty()) {
         log(QStringLiteral("dns: Malformed reply from %1: the TCP connection closed inside a message").arg(server));
         result.failure = Failure::Malformed;
-    } else {
-        log(QStringLiteral("dns: Timeout while wating for data"));
-        result.failure = Failure::DataTimeout;
+        return result;
     }
+    result.failure = missedReply(received, malformed);
     return result;
 }

@@ -8,6 +8,10 @@
 
 #include "dnsquestion.h"
 
+namespace SlicedWait {
+enum class Outcome;
+}
+
 class DnsResponse;
 class QUdpSocket;
 
@@ -39,6 +43,9 @@ private:
     Result overTcp(const QString &server, const QByteArray &query, int waitMs);
     // The decoded reply when it answers the query, else null (and logged).
     std::unique_ptr<DnsResponse> accept(const QByteArray &message, const QString &server, bool *malformed);
+    // Why a wait for the reply ended without one (logged as always, the same
+    // over both transports); malformed: accept() refused what came.
+    Failure missedReply(SlicedWait::Outcome received, bool malformed) const;
     void log(const QString &line) const;
 
     QUdpSocket *socket;
