@@ -3,6 +3,7 @@
 // order and on the way the run ended.
 
 #include "advice.h"
+#include "reportreading.h"
 #include "cacheexpiry.h"
 #include "dns.h"
 #include "dnsreplybuilder.h"
@@ -117,15 +118,7 @@ Run diagnose(const QString &domain)
         if (verdicts.size() > 1)
             qFatal("more than one verdict for %s", qPrintable(domain));
     }
-    // An info row shows the good verdict's icon.
-    static const QRegularExpression row(QStringLiteral(
-        "<tr><td><img src=\":/icons/(warning|error|good)\\.png\"/></td><td>(.*?)</td></tr>"),
-        QRegularExpression::DotMatchesEverythingOption);
-    for (auto it = row.globalMatch(run.result); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString kind = m.captured(1) == QLatin1String("good") ? QStringLiteral("info") : m.captured(1);
-        run.rows << kind + QStringLiteral(": ") + m.captured(2);
-    }
+    run.rows = ReportReading::rows(run.result);
     return run;
 }
 
@@ -133,19 +126,8 @@ Run diagnose(const QString &domain)
 // line that ends with "*" matches any line that begins with the rest.
 bool inOrder(const QStringList &log, const QStringList &expected, QString *missing)
 {
-    int at = 0;
-    for (const QString &want : expected) {
-        const bool prefix = want.endsWith(QLatin1Char('*'));
-        const QString text = prefix ? want.chopped(1) : want;
-        while (at < log.size() && !(prefix ? log[at].startsWith(text) : log[at] == text))
-            ++at;
-        if (at == log.size()) {
-            *missing = want;
-            return false;
-        }
-        ++at;
-    }
-    return true;
+    *missing = ReportReading::firstMissing(log, expected);
+    return missing->isNull();
 }
 
 // The run's own lines: without those of its resolver and WHOIS client.

@@ -6,10 +6,10 @@
 // (or, for Windows, with scripts/windows/wine-test as the command).
 
 #include "dns.h"
+#include "reportreading.h"
 #include "tester.h"
 #include "windowsdiagnosistable.h"
 
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -50,33 +50,10 @@ Run diagnose(const QString &domain)
         run.result = verdicts.first().at(0).toString();
         run.ok = verdicts.first().at(1).toBool();
     }
-    // An info row shows the good verdict's icon.
-    static const QRegularExpression row(QStringLiteral(
-        "<tr><td><img src=\":/icons/(warning|error|good)\\.png\"/></td><td>(.*?)</td></tr>"),
-        QRegularExpression::DotMatchesEverythingOption);
-    for (auto it = row.globalMatch(run.result); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString kind = m.captured(1) == QLatin1String("good") ? QStringLiteral("info") : m.captured(1);
-        run.rows << kind + QStringLiteral(": ") + m.captured(2);
-    }
+    run.rows = ReportReading::rows(run.result);
     return run;
 }
 
-// The first expected line not found in log in this order; null if all are.
-QString firstMissing(const QStringList &log, const QStringList &expected)
-{
-    int at = 0;
-    for (const QString &want : expected) {
-        const bool prefix = want.endsWith(QLatin1Char('*'));
-        const QString text = prefix ? want.chopped(1) : want;
-        while (at < log.size() && !(prefix ? log[at].startsWith(text) : log[at] == text))
-            ++at;
-        if (at == log.size())
-            return want;
-        ++at;
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -125,7 +102,7 @@ void TestWindowsDiagnosis::demoDomains()
     }
     const QString log = QLatin1String("\n--- log:\n|") + own.join(QLatin1String("\n|"));
     QCOMPARE(run.log.value(0), QStringLiteral("Running test for ") + domain);
-    const QString missing = firstMissing(run.log, lines);
+    const QString missing = ReportReading::firstMissing(run.log, lines);
     QVERIFY2(missing.isNull(), qPrintable(QStringLiteral("missing: ") + missing + log));
 
     using V = WindowsDiagnosis::Verdict;
