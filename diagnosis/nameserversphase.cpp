@@ -190,7 +190,7 @@ PhaseEnd NameServersPhase::run(RunContext &context)
         askedIndex.push_back(k);
         asked.push_back(std::move(jobs[k]));
     }
-    if (!DnsBatch::run(asked, waitMs, interrupted, context.dnsCache))
+    if (!DnsBatch::run(asked, waitMs, interrupted))
         return PhaseEnd::Continue;
     for (size_t j = 0; j < asked.size(); ++j)
         jobs[askedIndex[j]] = std::move(asked[j]);
@@ -285,7 +285,7 @@ PhaseEnd NameServersPhase::run(RunContext &context)
                                     {authoritative.address}, authoritative.name, {}, {}, {}});
         }
     }
-    if (!DnsBatch::run(glueJobs, waitMs, interrupted, context.dnsCache))
+    if (!DnsBatch::run(glueJobs, waitMs, interrupted))
         return PhaseEnd::Continue;
     logAll(context, glueJobs);
     for (const DnsBatch::Job &job : glueJobs) {

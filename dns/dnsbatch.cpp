@@ -38,32 +38,18 @@ void runDirect(DnsBatch::Job &job, int waitMs)
     }
 }
 
-void runWalk(DnsBatch::Job &job, const std::shared_ptr<DnsRunCache> &runCache)
-{
-    Dns dns;
-    if (runCache)
-        dns.setRunCache(runCache);
-    QObject::connect(&dns, &Dns::log, [&job](const QString &line) { job.lines << line; });
-    dns.recursive = true;
-    job.reply.reset(dns.resolve(job.question, false));
-}
-
 } // namespace
 
-bool DnsBatch::run(std::vector<Job> &jobs, int waitMs, const std::function<bool()> &interrupted,
-                   const std::shared_ptr<DnsRunCache> &runCache)
+bool DnsBatch::run(std::vector<Job> &jobs, int waitMs, const std::function<bool()> &interrupted)
 {
     std::vector<std::unique_ptr<QThread>> threads;
     threads.reserve(jobs.size());
     // A run that stops stops its jobs too, even before the poll below sees it.
     const QList<QThread *> chain = SlicedWait::interruptionChain();
     for (Job &job : jobs) {
-        threads.emplace_back(QThread::create([&job, waitMs, &runCache, chain] {
+        threads.emplace_back(QThread::create([&job, waitMs, chain] {
             SlicedWait::followInterruption(chain);
-            if (job.addresses.isEmpty())
-                runWalk(job, runCache);
-            else
-                runDirect(job, waitMs);
+            runDirect(job, waitMs);
         }));
         threads.back()->start();
     }

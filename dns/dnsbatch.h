@@ -11,13 +11,12 @@
 #include "dnsquestion.h"
 
 class DnsResponse;
-class DnsRunCache;
 
 // Several questions at once, each in a thread of its own, so that asking
 // every name server of a zone costs one round trip, not one per server.
-// Each job is either a direct exchange (RD off) at its servers, tried in
-// order until one gives a reply, or a walk from the root servers. The
-// lines each job logs are kept with the job, so that the caller can log
+// Each job is a direct exchange (RD off) at its servers, tried in order
+// until one gives a reply (a walk has its own threads: the diagnosis runs
+// walks side by side in tasks of their own). The lines each job logs are kept with the job, so that the caller can log
 // them in a fixed order whatever finished first.
 class DnsBatch
 {
@@ -25,8 +24,7 @@ public:
     struct Job
     {
         DnsQuestion question;
-        // Direct: the addresses to try in order, and the host name for the
-        // log lines. Empty addresses: a walk from the root servers.
+        // The addresses to try in order, and the host name for the log lines.
         QStringList addresses;
         QString serverName;
 
@@ -37,9 +35,7 @@ public:
 
     // Runs every job and returns once all have ended; stops them all (and
     // returns false) once interrupted() says so, checked every slice.
-    // runCache, when given, is the run's: walks start from what it knows.
-    static bool run(std::vector<Job> &jobs, int waitMs, const std::function<bool()> &interrupted,
-                    const std::shared_ptr<DnsRunCache> &runCache = nullptr);
+    static bool run(std::vector<Job> &jobs, int waitMs, const std::function<bool()> &interrupted);
 };
 
 #endif
