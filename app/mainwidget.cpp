@@ -237,9 +237,9 @@ MainWidget::MainWidget(QWidget *parent)
 
 MainWidget::~MainWidget()
 {
-    // A QThread destroyed while running aborts the process: ask the run to
-    // stop (its waits check this every 100 ms) and wait for it.
-    tester->requestInterruption();
+    // A QThread destroyed while running aborts the process: stop the run
+    // (every wait of it ends on its stop token) and wait for it.
+    tester->stop();
     tester->wait();
     // Focus moves while the children go: the frame must not follow it then.
     delete findChild<QFocusFrame *>(QStringLiteral("paneFocusFrame"));
@@ -414,9 +414,9 @@ void MainWidget::stopRun()
 {
     if (!runUnderWay() || stopRequested)
         return;
-    // Every wait of the run checks this at least every 100 ms.
+    // Every wait of the run ends on its stop token.
     stopRequested = true;
-    tester->requestInterruption();
+    tester->stop();
     ui->testDomainPushButton->setEnabled(false);
 }
 

@@ -49,7 +49,7 @@ void CheckRunner::interrupt()
     stopping = true;
     for (auto &tester : testers) {
         if (tester)
-            tester->requestInterruption();
+            tester->stop();
     }
 }
 

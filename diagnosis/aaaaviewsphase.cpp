@@ -1,13 +1,11 @@
-#include "phase.h"
+#include "phases.h"
 
-#include "cacheexpiry.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
-#include "runcontext.h"
-#include "twoviewlookup.h"
+#include "views.h"
 
 namespace {
-constexpr quint32 typeAaaa = 28;  // RFC 3596 section 2.1
+constexpr quint16 typeAaaa = 28;  // RFC 3596 section 2.1
 
 bool holdsAaaa(const DnsResponse &response)
 {
@@ -23,35 +21,34 @@ bool holdsAaaa(const DnsResponse &response)
 // same comparison as for A; a domain with no AAAA in either view adds
 // nothing, and a lookup without an answer leaves IPv6 unchecked rather than
 // ending a run that IPv4 answered.
-PhaseEnd AaaaViewsPhase::run(RunContext &context)
+PhaseOutput aaaaViewsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
 {
-    TwoViewLookup::ProviderView providerView(context, typeAaaa);
-    context.recursiveAaaa = TwoViewLookup::recursive(context, typeAaaa);
-    if (context.interrupted())
-        return PhaseEnd::Continue;
-    if (context.recursiveAaaa) {
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
+    Views::ProviderAhead providerAhead(clients, in.zone, typeAaaa);
+    const std::shared_ptr<const DnsResponse> walked = Views::walked(out, clients, in.zone, typeAaaa);
+    if (stop.stopRequested())
+        return out;
+    std::shared_ptr<const DnsResponse> provider;
+    if (walked) {
         bool noServer = false;
-        context.providerAaaa = providerView.take(context, &noServer);
+        provider = providerAhead.take(out, clients, in.zone, &noServer);
     }
-    if (!context.recursiveAaaa || !context.providerAaaa) {
-        if (!context.interrupted())
-            context.log(QStringLiteral("- no answer to the AAAA lookup, IPv6 addresses not checked"));
-        context.recursiveAaaa.reset();
-        context.providerAaaa.reset();
-        return PhaseEnd::Continue;
+    if (!walked || !provider) {
+        if (!stop.stopRequested())
+            out.log(QStringLiteral("- no answer to the AAAA lookup, IPv6 addresses not checked"));
+        return out;
     }
-    if (!holdsAaaa(*context.recursiveAaaa) && !holdsAaaa(*context.providerAaaa))
-        return PhaseEnd::Continue;
+    out.facts.recursiveAaaa = walked;
+    out.facts.providerAaaa = provider;
+    if (!holdsAaaa(*walked) && !holdsAaaa(*provider))
+        return out;
 
-    context.log(QStringLiteral("Recursive AAAA lookup result:\n") + context.recursiveAaaa->answerText());
-    context.log(QStringLiteral("Provider AAAA lookup result:\n") + context.providerAaaa->answerText());
-    if (!TwoViewLookup::compare(context, *context.recursiveAaaa, *context.providerAaaa,
-                                QStringLiteral("+ AAAA record at ISP DNS is up to date"),
-                                QStringLiteral("- Old version of AAAA record is cached at ISP DNS"))) {
-        context.add(CacheExpiry::staleFinding(context, QStringLiteral("aaaa-cache-stale"),
-                                              {{QStringLiteral("recursive"), TwoViewLookup::keys(*context.recursiveAaaa)},
-                                               {QStringLiteral("provider"), TwoViewLookup::keys(*context.providerAaaa)}},
-                                              *context.providerAaaa, QStringLiteral("AAAA")));
-    }
-    return PhaseEnd::Continue;
+    out.log(QStringLiteral("Recursive AAAA lookup result:\n") + walked->answerText());
+    out.log(QStringLiteral("Provider AAAA lookup result:\n") + provider->answerText());
+    Views::compareViews(out, *walked, *provider,
+                        {QStringLiteral("AAAA"), QStringLiteral("+ AAAA record at ISP DNS is up to date"),
+                         QStringLiteral("- Old version of AAAA record is cached at ISP DNS"),
+                         QStringLiteral("aaaa-cache-stale")});
+    return out;
 }

@@ -1,22 +1,23 @@
-#include "phase.h"
+#include "phases.h"
 
 #include "dnscodes.h"
 #include "dnsresponse.h"
 #include "hostingmembership.h"
 #include "records.h"
-#include "runcontext.h"
 
 // The address records of the authoritative view: their network, and the
 // combinations of A and CNAME records that break a site.
-PhaseEnd AddressRecordsPhase::run(RunContext &context)
+PhaseOutput addressRecordsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
 {
-    context.step(QStringLiteral("step-records"));
-    const QVector<DnsRecord *> &answers = context.recursiveA->answers;
-    const QVariantMap zoneFacts{{QStringLiteral("domain"), context.zone}};
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
+    out.step(QStringLiteral("step-records"));
+    const QVector<DnsRecord *> &answers = in.recursiveA->answers;
+    const QVariantMap zoneFacts{{QStringLiteral("domain"), in.zone}};
     if (answers.isEmpty()) {
-        context.log(QStringLiteral("- no A or CNAME records found"));
-        context.add(QStringLiteral("no-address"), zoneFacts);
-        return PhaseEnd::Continue;
+        out.log(QStringLiteral("- no A or CNAME records found"));
+        out.add(QStringLiteral("no-address"), zoneFacts);
+        return out;
     }
 
     int aCount = 0;
@@ -34,28 +35,28 @@ PhaseEnd AddressRecordsPhase::run(RunContext &context)
         addresses << a->address;
     }
     const bool foreignFound = HostingMembership::checkAll(
-        context, addresses,
+        out, clients, addresses,
         {QStringLiteral("+ A record IP(%1) belongs to Orvena"), QStringLiteral("- A record IP(%1) does not belong to Orvena"),
          QStringLiteral("a-foreign")});
-    if (context.interrupted())
-        return PhaseEnd::Continue;
+    if (stop.stopRequested())
+        return out;
     if (foreignFound)
-        context.add(QStringLiteral("a-elsewhere"));
+        out.add(QStringLiteral("a-elsewhere"));
 
     if (aCount > 1) {
-        context.log(QStringLiteral("- more than one A record is present"));
-        context.add(QStringLiteral("a-many"), {{QStringLiteral("addresses"), addresses}});
+        out.log(QStringLiteral("- more than one A record is present"));
+        out.add(QStringLiteral("a-many"), {{QStringLiteral("addresses"), addresses}});
     }
     if (cnameCount > 1) {
-        context.log(QStringLiteral("- more than one CNAME record is present"));
-        context.add(QStringLiteral("cname-many"), {{QStringLiteral("count"), cnameCount}});
+        out.log(QStringLiteral("- more than one CNAME record is present"));
+        out.add(QStringLiteral("cname-many"), {{QStringLiteral("count"), cnameCount}});
     }
     if (aCount == 0 && cnameCount == 0) {
-        context.log(QStringLiteral("- no A or CNAME records found"));
-        context.add(QStringLiteral("no-address"), zoneFacts);
+        out.log(QStringLiteral("- no A or CNAME records found"));
+        out.add(QStringLiteral("no-address"), zoneFacts);
     } else if (aCount > 0 && cnameCount > 0) {
-        context.log(QStringLiteral("- both A and CNAME found"));
-        context.add(QStringLiteral("a-and-cname"), {{QStringLiteral("addresses"), addresses}});
+        out.log(QStringLiteral("- both A and CNAME found"));
+        out.add(QStringLiteral("a-and-cname"), {{QStringLiteral("addresses"), addresses}});
     }
-    return PhaseEnd::Continue;
+    return out;
 }

@@ -1,36 +1,36 @@
-#include "phase.h"
+#include "phases.h"
 
-#include "cacheexpiry.h"
 #include "dnscodes.h"
 #include "dnsresponse.h"
-#include "runcontext.h"
-#include "twoviewlookup.h"
+#include "views.h"
 
 // Does the ISP hand out the A records the authoritative servers give? The
 // two are asked side by side.
-PhaseEnd AddressViewsPhase::run(RunContext &context)
+PhaseOutput addressViewsPhase(const RunFacts &in, RunClients &clients, const StopToken &)
 {
-    TwoViewLookup::ProviderView providerView(context, DnsCode::typeA);
-    context.recursiveA = TwoViewLookup::recursive(context, DnsCode::typeA);
-    if (!context.recursiveA)
-        return PhaseEnd::NoAnswer;
-    context.log(QStringLiteral("Recursive A lookup result:\n") + context.recursiveA->answerText());
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
+    Views::ProviderAhead providerAhead(clients, in.zone, DnsCode::typeA);
+    const std::shared_ptr<const DnsResponse> walked = Views::walked(out, clients, in.zone, DnsCode::typeA);
+    if (!walked) {
+        out.end = PhaseEnd::NoAnswer;
+        return out;
+    }
+    out.facts.recursiveA = walked;
+    out.log(QStringLiteral("Recursive A lookup result:\n") + walked->answerText());
 
     bool noServer = false;
-    context.providerA = providerView.take(context, &noServer);
-    if (noServer)
-        return PhaseEnd::NoServer;
-    if (!context.providerA)
-        return PhaseEnd::NoAnswer;
-    context.log(QStringLiteral("Provider A lookup result:\n") + context.providerA->answerText());
-
-    if (!TwoViewLookup::compare(context, *context.recursiveA, *context.providerA,
-                                QStringLiteral("+ A record at ISP DNS is up to date"),
-                                QStringLiteral("- Old version of A record is cached at ISP DNS"))) {
-        context.add(CacheExpiry::staleFinding(context, QStringLiteral("a-cache-stale"),
-                                              {{QStringLiteral("recursive"), TwoViewLookup::keys(*context.recursiveA)},
-                                               {QStringLiteral("provider"), TwoViewLookup::keys(*context.providerA)}},
-                                              *context.providerA, QStringLiteral("A")));
+    const std::shared_ptr<const DnsResponse> provider(providerAhead.take(out, clients, in.zone, &noServer));
+    if (noServer || !provider) {
+        out.end = noServer ? PhaseEnd::NoServer : PhaseEnd::NoAnswer;
+        return out;
     }
-    return PhaseEnd::Continue;
+    out.facts.providerA = provider;
+    out.log(QStringLiteral("Provider A lookup result:\n") + provider->answerText());
+
+    Views::compareViews(out, *walked, *provider,
+                        {QStringLiteral("A"), QStringLiteral("+ A record at ISP DNS is up to date"),
+                         QStringLiteral("- Old version of A record is cached at ISP DNS"),
+                         QStringLiteral("a-cache-stale")});
+    return out;
 }

@@ -5,7 +5,7 @@
 #include "dnsrecord.h"
 #include "dnsresponse.h"
 #include "records.h"
-#include "runcontext.h"
+#include "phaseoutput.h"
 
 #include <algorithm>
 
@@ -69,7 +69,7 @@ QString utcText(const QDateTime &now, qint64 seconds)
 
 namespace CacheExpiry {
 
-Finding staleFinding(RunContext &context, const QString &code, QVariantMap facts,
+Finding staleFinding(PhaseOutput &out, const QString &code, QVariantMap facts,
                      const DnsResponse &provider, const QString &typeName)
 {
     Finding finding = Advice::finding(code, facts);
@@ -78,7 +78,7 @@ Finding staleFinding(RunContext &context, const QString &code, QVariantMap facts
         return finding;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString until = utcText(now, left.seconds);
-    context.log(QStringLiteral("- ISP DNS will keep the old %1 records for %2 s more (until %3 UTC)")
+    out.log(QStringLiteral("- ISP DNS will keep the old %1 records for %2 s more (until %3 UTC)")
                     .arg(left.negative ? QStringLiteral("negative") : typeName)
                     .arg(left.seconds)
                     .arg(until));

@@ -8,7 +8,7 @@
 #include <QVariantMap>
 
 class DnsResponse;
-class RunContext;
+class PhaseOutput;
 
 // How long the ISP's resolver will go on handing out the copy it holds: a
 // caching resolver answers with the time its copy has left, counted down
@@ -43,7 +43,7 @@ QString utcText(const QDateTime &now, qint64 seconds);
 // records for N s more (until ... UTC)" (type "negative" for a cached
 // NXDOMAIN or NODATA) and appends the catalogue's "cache-expiry" sentence
 // to the advice, with the time left among the facts.
-Finding staleFinding(RunContext &context, const QString &code, QVariantMap facts,
+Finding staleFinding(PhaseOutput &out, const QString &code, QVariantMap facts,
                      const DnsResponse &provider, const QString &typeName);
 
 } // namespace CacheExpiry

@@ -4,21 +4,26 @@
 #include "dnscodes.h"
 #include "dnsresponse.h"
 #include "records.h"
-#include "runcontext.h"
+#include "runclients.h"
 
 namespace HostAddresses {
 
 namespace {
 
-DnsRunCache::HostLookup walk(RunContext &context, const QString &name)
+// The walk itself, with a client of its own whose lines it keeps; nothing
+// when it was stopped before an answer.
+std::optional<DnsRunCache::HostLookup> walk(RunClients &clients, const QString &name)
 {
     DnsRunCache::HostLookup found;
     Dns dns;
-    if (context.dnsCache)
-        dns.setRunCache(context.dnsCache);
+    if (clients.shared().cache)
+        dns.setRunCache(clients.shared().cache);
+    dns.setStopToken(clients.stop());
     QObject::connect(&dns, &Dns::log, [&found](const QString &line) { found.lines << line; });
-    dns.recursive = true;
-    const std::unique_ptr<DnsResponse> reply(dns.resolve(DnsQuestion{name, DnsCode::typeA, DnsCode::classIn}, false));
+    const DnsWalk::Outcome outcome = dns.walk(DnsQuestion{name, DnsCode::typeA, DnsCode::classIn});
+    if (clients.stopped())
+        return std::nullopt;
+    const DnsResponse *reply = outcome.response.get();
     found.answered = bool(reply);
     if (!reply || reply->rcode != DnsCode::rcodeNoError)
         return found;
@@ -34,19 +39,12 @@ DnsRunCache::HostLookup walk(RunContext &context, const QString &name)
 
 } // namespace
 
-DnsRunCache::HostLookup lookup(RunContext &context, const QString &name)
+DnsRunCache::HostLookup lookup(RunClients &clients, const QString &name)
 {
-    if (!context.dnsCache)
-        return walk(context, name);
-    DnsRunCache::HostLookup found;
-    if (context.dnsCache->claimHostLookup(name, &found, waitMs))
-        return found;
-    found = walk(context, name);
-    if (context.interrupted())
-        context.dnsCache->dropHostLookup(name);
-    else
-        context.dnsCache->setHostLookup(name, found);
-    return found;
+    if (!clients.shared().cache)
+        return walk(clients, name).value_or(DnsRunCache::HostLookup());
+    return clients.shared().cache->hostLookup(
+        name, [&] { return walk(clients, name); }, waitMs, clients.stop());
 }
 
 } // namespace HostAddresses

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-class RunContext;
+class RunClients;
 
 // The IPv4 addresses of a host name (a name server's), looked up by the
 // run's own resolver once per run whichever check asks first: the A record
@@ -17,7 +17,7 @@ namespace HostAddresses {
 // (DnsWalk) and a little more.
 constexpr int waitMs = 25000;
 
-DnsRunCache::HostLookup lookup(RunContext &context, const QString &name);
+DnsRunCache::HostLookup lookup(RunClients &clients, const QString &name);
 
 } // namespace HostAddresses
 

@@ -1,7 +1,7 @@
 #include "hostingmembership.h"
 
-#include "runcontext.h"
-#include "runtask.h"
+#include "phaseoutput.h"
+#include "runclients.h"
 #include "whois.h"
 
 #include <QRegularExpression>
@@ -17,37 +17,37 @@ const QRegularExpression hostingNetnamePattern(QStringLiteral("netname:\\s+mirva
 
 namespace HostingMembership {
 
-Result check(RunContext &context, const QString &address)
+Result check(PhaseOutput &out, RunClients &clients, const QString &address)
 {
-    context.step(QStringLiteral("step-whois"), {address});
-    const QString answer = context.whois.query(Whois::ripeAddressQuery(address), Whois::ripeWhoisServer());
+    out.step(QStringLiteral("step-whois"), {address});
+    const QString answer = clients.whois.query(Whois::ripeAddressQuery(address), Whois::ripeWhoisServer());
     if (!Whois::isUsableAnswer(answer))
         return Result::Unknown;
     return hostingNetnamePattern.match(answer).hasMatch() ? Result::Member : Result::Foreign;
 }
 
-bool checkAll(RunContext &context, const QStringList &addresses, const Wording &wording)
+bool checkAll(PhaseOutput &out, RunClients &clients, const QStringList &addresses, const Wording &wording)
 {
     QVector<Result> results(addresses.size(), Result::Unknown);
     bool foreignFound = false;
     runInOrder(
-        context, int(addresses.size()), maxAtOnce,
-        [&](int i, RunContext &own) { results[i] = check(own, addresses.at(i)); },
+        out, clients, int(addresses.size()), maxAtOnce,
+        [&](int i, PhaseOutput &own, RunClients &ownClients) { results[i] = check(own, ownClients, addresses.at(i)); },
         [&](int i) {
             const QString &address = addresses.at(i);
             const QVariantMap facts{{QStringLiteral("address"), address}};
             switch (results.at(i)) {
             case Result::Member:
-                context.log(wording.memberLine.arg(address));
+                out.log(wording.memberLine.arg(address));
                 break;
             case Result::Foreign:
-                context.log(wording.foreignLine.arg(address));
-                context.add(wording.foreignCode, facts, {address});
+                out.log(wording.foreignLine.arg(address));
+                out.add(wording.foreignCode, facts, {address});
                 foreignFound = true;
                 break;
             case Result::Unknown:
-                context.log(QStringLiteral("- WHOIS check of %1 failed, membership unknown").arg(address));
-                context.add(QStringLiteral("whois-failed"), facts, {address});
+                out.log(QStringLiteral("- WHOIS check of %1 failed, membership unknown").arg(address));
+                out.add(QStringLiteral("whois-failed"), facts, {address});
                 break;
             }
         });

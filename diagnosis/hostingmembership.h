@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-class RunContext;
+class PhaseOutput;
+class RunClients;
 
 // Whether an address lies in the hosting provider's network, as the RIPE
 // database registers it.
@@ -16,7 +17,7 @@ enum class Result {
     Unknown,   // no usable answer (time-out, refusal, empty, cut, "%ERROR")
 };
 
-Result check(RunContext &context, const QString &address);
+Result check(PhaseOutput &out, RunClients &clients, const QString &address);
 
 // Site addresses (one record type's) checked side by side, one WHOIS
 // connection each and at most maxAtOnce at a time, each logged and
@@ -30,7 +31,7 @@ struct Wording
 constexpr int maxAtOnce = 8;
 // True when some address is foreign. Stops (false, with what was reported
 // so far) once the run is asked to stop.
-bool checkAll(RunContext &context, const QStringList &addresses, const Wording &wording);
+bool checkAll(PhaseOutput &out, RunClients &clients, const QStringList &addresses, const Wording &wording);
 
 } // namespace HostingMembership
 

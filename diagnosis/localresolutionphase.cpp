@@ -1,4 +1,4 @@
-#include "phase.h"
+#include "phases.h"
 
 #include "advice.h"
 #include "dnsresponse.h"
@@ -6,7 +6,6 @@
 #include "localresolution.h"
 #include "oslookup.h"
 #include "records.h"
-#include "runcontext.h"
 
 namespace {
 
@@ -27,34 +26,36 @@ void collect(const DnsResponse *response, QList<QHostAddress> &into)
 // What this computer itself resolves the domain to, the way its browser
 // does, against both DNS views: an address neither gives comes from the
 // hosts file, or from something between the browser and DNS.
-PhaseEnd LocalResolutionPhase::run(RunContext &context)
+PhaseOutput localResolutionPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
 {
-    context.step(QStringLiteral("step-local"));
-    const OsLookup::Result local = OsLookup::addresses(context.zone);
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
+    out.step(QStringLiteral("step-local"));
+    const OsLookup::Result local = OsLookup::addresses(in.zone, stop);
     switch (local.outcome) {
     case OsLookup::Result::Outcome::Interrupted:
-        return PhaseEnd::Continue;
+        return out;
     case OsLookup::Result::Outcome::TimedOut:
-        context.log(QStringLiteral("- This computer's resolver gave no answer for %1 within %2 ms")
-                        .arg(context.zone)
+        out.log(QStringLiteral("- This computer's resolver gave no answer for %1 within %2 ms")
+                        .arg(in.zone)
                         .arg(OsLookup::timeoutMs));
-        return PhaseEnd::Continue;
+        return out;
     case OsLookup::Result::Outcome::Done:
         break;
     }
 
     QList<QHostAddress> known;
-    collect(context.recursiveA.get(), known);
-    collect(context.providerA.get(), known);
-    collect(context.recursiveAaaa.get(), known);
-    collect(context.providerAaaa.get(), known);
-    const bool ipv6Known = context.recursiveAaaa && context.providerAaaa;
+    collect(in.recursiveA.get(), known);
+    collect(in.providerA.get(), known);
+    collect(in.recursiveAaaa.get(), known);
+    collect(in.providerAaaa.get(), known);
+    const bool ipv6Known = in.recursiveAaaa && in.providerAaaa;
 
     const LocalResolution::Verdict verdict =
-        LocalResolution::judge(context.zone, local.addresses, known, ipv6Known, HostsFile::systemPath());
+        LocalResolution::judge(in.zone, local.addresses, known, ipv6Known, HostsFile::systemPath());
     for (const QString &line : verdict.logLines)
-        context.log(line);
+        out.log(line);
     for (const LocalResolution::Note &note : verdict.notes)
-        context.add(note.code, note.facts, note.args);
-    return PhaseEnd::Continue;
+        out.add(note.code, note.facts, note.args);
+    return out;
 }

@@ -1,4 +1,4 @@
-#include "phase.h"
+#include "phases.h"
 
 #include "dnsdelegation.h"
 #include "dnsnames.h"
@@ -6,8 +6,6 @@
 #include "hostaddresses.h"
 #include "hostingmembership.h"
 #include "records.h"
-#include "runcontext.h"
-#include "runtask.h"
 
 namespace {
 
@@ -24,71 +22,73 @@ struct Checked
 
 // The server's first address: the one the walk knew for the delegation,
 // else its own A record, looked up once per run.
-QString addressOf(RunContext &context, const QString &host)
+QString addressOf(RunClients &clients, const DnsDelegation *delegation, const QString &host)
 {
-    if (context.nsDelegation) {
-        for (const DnsDelegation::Server &server : context.nsDelegation->servers) {
+    if (delegation) {
+        for (const DnsDelegation::Server &server : delegation->servers) {
             if (DnsNames::same(server.name, host) && !server.addresses.isEmpty())
                 return server.addresses.first();
         }
     }
-    const DnsRunCache::HostLookup found = HostAddresses::lookup(context, host);
+    const DnsRunCache::HostLookup found = HostAddresses::lookup(clients, host);
     return found.addresses.isEmpty() ? QString() : found.addresses.first();
 }
 
 } // namespace
 
 // Do the domain's name servers live in the hosting network?
-PhaseEnd NameServerHostingPhase::run(RunContext &context)
+PhaseOutput nameServerHostingPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
 {
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
     bool foreignFound = false;
     auto foreignServer = [&](const QString &host, const QString &address) {
         QVariantMap facts{{QStringLiteral("server"), host}};
         if (!address.isEmpty())
             facts.insert(QStringLiteral("address"), address);
-        context.add(QStringLiteral("ns-foreign"), facts, {host});
+        out.add(QStringLiteral("ns-foreign"), facts, {host});
         foreignFound = true;
     };
 
     QStringList hosts;
-    for (const DnsRecord *answer : context.recursiveNs->answers) {
+    for (const DnsRecord *answer : in.recursiveNs->answers) {
         if (const auto *ns = dynamic_cast<const record::NS *>(answer))
             hosts << ns->nsdname;  // only NS records name a server
     }
     QVector<Checked> checked(hosts.size());
-    auto check = [&](int i, RunContext &own) {
+    auto check = [&](int i, PhaseOutput &own, RunClients &ownClients) {
         own.step(QStringLiteral("step-ns-address"), {hosts.at(i)});
-        checked[i].address = addressOf(own, hosts.at(i));
-        if (!checked[i].address.isEmpty() && !own.interrupted())
-            checked[i].membership = HostingMembership::check(own, checked[i].address);
+        checked[i].address = addressOf(ownClients, in.nsDelegation.get(), hosts.at(i));
+        if (!checked[i].address.isEmpty() && !ownClients.stopped())
+            checked[i].membership = HostingMembership::check(own, ownClients, checked[i].address);
     };
     auto report = [&](int i) {
         const QString &host = hosts.at(i);
         const QString &address = checked.at(i).address;
         if (address.isEmpty()) {
             // A server nobody can reach by name cannot be the provider's.
-            context.log(QStringLiteral("- %1 NS server name does not resolve to an IP address").arg(host));
+            out.log(QStringLiteral("- %1 NS server name does not resolve to an IP address").arg(host));
             foreignServer(host, QString());
             return;
         }
         switch (checked.at(i).membership) {
         case HostingMembership::Result::Member:
-            context.log(QStringLiteral("+ %1(%2) NS server IP belongs to Orvena").arg(host, address));
+            out.log(QStringLiteral("+ %1(%2) NS server IP belongs to Orvena").arg(host, address));
             break;
         case HostingMembership::Result::Foreign:
-            context.log(QStringLiteral("- %1(%2) NS server IP does not belong to Orvena").arg(host, address));
+            out.log(QStringLiteral("- %1(%2) NS server IP does not belong to Orvena").arg(host, address));
             foreignServer(host, address);
             break;
         case HostingMembership::Result::Unknown:
-            context.log(QStringLiteral("- WHOIS check of %1 failed, membership unknown").arg(address));
-            context.add(QStringLiteral("whois-failed"),
+            out.log(QStringLiteral("- WHOIS check of %1 failed, membership unknown").arg(address));
+            out.add(QStringLiteral("whois-failed"),
                         {{QStringLiteral("server"), host}, {QStringLiteral("address"), address}}, {address});
             break;
         }
     };
-    if (!runInOrder(context, int(hosts.size()), maxChecksAtOnce, check, report))
-        return PhaseEnd::Continue;
+    if (!runInOrder(out, clients, int(hosts.size()), maxChecksAtOnce, check, report))
+        return out;
     if (foreignFound)
-        context.add(QStringLiteral("ns-elsewhere"));
-    return PhaseEnd::Continue;
+        out.add(QStringLiteral("ns-elsewhere"));
+    return out;
 }

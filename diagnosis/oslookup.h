@@ -1,6 +1,8 @@
 #ifndef OSLOOKUP_H
 #define OSLOOKUP_H
 
+#include "stoptoken.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -30,6 +32,10 @@ struct Result
 // on a thread of its own, which a wait that ends first abandons; it finishes
 // on its own and nobody reads its result.
 Result addresses(const QString &name, int timeoutMs = OsLookup::timeoutMs);
+inline Result addresses(const QString &name, const StopToken &, int timeoutMs = OsLookup::timeoutMs)
+{
+    return addresses(name, timeoutMs);
+}
 
 } // namespace OsLookup
 

@@ -1,11 +1,9 @@
-#include "phase.h"
+#include "phases.h"
 
 #include "addressprobe.h"
 #include "dnscodes.h"
 #include "dnsresponse.h"
 #include "records.h"
-#include "runcontext.h"
-#include "runtask.h"
 #include "siteaddresses.h"
 
 namespace {
@@ -31,31 +29,34 @@ QStringList aAddresses(const DnsResponse *response)
 // The site at each of its addresses, asked by name: every A address of the
 // authoritative view, and the ISP's old ones, so that a visitor sent to any
 // of them is accounted for.
-PhaseEnd SiteAddressesPhase::run(RunContext &context)
+PhaseOutput siteAddressesPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
 {
-    const QStringList current = aAddresses(context.recursiveA.get());
-    const QStringList atIsp = aAddresses(context.providerA.get());
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
+    const QStringList current = aAddresses(in.recursiveA.get());
+    const QStringList atIsp = aAddresses(in.providerA.get());
     const QStringList asked = SiteAddresses::toAsk(current, atIsp);
     if (asked.isEmpty())
-        return PhaseEnd::Continue;
+        return out;
 
     // Every address at once (at most maxProbesAtOnce), logged in order.
     QVector<AddressProbe::Result> got(asked.size());
     QList<SiteAddresses::Probe> probes;
     const bool done = runInOrder(
-        context, int(asked.size()), maxProbesAtOnce,
-        [&](int i, RunContext &own) {
+        out, clients, int(asked.size()), maxProbesAtOnce,
+        [&](int i, PhaseOutput &own, RunClients &ownClients) {
             own.step(QStringLiteral("step-site-address"), {asked.at(i)});
             AddressProbe probe;
-            got[i] = probe.get(QHostAddress(asked.at(i)), own.zone);
+            probe.setStopToken(ownClients.stop());
+            got[i] = probe.get(QHostAddress(asked.at(i)), in.zone);
         },
         [&](int i) {
             probes << SiteAddresses::Probe{asked.at(i), got.at(i).answered, got.at(i).statusCode, got.at(i).errorText};
-            context.log(SiteAddresses::logLine(probes.last()));
+            out.log(SiteAddresses::logLine(probes.last()));
         });
-    if (!done || context.interrupted())
-        return PhaseEnd::Continue;
+    if (!done || stop.stopRequested())
+        return out;
     for (const LocalResolution::Note &note : SiteAddresses::judge(current, atIsp, probes))
-        context.add(note.code, note.facts, note.args);
-    return PhaseEnd::Continue;
+        out.add(note.code, note.facts, note.args);
+    return out;
 }

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QThread>
 
+#include <memory>
+
+class StopSource;
+
 // The diagnosis worker. One start() is one run: the phases, in order, each
 // adding findings over the run's context; the run ends with result() and
 // finished(QString,bool) carrying the rendered report. A run that cannot
@@ -21,6 +25,12 @@ class Tester : public QThread
 
 public:
     explicit Tester(QObject *parent = nullptr);
+    // Stops a run under way and waits for it.
+    ~Tester() override;
+
+    // Stops the run under way (its clients' waits end at once); the run
+    // then ends quietly, with no result. Safe from any thread.
+    void stop();
 
     // The domain to check, in ASCII form, as the window wrote it before
     // start(); the run works on its own copy and never changes this.
@@ -48,6 +58,7 @@ protected:
 private:
     mutable QMutex resultMutex;
     DiagnosisResult last;
+    std::shared_ptr<StopSource> running;  // the run under way's stop
 };
 
 #endif

@@ -1,8 +1,6 @@
-#include "phase.h"
+#include "phases.h"
 
 #include "httpsfindings.h"
-#include "runcontext.h"
-#include "runtask.h"
 #include "synchttp.h"
 #include "tlscheck.h"
 
@@ -67,12 +65,10 @@ struct Answer
 };
 
 // A finding once: an expiring certificate met at two steps is one row.
-void addOnce(RunContext &context, const QList<Finding> &findings)
+void addOnce(PhaseOutput &out, const QList<Finding> &findings)
 {
-    for (const Finding &f : findings) {
-        if (!context.findings().contains(f))
-            context.add(f);
-    }
+    for (const Finding &f : findings)
+        out.addOnce(f);
 }
 
 QUrl frontPage(const QString &scheme, const QString &host)
@@ -90,11 +86,12 @@ QUrl frontPage(const QString &scheme, const QString &host)
 class HttpsAhead
 {
 public:
-    HttpsAhead(RunContext &context, const QUrl &url)
+    HttpsAhead(RunClients &clients, const QUrl &url)
         : url(url)
     {
-        task = std::make_unique<RunTask>(context, [this](RunContext &) {
+        task = std::make_unique<Aside>(clients.shared(), clients.stop(), [this](PhaseOutput &, RunClients &own) {
             TlsCheck tls;
+            tls.setStopToken(own.stop());
             QElapsedTimer stopwatch;
             stopwatch.start();
             result = tls.check(this->url);
@@ -103,7 +100,7 @@ public:
     }
     // The answer to `asked`, when that is the URL asked ahead and it has not
     // been taken yet; *took says how long the request took.
-    bool take(const QUrl &asked, TlsCheckResult *got, qint64 *took)
+    bool take(PhaseOutput &out, const QUrl &asked, TlsCheckResult *got, qint64 *took)
     {
         // "https://host" asks for the same page as "https://host/".
         QUrl same = asked;
@@ -111,7 +108,7 @@ public:
             same.setPath(QStringLiteral("/"));
         if (!task || same != url)
             return false;
-        const bool finished = task->finish();
+        const bool finished = task->takeInto(out);
         task.reset();
         *got = result;
         *took = ms;
@@ -124,18 +121,18 @@ private:
     const QUrl url;
     TlsCheckResult result;
     qint64 ms = 0;
-    std::unique_ptr<RunTask> task;
+    std::unique_ptr<Aside> task;
 };
 
 // The site works over plain http: does it over https as well? One request
 // to https://<domain>/, no redirect followed from it.
-void checkHttpsToo(RunContext &context, TlsCheck &tls, HttpsAhead &ahead)
+void checkHttpsToo(PhaseOutput &out, const QString &zone, TlsCheck &tls, HttpsAhead &ahead)
 {
-    const QUrl url = frontPage(QStringLiteral("https"), context.zone);
-    context.log(QStringLiteral("Sending HTTP request to ") + url.toString() + QStringLiteral("..."));
+    const QUrl url = frontPage(QStringLiteral("https"), zone);
+    out.log(QStringLiteral("Sending HTTP request to ") + url.toString() + QStringLiteral("..."));
     TlsCheckResult result;
     qint64 took = 0;
-    if (!ahead.take(url, &result, &took)) {
+    if (!ahead.take(out, url, &result, &took)) {
         QElapsedTimer stopwatch;
         stopwatch.start();
         result = tls.check(url);
@@ -143,10 +140,10 @@ void checkHttpsToo(RunContext &context, TlsCheck &tls, HttpsAhead &ahead)
     }
     if (result.interrupted)
         return;
-    context.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(took));
+    out.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(took));
     for (const QString &line : TlsReport::followUpLogLines(result))
-        context.log(line);
-    addOnce(context, HttpsFindings::followUp(result));
+        out.log(line);
+    addOnce(out, HttpsFindings::followUp(result));
 }
 
 } // namespace
@@ -156,11 +153,15 @@ void checkHttpsToo(RunContext &context, TlsCheck &tls, HttpsAhead &ahead)
 // Every https step is checked as a browser checks it (certificate and
 // handshake), and a chain that never leaves plain http is followed by one
 // look at https://<domain>/.
-PhaseEnd WebPhase::run(RunContext &context)
+PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
 {
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
     SyncHTTP http;
+    http.setStopToken(stop);
     TlsCheck tls;
-    HttpsAhead httpsAhead(context, frontPage(QStringLiteral("https"), context.zone));
+    tls.setStopToken(stop);
+    HttpsAhead httpsAhead(clients, frontPage(QStringLiteral("https"), in.zone));
     QElapsedTimer stopwatch;
     Answer answer;
 
@@ -172,83 +173,83 @@ PhaseEnd WebPhase::run(RunContext &context)
         if (isHttps(url)) {
             TlsCheckResult result;
             qint64 took = 0;
-            if (!httpsAhead.take(url, &result, &took)) {
+            if (!httpsAhead.take(out, url, &result, &took)) {
                 result = tls.check(url);
                 took = stopwatch.elapsed();
             }
-            context.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(took));
+            out.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(took));
             answer = {result.url, result.header, result.failure, result.errorText};
             for (const QString &line : TlsReport::logLines(result))
-                context.log(line);
-            addOnce(context, HttpsFindings::step(result));
+                out.log(line);
+            addOnce(out, HttpsFindings::step(result));
             if (HttpsFindings::endsChain(result))
                 return false;
         } else {
             http.blockingGet(url);
-            context.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(stopwatch.elapsed()));
+            out.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(stopwatch.elapsed()));
             answer = {http.url(), http.lastHeader, http.failure(), http.errorString()};
         }
         if (answer.failure != SyncHTTP::Failure::None)
-            context.log(QStringLiteral("- HTTP request failed: ") + answer.error);
+            out.log(QStringLiteral("- HTTP request failed: ") + answer.error);
         return true;
     };
 
-    const QUrl front = frontPage(QStringLiteral("http"), context.zone);
+    const QUrl front = frontPage(QStringLiteral("http"), in.zone);
 
-    context.step(QStringLiteral("step-http"));
-    context.log(QStringLiteral("Sending HTTP request..."));
+    out.step(QStringLiteral("step-http"));
+    out.log(QStringLiteral("Sending HTTP request..."));
     if (!request(front))
-        return PhaseEnd::Continue;
+        return out;
     int status = answer.header.statusCode();
     int redirects = 0;
-    for (QString phrase = redirectPhrase(status); !phrase.isEmpty() && !context.interrupted();
+    for (QString phrase = redirectPhrase(status); !phrase.isEmpty() && !stop.stopRequested();
          phrase = redirectPhrase(status)) {
-        context.log(QStringLiteral("+ HTTP Response code is %1 %2").arg(status).arg(phrase));
+        out.log(QStringLiteral("+ HTTP Response code is %1 %2").arg(status).arg(phrase));
         const QString location = answer.header.value(QStringLiteral("Location"));
         const QVariantMap facts{{QStringLiteral("url"), answer.url.toString()},
                                 {QStringLiteral("status"), status}};
         if (location.isEmpty()) {
-            context.log(QStringLiteral("No 'Location' header - giving up"));
-            context.log(QStringLiteral("- HTTP Response code is ") + QString::number(status));
-            context.add(QStringLiteral("http-no-location"), facts);
-            return PhaseEnd::Continue;
+            out.log(QStringLiteral("No 'Location' header - giving up"));
+            out.log(QStringLiteral("- HTTP Response code is ") + QString::number(status));
+            out.add(QStringLiteral("http-no-location"), facts);
+            return out;
         }
         if (redirects == maxRedirects) {
-            context.log(QStringLiteral("Max redirection depth is reached - giving up"));
-            context.log(QStringLiteral("- HTTP Response code is ") + QString::number(status));
+            out.log(QStringLiteral("Max redirection depth is reached - giving up"));
+            out.log(QStringLiteral("- HTTP Response code is ") + QString::number(status));
             QVariantMap loopFacts = facts;
             loopFacts.insert(QStringLiteral("redirects"), redirects);
-            context.add(QStringLiteral("http-redirect-loop"), loopFacts);
-            return PhaseEnd::Continue;
+            out.add(QStringLiteral("http-redirect-loop"), loopFacts);
+            return out;
         }
         // A relative reference ("/index.php", "index.php", "//host/path")
         // is resolved against the URL that answered (RFC 9110 section
         // 10.2.2, RFC 3986 section 5.2); scheme, port and query go along.
         const QUrl target = answer.url.resolved(QUrl(location));
         if (!browsable(target)) {
-            context.log(QStringLiteral("- Redirect to an unsupported address: ") + location);
+            out.log(QStringLiteral("- Redirect to an unsupported address: ") + location);
             QVariantMap targetFacts = facts;
             targetFacts.insert(QStringLiteral("location"), location);
-            context.add(QStringLiteral("http-redirect-unsupported"), targetFacts, {location});
-            return PhaseEnd::Continue;
+            out.add(QStringLiteral("http-redirect-unsupported"), targetFacts, {location});
+            return out;
         }
-        context.step(QStringLiteral("step-redirect"), {target.toString()});
-        context.log(QStringLiteral("Sending HTTP request to ") + location + QStringLiteral("..."));
+        out.step(QStringLiteral("step-redirect"), {target.toString()});
+        out.log(QStringLiteral("Sending HTTP request to ") + location + QStringLiteral("..."));
         ++redirects;
         if (!request(target))
-            return PhaseEnd::Continue;
+            return out;
         status = answer.header.statusCode();
     }
-    if (context.interrupted())
-        return PhaseEnd::Continue;
+    if (stop.stopRequested())
+        return out;
 
     if (status == 200) {
-        context.log(QStringLiteral("+ HTTP Response code is 200 Ok"));
+        out.log(QStringLiteral("+ HTTP Response code is 200 Ok"));
         if (!isHttps(answer.url))
-            checkHttpsToo(context, tls, httpsAhead);
-        return PhaseEnd::Continue;
+            checkHttpsToo(out, in.zone, tls, httpsAhead);
+        return out;
     }
-    context.log(QStringLiteral("- HTTP Response code is ") + QString::number(status));
+    out.log(QStringLiteral("- HTTP Response code is ") + QString::number(status));
 
     const QString host = hostForRow(answer.url);
     QVariantMap facts{{QStringLiteral("url"), answer.url.toString()}, {QStringLiteral("status"), status}};
@@ -256,29 +257,29 @@ PhaseEnd WebPhase::run(RunContext &context)
         facts.insert(QStringLiteral("error"), answer.error);
         switch (answer.failure) {
         case SyncHTTP::Failure::Refused:
-            context.add(QStringLiteral("http-refused"), facts, {host});
+            out.add(QStringLiteral("http-refused"), facts, {host});
             break;
         case SyncHTTP::Failure::Timeout:
-            context.add(QStringLiteral("http-timeout"), facts, {host});
+            out.add(QStringLiteral("http-timeout"), facts, {host});
             break;
         case SyncHTTP::Failure::HostNotFound:
-            context.add(QStringLiteral("http-host-not-found"), facts, {host});
+            out.add(QStringLiteral("http-host-not-found"), facts, {host});
             break;
         case SyncHTTP::Failure::Interrupted:
             break;
         case SyncHTTP::Failure::None:
         case SyncHTTP::Failure::Other:
-            context.add(QStringLiteral("http-failed"), facts, {host});
+            out.add(QStringLiteral("http-failed"), facts, {host});
             break;
         }
     } else if (status == 403) {
-        context.add(QStringLiteral("http-forbidden"), facts);
+        out.add(QStringLiteral("http-forbidden"), facts);
     } else if (status == 404) {
-        context.add(QStringLiteral("http-not-found"), facts);
+        out.add(QStringLiteral("http-not-found"), facts);
     } else if (status >= 500 && status <= 599) {
-        context.add(QStringLiteral("http-server-error"), facts, {QString::number(status)});
+        out.add(QStringLiteral("http-server-error"), facts, {QString::number(status)});
     } else {
-        context.add(QStringLiteral("http-status"), facts, {QString::number(status)});
+        out.add(QStringLiteral("http-status"), facts, {QString::number(status)});
     }
-    return PhaseEnd::Continue;
+    return out;
 }

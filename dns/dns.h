@@ -10,7 +10,10 @@
 
 #include "dnscodec.h"
 #include "dnsdelegation.h"
+#include "dnsexchange.h"
 #include "dnsquestion.h"
+#include "dnswalk.h"
+#include "stoptoken.h"
 
 class DnsRecord;
 class DnsResponse;
@@ -19,9 +22,17 @@ class DnsRunCache;
 class DnsServerNames;
 class QUdpSocket;
 
-// The system's own DNS resolver: one question at a time, either directly at
-// one server or walking the delegation from the root servers (DnsWalk).
-// Every call blocks the calling thread; every wait is bounded.
+// What one question asked directly at one server came back with.
+struct DnsReply
+{
+    std::unique_ptr<DnsResponse> response;  // null: no usable reply
+    DnsExchange::Failure failure = DnsExchange::Failure::None;
+};
+
+// The system's own DNS resolver: one question at a time, either asked
+// directly at one server (ask()) or walked down the delegation from the
+// root servers (walk()). Every call blocks the calling thread; every wait
+// is bounded and ends early once the stop token is set.
 class Dns : public QObject
 {
     Q_OBJECT
@@ -33,6 +44,17 @@ public:
     explicit Dns(QObject *parent = nullptr);
     ~Dns() override;
 
+    // Asks server (an address; empty: the machine's configured one) with
+    // recursion desired or not. Only NOERROR and NXDOMAIN replies are
+    // answers, unless returnErrorReplies is set.
+    DnsReply ask(const QString &server, const DnsQuestion &question, bool recursionDesired);
+    // Walks from the root servers (or the deepest delegation the run cache
+    // knows above the name).
+    DnsWalk::Outcome walk(const DnsQuestion &question);
+
+    // Every wait of this client ends once stop is set.
+    void setStopToken(const StopToken &stop);
+
     void setServer(const QString &server);
     // Shares what this client learns with the other clients of one run
     // (DnsRunCache): walks then start at the deepest delegation known above
@@ -40,7 +62,9 @@ public:
     // one every walk starts at the root, and server names are kept for the
     // life of this object.
     void setRunCache(std::shared_ptr<DnsRunCache> cache);
-    // A new response owned by the caller, or null.
+    // The window's and the dialog's way in: ask() at the server set, or
+    // walk() when `recursive` is set, whose delegation it keeps in the
+    // fields below. A new response owned by the caller, or null.
     DnsResponse *resolve(DnsQuestion question, bool recursionDesired);
 
     // Address of the machine's configured DNS server, or a null string.
@@ -87,8 +111,6 @@ signals:
     void error(QString str);
 
 private:
-    DnsResponse *resolveDirect(const DnsQuestion &question, bool recursionDesired);
-    DnsResponse *resolveRecursive(const DnsQuestion &question);
     // False (and logged) for a name no server could be asked.
     bool nameFits(const QString &name);
 
@@ -97,6 +119,7 @@ private:
     // Host names of the servers asked, for log lines and responses.
     std::unique_ptr<DnsServerNames> names;
     std::shared_ptr<DnsRunCache> runCache;
+    StopToken stop;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef DNSEXCHANGE_H
 #define DNSEXCHANGE_H
 
+#include "stoptoken.h"
+
 #include <QString>
 
 #include <functional>
@@ -33,6 +35,7 @@ public:
     // The socket is the caller's and is reused for every exchange; a null
     // log sink makes the exchange silent.
     DnsExchange(QUdpSocket *socket, LogSink log);
+    void setStopToken(const StopToken &token) { stop = token; }
 
     // Asks server (an address text) on port 53 and waits at most waitMs for
     // the connection and at most waitMs for the reply, over each transport.
@@ -52,6 +55,7 @@ private:
     LogSink sink;
     quint16 queryId = 0;
     DnsQuestion asked;  // as it went on the wire
+    StopToken stop;
 };
 
 #endif

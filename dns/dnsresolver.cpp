@@ -48,9 +48,16 @@ void Dns::setRunCache(std::shared_ptr<DnsRunCache> cache)
     names->setRunCache(runCache);
 }
 
+void Dns::setStopToken(const StopToken &token) { stop = token; }
+
 DnsResponse *Dns::resolve(DnsQuestion question, bool recursionDesired)
 {
-    return recursive ? resolveRecursive(question) : resolveDirect(question, recursionDesired);
+    if (!recursive)
+        return ask(server, question, recursionDesired).response.release();
+    DnsWalk::Outcome outcome = walk(question);
+    delegated = outcome.delegated;
+    delegation = outcome.delegation;
+    return outcome.response.release();
 }
 
 QStringList Dns::rootServers() { return rootTable(); }
@@ -65,10 +72,13 @@ bool Dns::nameFits(const QString &name)
     return false;
 }
 
-DnsResponse *Dns::resolveDirect(const DnsQuestion &question, bool recursionDesired)
+DnsReply Dns::ask(const QString &asked, const DnsQuestion &question, bool recursionDesired)
 {
+    DnsReply none;
+    none.failure = DnsExchange::Failure::Malformed;
     if (!nameFits(question.name))
-        return nullptr;
+        return none;
+    QString server = asked;
     auto logAsking = [&](int nameWaitMs) {
         emit log(QStringLiteral("Resolving %1 IN %2 at %3(%4)")
                      .arg(question.name, dnsTypeName(question.type), names->nameOf(server, nameWaitMs), server));
@@ -79,7 +89,7 @@ DnsResponse *Dns::resolveDirect(const DnsQuestion &question, bool recursionDesir
         logAsking(DnsServerNames::lookupWaitMs);
         server = systemDnsServer();
         if (server.isEmpty())
-            return nullptr;
+            return none;
     }
 
     // The server's name is asked beside the question (DnsWalk::ask() does
@@ -98,10 +108,10 @@ DnsResponse *Dns::resolveDirect(const DnsQuestion &question, bool recursionDesir
     case DnsExchange::Failure::DataTimeout:
     case DnsExchange::Failure::Refused:
         emit error(QString::fromUtf8(noServerMessage));
-        return nullptr;
+        [[fallthrough]];
     case DnsExchange::Failure::Malformed:
     case DnsExchange::Failure::Interrupted:
-        return nullptr;
+        return DnsReply{nullptr, result.failure};
     case DnsExchange::Failure::None:
         break;
     }
@@ -109,23 +119,18 @@ DnsResponse *Dns::resolveDirect(const DnsQuestion &question, bool recursionDesir
     // caller shows replies as they came.
     if (!returnErrorReplies && result.reply->rcode != DnsCode::rcodeNoError
         && result.reply->rcode != DnsCode::rcodeNameError)
-        return nullptr;
+        return DnsReply{nullptr, DnsExchange::Failure::None};
     result.reply->serverAddress = server;
     result.reply->serverName = names->nameOf(server);
-    return result.reply.release();
+    return DnsReply{std::move(result.reply), DnsExchange::Failure::None};
 }
 
-DnsResponse *Dns::resolveRecursive(const DnsQuestion &question)
+DnsWalk::Outcome Dns::walk(const DnsQuestion &question)
 {
-    delegated = false;
-    delegation = DnsDelegation();
     if (!nameFits(question.name))
-        return nullptr;
+        return {};
     // The walk's lines are ours; its time-outs reach no user message (the
     // caller reports a failed walk itself).
-    DnsWalk walk(socket, *names, [this](const QString &line) { emit log(line); }, runCache.get());
-    DnsWalk::Outcome outcome = walk.run(question, rootServers());
-    delegated = outcome.delegated;
-    delegation = outcome.delegation;
-    return outcome.response.release();
+    DnsWalk walker(socket, *names, [this](const QString &line) { emit log(line); }, runCache.get());
+    return walker.run(question, rootServers());
 }

@@ -1,21 +1,19 @@
 #include "dnsruncache.h"
 
-#include "slicedwait.h"
 
 #include <algorithm>
 
-#include <QDeadlineTimer>
-#include <QMutexLocker>
+#include <chrono>
 
 DnsRunCache::Walks DnsRunCache::walks() const
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard lock(mutex);
     return learned;
 }
 
 void DnsRunCache::learn(const Walks &walk)
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard lock(mutex);
     for (auto it = walk.zones.cbegin(); it != walk.zones.cend(); ++it) {
         DelegationPoint point = it.value();
         // Walks overlap: one that started from an older view must not undo
@@ -42,76 +40,69 @@ void DnsRunCache::learn(const Walks &walk)
     }
 }
 
-namespace {
-
-// Once per run, whoever asks first: the value of key when known; when
-// another thread is finding it out, waits for that (at most waitMs, in
-// slices, so that a run asked to stop does not wait out the bound) and
-// takes `missing` when it did not come in time; false, with key marked as
-// under way, when nobody is: the caller finds it out. `mutex` is held.
 template <typename T>
-bool claim(QMutex &mutex, QWaitCondition &known, const QHash<QString, T> &values, QSet<QString> &underWay,
-           const QString &key, T *value, int waitMs, const T &missing)
+std::optional<T> DnsRunCache::once(Table<T> &table, const QString &key,
+                                   const std::function<std::optional<T>()> &lookup, int waitMs,
+                                   const StopToken &stop)
 {
-    QDeadlineTimer deadline(waitMs);
-    while (underWay.contains(key) && !deadline.hasExpired() && !SlicedWait::interruptionRequested())
-        known.wait(&mutex, QDeadlineTimer(std::min<qint64>(deadline.remainingTime(), SlicedWait::sliceMs)));
-    const auto found = values.constFind(key);
-    if (found != values.constEnd()) {
-        *value = *found;
-        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    const StopToken::Callback wake = stop.onStop([this] {
+        {
+            std::lock_guard lock(mutex);
+        }
+        ended.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    for (;;) {
+        const auto found = table.constFind(key);
+        if (found == table.constEnd()) {
+            // Ours to look up: the others wait for this future.
+            std::promise<std::optional<T>> promise;
+            table.insert(key, promise.get_future().share());
+            lock.unlock();
+            std::optional<T> value = lookup();
+            lock.lock();
+            if (!value)
+                table.remove(key);
+            promise.set_value(value);
+            ended.notify_all();
+            return value;
+        }
+        const std::shared_future<std::optional<T>> future = *found;
+        const auto ready = [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        if (!ended.wait_until(lock, deadline, [&] { return ready() || stop.stopRequested(); }))
+            return std::nullopt;
+        if (!ready())
+            return std::nullopt;  // stopped
+        if (future.get())
+            return future.get();
+        // That lookup was stopped before an answer: look again (or wait for
+        // whoever does) while time is left.
+        if (stop.stopRequested() || std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
     }
-    if (underWay.contains(key)) {
-        *value = missing;
-        return true;
-    }
-    underWay.insert(key);
-    return false;
 }
 
-} // namespace
-
-bool DnsRunCache::claimServerName(const QString &address, QString *name, int waitMs)
+QString DnsRunCache::serverName(const QString &address, const std::function<std::optional<QString>()> &lookup,
+                                int waitMs, const StopToken &stop)
 {
-    QMutexLocker lock(&mutex);
     // When the other lookup outlasts the wait, the address stands as the name.
-    return claim(mutex, nameKnown, serverNames, lookingUp, address, name, waitMs, address);
+    return once(serverNames, address, lookup, waitMs, stop).value_or(address);
 }
 
-void DnsRunCache::setServerName(const QString &address, const QString &name)
+std::optional<QString> DnsRunCache::knownServerName(const QString &address) const
 {
-    QMutexLocker lock(&mutex);
-    serverNames.insert(address, name);
-    lookingUp.remove(address);
-    nameKnown.wakeAll();
+    std::lock_guard lock(mutex);
+    const auto found = serverNames.constFind(address);
+    if (found == serverNames.constEnd() || found->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return std::nullopt;
+    return found->get();
 }
 
-void DnsRunCache::dropServerName(const QString &address)
+DnsRunCache::HostLookup DnsRunCache::hostLookup(const QString &name,
+                                                const std::function<std::optional<HostLookup>()> &lookup,
+                                                int waitMs, const StopToken &stop)
 {
-    QMutexLocker lock(&mutex);
-    lookingUp.remove(address);
-    nameKnown.wakeAll();
-}
-
-bool DnsRunCache::claimHostLookup(const QString &name, HostLookup *found, int waitMs)
-{
-    QMutexLocker lock(&mutex);
     // When the other lookup outlasts the wait, or the run stops: no answer.
-    return claim(mutex, hostKnown, hosts, hostsLookingUp, name.toLower(), found, waitMs, HostLookup());
-}
-
-void DnsRunCache::setHostLookup(const QString &name, const HostLookup &lookup)
-{
-    const QString key = name.toLower();
-    QMutexLocker lock(&mutex);
-    hosts.insert(key, lookup);
-    hostsLookingUp.remove(key);
-    hostKnown.wakeAll();
-}
-
-void DnsRunCache::dropHostLookup(const QString &name)
-{
-    QMutexLocker lock(&mutex);
-    hostsLookingUp.remove(name.toLower());
-    hostKnown.wakeAll();
+    return once(hosts, name.toLower(), lookup, waitMs, stop).value_or(HostLookup());
 }

@@ -2,12 +2,19 @@
 #define DNSRUNCACHE_H
 
 #include <QHash>
-#include <QMutex>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+
+#include "stoptoken.h"
+
+class QThreadPool;
 
 // What the DNS clients of one diagnosis run have learned, shared by every
 // Dns object of the run (Dns::setRunCache()), so that no check asks what an
@@ -50,17 +57,6 @@ public:
     // one that started from an older view must not undo another's lookup.
     void learn(const Walks &learned);
 
-    // The host name of a server address: true with *name set when known.
-    // When another thread is looking the same address up, waits for it (at
-    // most waitMs, ending early when the calling thread is asked to stop;
-    // the address then stands as the name); when nobody is, returns false and the caller looks the
-    // address up and must call setServerName() (with the address itself
-    // when there is no answer).
-    bool claimServerName(const QString &address, QString *name, int waitMs);
-    void setServerName(const QString &address, const QString &name);
-    // The lookup was stopped before an answer: the next caller looks it up.
-    void dropServerName(const QString &address);
-
     // A host name's IPv4 addresses as the run looked them up (its A record,
     // walked from the deepest delegation known), with the lines that lookup
     // logged, so that whoever asks next can log them where they belong.
@@ -70,25 +66,38 @@ public:
         QStringList addresses;
         QStringList lines;
     };
-    // Each host name is looked up once per run, as claimServerName() does
-    // for server names: true with *found set when known; when another thread
-    // is looking the name up, waits for it (at most waitMs, ending early when
-    // the calling thread is asked to stop); false: the caller looks it up and
-    // then calls setHostLookup(), or dropHostLookup() when it was stopped
-    // first (the next caller then looks the name up itself).
-    bool claimHostLookup(const QString &name, HostLookup *found, int waitMs);
-    void setHostLookup(const QString &name, const HostLookup &lookup);
-    void dropHostLookup(const QString &name);
+
+    // Once per run, whoever asks first: the first asker of a key runs
+    // lookup on its own thread; the others wait for its result, at most
+    // waitMs and no longer than the stop, and then get what `missing` says.
+    // A lookup that returns nothing (it was stopped) is not kept: the next
+    // asker looks again.
+    QString serverName(const QString &address, const std::function<std::optional<QString>()> &lookup, int waitMs,
+                       const StopToken &stop);
+    HostLookup hostLookup(const QString &name, const std::function<std::optional<HostLookup>()> &lookup, int waitMs,
+                          const StopToken &stop);
+    // The host name of a server address when some lookup has found it.
+    std::optional<QString> knownServerName(const QString &address) const;
+
+    // The pool that lookups made ahead of need run on (the run's); null:
+    // none are made ahead.
+    void setPool(QThreadPool *runPool) { lookupPool = runPool; }
+    QThreadPool *pool() const { return lookupPool; }
 
 private:
-    mutable QMutex mutex;
-    QWaitCondition nameKnown;
+    template <typename T>
+    using Table = QHash<QString, std::shared_future<std::optional<T>>>;
+    template <typename T>
+    std::optional<T> once(Table<T> &table, const QString &key, const std::function<std::optional<T>()> &lookup,
+                          int waitMs, const StopToken &stop);
+
+    mutable std::mutex mutex;
+    // Woken whenever a lookup ends, and for a waiter whose stop comes.
+    std::condition_variable ended;
     Walks learned;
-    QHash<QString, QString> serverNames;
-    QSet<QString> lookingUp;
-    QWaitCondition hostKnown;
-    QHash<QString, HostLookup> hosts;   // by lower-case name
-    QSet<QString> hostsLookingUp;
+    Table<QString> serverNames;   // by address
+    Table<HostLookup> hosts;      // by lower-case name
+    QThreadPool *lookupPool = nullptr;
 };
 
 #endif

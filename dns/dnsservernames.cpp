@@ -7,11 +7,10 @@
 #include "dnsresponse.h"
 #include "dnsruncache.h"
 #include "records.h"
-#include "slicedwait.h"
 
 #include <QHostAddress>
 #include <QStringList>
-#include <QThread>
+#include <QThreadPool>
 #include <QUdpSocket>
 
 namespace {
@@ -31,28 +30,45 @@ QString reverseName(const QString &address)
 
 DnsServerNames::DnsServerNames() : socket(new QUdpSocket) {}
 
-DnsServerNames::~DnsServerNames()
-{
-    for (const auto &thread : ahead)
-        thread->requestInterruption();
-    for (const auto &thread : ahead)
-        thread->wait();
-}
+DnsServerNames::~DnsServerNames() = default;
 
 void DnsServerNames::lookUpAhead(const QString &address)
 {
-    if (!run || address.isEmpty() || known.contains(address) || askedAhead.contains(address))
+    if (!run || !run->pool() || address.isEmpty() || known.contains(address) || askedAhead.contains(address))
         return;
     askedAhead.insert(address);
-    const QList<QThread *> chain = SlicedWait::interruptionChain();
-    std::shared_ptr<DnsRunCache> cache = run;
-    ahead.emplace_back(QThread::create([chain, cache, address] {
-        SlicedWait::followInterruption(chain);
+    // The pool's thread makes its own socket; the run waits for its pool
+    // before the cache and the stop go.
+    run->pool()->start([cache = run, token = stop, address] {
         DnsServerNames names;
         names.setRunCache(cache);
+        names.setStopToken(token);
         names.nameOf(address);
-    }));
-    ahead.back()->start();
+    });
+}
+
+std::optional<QString> DnsServerNames::ask(const QString &address, int waitMs)
+{
+    QString name = address;
+    const QString question = reverseName(address);
+    const QString system = Dns::systemDnsServer();
+    if (question.isEmpty() || system.isEmpty())
+        return name;
+    // Silent: these queries are not part of what the log reports.
+    DnsExchange exchange(socket.get(), nullptr);
+    exchange.setStopToken(stop);
+    const DnsExchange::Result result =
+        exchange.run(system, DnsQuestion{question, DnsCode::typePtr, DnsCode::classIn}, true, waitMs);
+    // Stopped, not unanswered: whoever asks next looks it up.
+    if (result.failure == DnsExchange::Failure::Interrupted)
+        return std::nullopt;
+    if (result.reply && result.reply->rcode == DnsCode::rcodeNoError) {
+        for (const DnsRecord *record : std::as_const(result.reply->answers)) {
+            if (record->type == DnsCode::typePtr && DnsNames::same(record->name, question))
+                return static_cast<const record::PTR *>(record)->ptrdname;
+        }
+    }
+    return name;
 }
 
 QString DnsServerNames::nameOf(const QString &address, int waitMs)
@@ -66,38 +82,19 @@ QString DnsServerNames::nameOf(const QString &address, int waitMs)
     const int wait = qMin(waitMs, lookupWaitMs);
     // No time left to look (a walk told to stop): the address stands, and
     // nothing is recorded for the others.
-    if (wait <= 0)
+    if (wait <= 0 || stop.stopRequested())
         return address;
-    QString name = address;
-    if (run && run->claimServerName(address, &name, wait)) {
-        known.insert(address, name);
-        return name;
-    }
-    const QString question = reverseName(address);
-    const QString system = Dns::systemDnsServer();
-    if (!question.isEmpty() && !system.isEmpty()) {
-        // Silent: these queries are not part of what the log reports.
-        DnsExchange exchange(socket.get(), nullptr);
-        const DnsExchange::Result result =
-            exchange.run(system, DnsQuestion{question, DnsCode::typePtr, DnsCode::classIn}, true, wait);
-        if (result.failure == DnsExchange::Failure::Interrupted) {
-            // Stopped, not unanswered: whoever asks next looks it up.
-            if (run)
-                run->dropServerName(address);
+    if (!run) {
+        const std::optional<QString> name = ask(address, wait);
+        if (!name)
             return address;
-        }
-        if (result.reply && result.reply->rcode == DnsCode::rcodeNoError) {
-            for (const DnsRecord *record : std::as_const(result.reply->answers)) {
-                if (record->type == DnsCode::typePtr && DnsNames::same(record->name, question)) {
-                    name = static_cast<const record::PTR *>(record)->ptrdname;
-                    break;
-                }
-            }
-        }
+        known.insert(address, *name);
+        return *name;
     }
-    known.insert(address, name);
-    if (run)
-        run->setServerName(address, name);
+    const QString name = run->serverName(address, [&] { return ask(address, wait); }, wait, stop);
+    // Kept here only once the run knows it: a wait cut short is no answer.
+    if (run->knownServerName(address))
+        known.insert(address, name);
     return name;
 }
 

@@ -2,22 +2,22 @@
 #define DNSSERVERNAMES_H
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
-#include <QSet>
-
 #include <memory>
-#include <vector>
+#include <optional>
+
+#include "stoptoken.h"
 
 class DnsRunCache;
-class QThread;
 class QUdpSocket;
 
 // Host names of name servers for log lines and responses: one PTR query per
 // address (RFC 1035 3.5) to the machine's DNS server, bounded, asked once per
-// address for the life of the object, or of the run when a run cache is set. Without an answer the address stands
-// as the name. Never the operating system's resolver, whose waits have no
-// bound we could set.
+// address for the life of the object, or of the run when a run cache is set.
+// Without an answer the address stands as the name. Never the operating
+// system's resolver, whose waits have no bound we could set.
 class DnsServerNames
 {
 public:
@@ -30,21 +30,25 @@ public:
     // The name of address, waiting at most waitMs (capped at lookupWaitMs)
     // when it is not known yet; "" for an empty address.
     QString nameOf(const QString &address, int waitMs = lookupWaitMs);
-    // Starts looking address up on a thread of its own, so that a later
-    // nameOf() finds the name known, or waits only for the rest of its
-    // lookup. Needs the run's cache (through which the two meet); without
-    // one, or when the name is known, does nothing.
+    // Starts looking address up on the run's pool, so that a later nameOf()
+    // finds the name known, or waits only for the rest of its lookup. Needs
+    // the run's cache (through which the two meet, and which names the
+    // pool); without one, or when the name is known, does nothing.
     void lookUpAhead(const QString &address);
     // Shares the names with the other clients of the run (null: none).
     void setRunCache(std::shared_ptr<DnsRunCache> cache);
+    // Lookups end once stop is set (the address then stands as the name).
+    void setStopToken(const StopToken &token) { stop = token; }
 
 private:
+    // The PTR answer, or nothing when stopped first.
+    std::optional<QString> ask(const QString &address, int waitMs);
+
     QHash<QString, QString> known;
     QSet<QString> askedAhead;
-    // The lookups ahead; asked to stop and waited for with this object.
-    std::vector<std::unique_ptr<QThread>> ahead;
     std::unique_ptr<QUdpSocket> socket;
     std::shared_ptr<DnsRunCache> run;
+    StopToken stop;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef ADDRESSPROBE_H
 #define ADDRESSPROBE_H
 
+#include "stoptoken.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -30,8 +32,10 @@ public:
     AddressProbe &operator=(const AddressProbe &) = delete;
 
     Result get(const QHostAddress &address, const QString &host);
+    void setStopToken(const StopToken &token) { stop = token; }
 
 private:
+    StopToken stop;
     std::unique_ptr<QNetworkAccessManager> manager;
 };
 

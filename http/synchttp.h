@@ -1,6 +1,8 @@
 #ifndef SYNCHTTP_H
 #define SYNCHTTP_H
 
+#include "stoptoken.h"
+
 #include "httpresponseheader.h"
 
 #include <QEventLoop>
@@ -27,6 +29,7 @@ public:
     static constexpr int interruptCheckMs = 100;
 
     explicit SyncHTTP(QObject *parent = nullptr);
+    void setStopToken(const StopToken &token) { stop = token; }
     ~SyncHTTP() override;
 
     // Host and port of the following requests.
@@ -77,6 +80,7 @@ private:
     bool failed = false;
     QString errorText;
     Failure failureKind = Failure::None;
+    StopToken stop;
 };
 
 #endif

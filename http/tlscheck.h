@@ -1,6 +1,8 @@
 #ifndef TLSCHECK_H
 #define TLSCHECK_H
 
+#include "stoptoken.h"
+
 #include "httpresponseheader.h"
 #include "synchttp.h"
 
@@ -86,6 +88,7 @@ public:
     static constexpr quint16 httpsPort = 443;
 
     explicit TlsCheck(QObject *parent = nullptr);
+    void setStopToken(const StopToken &token) { stop = token; }
     ~TlsCheck() override;
 
     // Asks https://host[:port]path (an empty path is "/") over a fresh
@@ -98,6 +101,7 @@ public:
 private:
     QNetworkAccessManager *manager;
     QEventLoop loop;
+    StopToken stop;
 };
 
 // The log lines of an https check, in English. The rows a customer reads

@@ -1,6 +1,8 @@
 #ifndef WHOIS_H
 #define WHOIS_H
 
+#include "stoptoken.h"
+
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -20,6 +22,7 @@ class Whois : public QObject
 public:
     // Loads the server table from the embedded list; no network work.
     explicit Whois(QObject *parent = nullptr);
+    void setStopToken(const StopToken &token) { stop = token; }
 
     // Asks server (or, if empty, the server chosen for text) and returns its
     // whole answer, or an empty string after a failure (reported by log and
@@ -71,6 +74,7 @@ private:
 
     QMap<QString, QString> servers;
     QTcpSocket *socket = nullptr;
+    StopToken stop;
 };
 
 #endif

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "dnsruncache.h"
-#include "slicedwait.h"
+#include "stoptoken.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -30,13 +30,23 @@ private slots:
 void tst_DnsRunCache::serverNameLookedUpOnce()
 {
     DnsRunCache cache;
-    QString name;
-    QVERIFY(!cache.claimServerName(QStringLiteral("127.0.1.1"), &name, 1000));
-    cache.setServerName(QStringLiteral("127.0.1.1"), QStringLiteral("a.root.lab"));
-    QVERIFY(cache.claimServerName(QStringLiteral("127.0.1.1"), &name, 1000));
-    QCOMPARE(name, QStringLiteral("a.root.lab"));
+    int lookups = 0;
+    auto lookUp = [&lookups](const QString &name) {
+        return [&lookups, name]() -> std::optional<QString> {
+            ++lookups;
+            return name;
+        };
+    };
+    QCOMPARE(cache.serverName(QStringLiteral("127.0.1.1"), lookUp(QStringLiteral("a.root.lab")), 1000, {}),
+             QStringLiteral("a.root.lab"));
+    QCOMPARE(cache.serverName(QStringLiteral("127.0.1.1"), lookUp(QStringLiteral("other")), 1000, {}),
+             QStringLiteral("a.root.lab"));
+    QCOMPARE(lookups, 1);
+    QCOMPARE(cache.knownServerName(QStringLiteral("127.0.1.1")), std::optional<QString>(QStringLiteral("a.root.lab")));
     // Another address is its own lookup.
-    QVERIFY(!cache.claimServerName(QStringLiteral("127.0.1.2"), &name, 1000));
+    QCOMPARE(cache.serverName(QStringLiteral("127.0.1.2"), lookUp(QStringLiteral("b.root.lab")), 1000, {}),
+             QStringLiteral("b.root.lab"));
+    QCOMPARE(lookups, 2);
 }
 
 void tst_DnsRunCache::concurrentClaimWaitsForTheLookup()
@@ -45,12 +55,14 @@ void tst_DnsRunCache::concurrentClaimWaitsForTheLookup()
     std::atomic<int> lookups{0};
     auto client = [&cache, &lookups](QString *name) {
         return QThread::create([&cache, &lookups, name] {
-            if (!cache.claimServerName(QStringLiteral("127.0.10.1"), name, 5000)) {
-                ++lookups;
-                QThread::msleep(200);  // the exchange with the ISP's server
-                *name = QStringLiteral("ns1.orvena.ru");
-                cache.setServerName(QStringLiteral("127.0.10.1"), *name);
-            }
+            *name = cache.serverName(
+                QStringLiteral("127.0.10.1"),
+                [&lookups]() -> std::optional<QString> {
+                    ++lookups;
+                    QThread::msleep(200);  // the exchange with the ISP's server
+                    return QStringLiteral("ns1.orvena.ru");
+                },
+                5000, {});
         });
     };
     QString first, second, third;
@@ -67,23 +79,30 @@ void tst_DnsRunCache::concurrentClaimWaitsForTheLookup()
 
 void tst_DnsRunCache::claimWaitIsBounded()
 {
-    // A lookup that never ends costs the others their wait, no more; the
+    // A lookup that takes long costs the others their wait, no more; the
     // address then stands as the name.
     DnsRunCache cache;
-    QString name;
-    QVERIFY(!cache.claimServerName(QStringLiteral("127.0.2.1"), &name, 1000));
+    StopSource slowStop;
+    std::unique_ptr<QThread> slow(QThread::create([&cache, &slowStop] {
+        cache.serverName(
+            QStringLiteral("127.0.2.1"),
+            [&slowStop]() -> std::optional<QString> {
+                slowStop.token().waitFor(20000);
+                return std::nullopt;
+            },
+            20000, {});
+    }));
+    slow->start();
+    QThread::msleep(50);
     QElapsedTimer clock;
     clock.start();
-    QString seen;
-    bool known = false;
-    std::unique_ptr<QThread> other(QThread::create([&cache, &seen, &known] {
-        known = cache.claimServerName(QStringLiteral("127.0.2.1"), &seen, 100);
-    }));
-    other->start();
-    QVERIFY(other->wait(10000));
+    const QString seen = cache.serverName(
+        QStringLiteral("127.0.2.1"), []() -> std::optional<QString> { return QStringLiteral("never asked"); }, 100,
+        {});
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(known);
     QCOMPARE(seen, QStringLiteral("127.0.2.1"));
+    slowStop.requestStop();
+    QVERIFY(slow->wait(10000));
 }
 
 void tst_DnsRunCache::laterWalkReplacesZone()
@@ -116,12 +135,15 @@ void tst_DnsRunCache::hostLookedUpOnceWithItsLines()
     std::atomic<int> lookups{0};
     auto client = [&cache, &lookups](DnsRunCache::HostLookup *found) {
         return QThread::create([&cache, &lookups, found] {
-            if (!cache.claimHostLookup(QStringLiteral("NS2.orvena.ru"), found, 5000)) {
-                ++lookups;
-                QThread::msleep(200);
-                *found = {true, {QStringLiteral("127.0.10.2")}, {QStringLiteral("Resolving ns2.orvena.ru IN A at ...")}};
-                cache.setHostLookup(QStringLiteral("ns2.orvena.ru"), *found);
-            }
+            *found = cache.hostLookup(
+                QStringLiteral("NS2.orvena.ru"),
+                [&lookups]() -> std::optional<DnsRunCache::HostLookup> {
+                    ++lookups;
+                    QThread::msleep(200);
+                    return DnsRunCache::HostLookup{
+                        true, {QStringLiteral("127.0.10.2")}, {QStringLiteral("Resolving ns2.orvena.ru IN A at ...")}};
+                },
+                5000, {});
         });
     };
     DnsRunCache::HostLookup first, second;
@@ -142,25 +164,45 @@ void tst_DnsRunCache::droppedHostLookupIsClaimedAgain()
     // A lookup stopped before its answer leaves the name to the next asker,
     // and a waiter that is itself asked to stop does not wait out its bound.
     DnsRunCache cache;
-    DnsRunCache::HostLookup found;
-    QVERIFY(!cache.claimHostLookup(QStringLiteral("ns.foreign.test"), &found, 1000));
-    cache.dropHostLookup(QStringLiteral("ns.foreign.test"));
-    QVERIFY(!cache.claimHostLookup(QStringLiteral("ns.foreign.test"), &found, 1000));
+    int lookups = 0;
+    const auto stopped = [&lookups]() -> std::optional<DnsRunCache::HostLookup> {
+        ++lookups;
+        return std::nullopt;
+    };
+    QVERIFY(!cache.hostLookup(QStringLiteral("ns.foreign.test"), stopped, 1000, {}).answered);
+    QVERIFY(!cache.hostLookup(QStringLiteral("ns.foreign.test"), stopped, 1000, {}).answered);
+    QCOMPARE(lookups, 2);
 
+    // One lookup under way for long; a second asker's own stop ends its wait.
+    StopSource slowStop;
+    std::unique_ptr<QThread> slow(QThread::create([&cache, &slowStop] {
+        cache.hostLookup(
+            QStringLiteral("ns.foreign.test"),
+            [&slowStop]() -> std::optional<DnsRunCache::HostLookup> {
+                slowStop.token().waitFor(20000);
+                return std::nullopt;
+            },
+            20000, slowStop.token());
+    }));
+    slow->start();
+    QThread::msleep(50);
+    StopSource waiterStop;
+    DnsRunCache::HostLookup found;
     QElapsedTimer clock;
     clock.start();
-    bool known = false;
-    std::unique_ptr<QThread> waiter(QThread::create([&cache, &found, &known] {
-        known = cache.claimHostLookup(QStringLiteral("ns.foreign.test"), &found, 20000);
+    std::unique_ptr<QThread> waiter(QThread::create([&cache, &found, &waiterStop, stopped] {
+        found = cache.hostLookup(QStringLiteral("ns.foreign.test"), stopped, 20000, waiterStop.token());
     }));
     waiter->start();
     QThread::msleep(100);
-    waiter->requestInterruption();
+    waiterStop.requestStop();
     QVERIFY(waiter->wait(10000));
-    QVERIFY2(clock.elapsed() < 100 + 2 * SlicedWait::sliceMs + 500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(known);
+    QVERIFY2(clock.elapsed() < 100 + 500, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!found.answered);
     QVERIFY(found.addresses.isEmpty());
+    QCOMPARE(lookups, 2);  // the waiter never looked up itself
+    slowStop.requestStop();
+    QVERIFY(slow->wait(10000));
 }
 
 void tst_DnsRunCache::olderViewKeepsLookedUpServers()

@@ -982,7 +982,7 @@ void TestDiagnosis::stopWhileAskingEveryServer()
     QElapsedTimer sinceStop;
     QObject::connect(&tester, &Tester::log, &tester, [&](const QString &line) {
         if (line == QLatin1String("+ NS records at ISP DNS are up to date")) {
-            tester.requestInterruption();
+            tester.stop();
             sinceStop.start();
         }
     }, Qt::DirectConnection);

@@ -1,0 +1,197 @@
+#include "nameserverjudges.h"
+
+#include "dnscodes.h"
+#include "dnsnames.h"
+#include "dnsrecord.h"
+#include "dnsresponse.h"
+#include "dnssec.h"
+#include "records.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace NameServerJudges {
+
+namespace {
+
+// Names compare and sort without regard to case (RFC 4343 3).
+QString key(const QString &name)
+{
+    return name.toLower();
+}
+
+void sortNames(QStringList &names)
+{
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return key(a) < key(b); });
+}
+
+QString joined(const QStringList &list)
+{
+    return list.join(QStringLiteral(", "));
+}
+
+template <typename Record>
+QVector<const Record *> recordsOf(const DnsResponse *reply, quint16 type, const QString &owner)
+{
+    QVector<const Record *> found;
+    if (!reply || reply->rcode != DnsCode::rcodeNoError)
+        return found;
+    for (const DnsRecord *record : reply->answers) {
+        if (record->type == type && DnsNames::same(record->name, owner))
+            found << static_cast<const Record *>(record);
+    }
+    return found;
+}
+
+QStringList sortedTags(QVector<quint16> tags)
+{
+    std::sort(tags.begin(), tags.end());
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    QStringList text;
+    for (quint16 tag : tags)
+        text << QString::number(tag);
+    return text;
+}
+
+} // namespace
+
+bool speaksFor(const DnsResponse *reply, quint16 type, const QString &zone)
+{
+    if (!reply || !reply->authoritative || reply->rcode != DnsCode::rcodeNoError)
+        return false;
+    for (const DnsRecord *record : reply->answers) {
+        if (record->type == type && DnsNames::same(record->name, zone))
+            return true;
+    }
+    return false;
+}
+
+AnswersVerdict answers(const QString &zone, const QVector<AddressReplies> &replies)
+{
+    AnswersVerdict verdict;
+    bool allWell = !replies.isEmpty();
+    QStringList pairs;
+    QSet<quint32> serials;
+    for (const AddressReplies &r : replies) {
+        const QVariantMap facts{{QStringLiteral("server"), r.name}, {QStringLiteral("address"), r.address},
+                                {QStringLiteral("zone"), zone}};
+        if (!r.soa || !r.ns) {
+            verdict.logLines << QStringLiteral("- %1(%2) does not answer").arg(r.name, r.address);
+            verdict.notes << Note{QStringLiteral("ns-no-answer"), {r.name, r.address}, facts};
+            allWell = false;
+            continue;
+        }
+        if (!speaksFor(r.soa, DnsCode::typeSoa, zone) || !speaksFor(r.ns, DnsCode::typeNs, zone)) {
+            verdict.logLines << QStringLiteral("- %1(%2) is not authoritative for %3").arg(r.name, r.address, zone);
+            verdict.notes << Note{QStringLiteral("ns-not-authoritative"), {r.name, r.address, zone}, facts};
+            allWell = false;
+            continue;
+        }
+        const quint32 serial = recordsOf<record::SOA>(r.soa, DnsCode::typeSoa, zone).first()->serial;
+        if (verdict.authoritativeAddress.isEmpty()) {
+            verdict.authoritativeName = r.name;
+            verdict.authoritativeAddress = r.address;
+        }
+        if (!verdict.dnskey && r.dnskey && r.dnskey->authoritative && r.dnskey->rcode == DnsCode::rcodeNoError)
+            verdict.dnskey = r.dnskey;
+        serials.insert(serial);
+        const QString pair = r.name + QLatin1Char('=') + QString::number(serial);
+        if (!pairs.contains(pair))
+            pairs << pair;
+    }
+    if (serials.size() > 1) {
+        QVariantMap bySerial;
+        for (const QString &pair : std::as_const(pairs))
+            bySerial.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        verdict.logLines << QStringLiteral("- SOA serial differs: ") + joined(pairs);
+        verdict.notes << Note{QStringLiteral("soa-serial-differs"), {joined(pairs)},
+                              {{QStringLiteral("serials"), bySerial}}};
+    } else if (allWell) {
+        verdict.logLines << QStringLiteral("+ All %1 name server addresses answer with serial %2")
+                                .arg(replies.size())
+                                .arg(*serials.cbegin());
+    }
+    return verdict;
+}
+
+Verdict nsSets(QStringList parentNames, QStringList zoneNames)
+{
+    Verdict verdict;
+    if (parentNames.isEmpty() || zoneNames.isEmpty())
+        return verdict;
+    QSet<QString> parentSet, zoneSet;
+    for (const QString &name : std::as_const(parentNames))
+        parentSet.insert(key(name));
+    for (const QString &name : std::as_const(zoneNames))
+        zoneSet.insert(key(name));
+    if (parentSet == zoneSet)
+        return verdict;
+    sortNames(parentNames);
+    sortNames(zoneNames);
+    verdict.logLines << QStringLiteral("- NS at parent (%1) differ from NS in zone (%2)")
+                            .arg(joined(parentNames), joined(zoneNames));
+    verdict.notes << Note{QStringLiteral("ns-parent-differs"),
+                          {joined(parentNames), joined(zoneNames)},
+                          {{QStringLiteral("parent"), parentNames}, {QStringLiteral("zone"), zoneNames}}};
+    return verdict;
+}
+
+Verdict glue(const QString &server, QStringList glue, QStringList own)
+{
+    Verdict verdict;
+    if (own.isEmpty())
+        return verdict;
+    own.sort();
+    glue.sort();
+    if (own == glue)
+        return verdict;
+    verdict.logLines << QStringLiteral("- Glue for %1 is %2 but the zone says %3").arg(server, joined(glue), joined(own));
+    verdict.notes << Note{QStringLiteral("glue-differs"),
+                          {server, joined(glue), joined(own)},
+                          {{QStringLiteral("server"), server}, {QStringLiteral("glue"), glue},
+                           {QStringLiteral("zone"), own}}};
+    return verdict;
+}
+
+Verdict ds(const QString &zone, const DnsResponse &dsReply, const DnsResponse *dnskeyReply)
+{
+    Verdict verdict;
+    const QVector<const record::DS *> ds = recordsOf<record::DS>(&dsReply, DnsCode::typeDs, zone);
+    if (ds.isEmpty()) {
+        verdict.logLines << QStringLiteral("DNSSEC is not enabled");
+        return verdict;
+    }
+    // No server that speaks for the zone answered the DNSKEY question:
+    // nothing to compare the DS with (the failures are reported already).
+    if (!dnskeyReply) {
+        verdict.logLines << QStringLiteral("- DNSKEY of %1 not checked: no name server answers for the zone").arg(zone);
+        return verdict;
+    }
+    const QVector<const record::DNSKEY *> keys = recordsOf<record::DNSKEY>(dnskeyReply, DnsCode::typeDnskey, zone);
+    QVector<quint16> dsTags, keyTags, matched;
+    for (const record::DS *d : ds)
+        dsTags << d->keyTag;
+    for (const record::DNSKEY *k : keys) {
+        keyTags << Dnssec::keyTag(*k);
+        for (const record::DS *d : ds) {
+            if (Dnssec::matches(*d, *k))
+                matched << Dnssec::keyTag(*k);
+        }
+    }
+    const QVariantMap facts{{QStringLiteral("zone"), zone}, {QStringLiteral("ds"), sortedTags(dsTags)},
+                            {QStringLiteral("dnskey"), sortedTags(keyTags)}};
+    if (keys.isEmpty()) {
+        verdict.logLines << QStringLiteral("- DS at parent but no DNSKEY in zone");
+        verdict.notes << Note{QStringLiteral("ds-without-dnskey"), {}, facts};
+    } else if (matched.isEmpty()) {
+        verdict.logLines << QStringLiteral("- DS at parent matches no DNSKEY (DS key tags %1, DNSKEY key tags %2)")
+                                .arg(joined(sortedTags(dsTags)), joined(sortedTags(keyTags)));
+        verdict.notes << Note{QStringLiteral("ds-no-match"), {}, facts};
+    } else {
+        verdict.logLines << QStringLiteral("+ DNSSEC: DS matches DNSKEY ") + joined(sortedTags(matched));
+    }
+    return verdict;
+}
+
+} // namespace NameServerJudges

@@ -1,0 +1,35 @@
+#ifndef PHASES_H
+#define PHASES_H
+
+#include "phaseoutput.h"
+#include "runclients.h"
+#include "runfacts.h"
+
+class StopToken;
+
+// The phases of a run, each a function of the facts it reads (its row in
+// the run's table says which), each in its own file. None keeps state.
+
+// NS records in two views: is the domain delegated, does its zone answer,
+// does the ISP hand out the same NS records?
+PhaseOutput delegationPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// Every name server of the zone, each address, asked directly.
+PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The name servers in the hosting network.
+PhaseOutput nameServerHostingPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// A records in two views.
+PhaseOutput addressViewsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// AAAA records in two views, beside A.
+PhaseOutput aaaaViewsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The computer's own answer: its resolver and hosts file.
+PhaseOutput localResolutionPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// A/CNAME counts and the addresses' network.
+PhaseOutput addressRecordsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The AAAA addresses' network.
+PhaseOutput aaaaRecordsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The site's answer over HTTP and HTTPS.
+PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The site at every address.
+PhaseOutput siteAddressesPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+
+#endif

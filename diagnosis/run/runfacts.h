@@ -1,0 +1,62 @@
+#ifndef RUNFACTS_H
+#define RUNFACTS_H
+
+#include <QFlags>
+#include <QString>
+
+#include <memory>
+
+struct DnsDelegation;
+class DnsResponse;
+
+// The facts one phase of a run hands to later ones. Each is written by one
+// phase (its row in the phase table says so) and read by the phases whose
+// rows name it; a phase starts once every fact it reads is written.
+enum class Fact : unsigned {
+    Zone = 1u << 0,
+    RecursiveNs = 1u << 1,
+    ProviderNs = 1u << 2,
+    RecursiveA = 1u << 3,
+    ProviderA = 1u << 4,
+    RecursiveAaaa = 1u << 5,
+    ProviderAaaa = 1u << 6,
+    NsDelegation = 1u << 7,
+    FatalMessage = 1u << 8,
+};
+Q_DECLARE_FLAGS(Facts, Fact)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Facts)
+
+struct RunFacts
+{
+    // The domain as handed to the run (ASCII form); never changes.
+    QString domain;
+
+    // The name the checks ask about: the domain until the delegation phase
+    // settles on the zone that holds it.
+    QString zone;
+
+    // The authoritative and the ISP's answers; shared read-only, so that
+    // phases running at once can each hold them.
+    std::shared_ptr<const DnsResponse> recursiveNs;
+    std::shared_ptr<const DnsResponse> providerNs;
+    std::shared_ptr<const DnsResponse> recursiveA;
+    std::shared_ptr<const DnsResponse> providerA;
+    // The same for AAAA; null when that lookup got no answer.
+    std::shared_ptr<const DnsResponse> recursiveAaaa;
+    std::shared_ptr<const DnsResponse> providerAaaa;
+    // The referral into the zone that the NS walk followed; null when the
+    // root's servers answered or no walk ran.
+    std::shared_ptr<const DnsDelegation> nsDelegation;
+
+    // The message of an early end that leaves no diagnosis (not delegated,
+    // a zone without an answer); empty otherwise.
+    QString fatalMessage;
+
+    // The facts of `which` that `from` holds (a fact left empty is not
+    // written: it keeps the value it had).
+    void take(const RunFacts &from, Facts which);
+    // The facts this holds (the domain aside).
+    Facts held() const;
+};
+
+#endif

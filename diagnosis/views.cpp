@@ -1,0 +1,95 @@
+#include "views.h"
+
+#include "cacheexpiry.h"
+#include "dns.h"
+#include "dnscodes.h"
+#include "dnsquestion.h"
+#include "dnsresponse.h"
+#include "runclients.h"
+
+#include <QHostAddress>
+
+namespace Views {
+
+std::unique_ptr<DnsResponse> walked(PhaseOutput &out, RunClients &clients, const QString &zone, quint16 type)
+{
+    out.step(QStringLiteral("step-roots"));
+    return std::move(clients.dns.walk(DnsQuestion{zone, type, DnsCode::classIn}).response);
+}
+
+std::unique_ptr<DnsResponse> provider(PhaseOutput &out, RunClients &clients, const QString &zone, quint16 type,
+                                      bool *noServer)
+{
+    *noServer = false;
+    // Fetched anew for every lookup: the ISP's server may change between them.
+    const QString server = Dns::systemDnsServer();
+    if (server.isEmpty() || QHostAddress(server).isNull()) {
+        out.log(QStringLiteral("- No DNS server is configured on this computer"));
+        *noServer = true;
+        return nullptr;
+    }
+    out.step(QStringLiteral("step-provider"), {server});
+    return std::move(clients.dns.ask(server, DnsQuestion{zone, type, DnsCode::classIn}, true).response);
+}
+
+struct ProviderAhead::State
+{
+    QString zone;
+    quint16 type = 0;
+    std::unique_ptr<DnsResponse> answer;
+    bool noServer = false;
+};
+
+ProviderAhead::ProviderAhead(RunClients &clients, const QString &zone, quint16 type)
+    : state(std::make_shared<State>())
+{
+    state->zone = zone;
+    state->type = type;
+    aside = std::make_unique<Aside>(clients.shared(), clients.stop(),
+                                    [state = state](PhaseOutput &own, RunClients &ownClients) {
+                                        state->answer = provider(own, ownClients, state->zone, state->type,
+                                                                 &state->noServer);
+                                    });
+}
+
+ProviderAhead::~ProviderAhead() = default;
+
+std::unique_ptr<DnsResponse> ProviderAhead::take(PhaseOutput &out, RunClients &clients, const QString &zone,
+                                                 bool *noServer)
+{
+    if (zone != state->zone) {
+        aside.reset();
+        return provider(out, clients, zone, state->type, noServer);
+    }
+    const bool taken = aside->takeInto(out);
+    aside.reset();
+    *noServer = taken && state->noServer;
+    return taken ? std::move(state->answer) : nullptr;
+}
+
+bool compareViews(PhaseOutput &out, const DnsResponse &walked, const DnsResponse &provider, const Wording &wording)
+{
+    // Keys carry owner, type and value: order, TTLs and repeats do not count.
+    if (walked.answerKeys() == provider.answerKeys()) {
+        out.log(wording.agreeLine);
+        return true;
+    }
+    out.log(wording.differLine);
+    out.log(QStringLiteral("\nRecursive:\n") + walked.answerText() + QStringLiteral("Provider:\n")
+            + provider.answerText());
+    out.add(CacheExpiry::staleFinding(out, wording.staleCode,
+                                      {{QStringLiteral("recursive"), keys(walked)},
+                                       {QStringLiteral("provider"), keys(provider)}},
+                                      provider, wording.typeName));
+    return false;
+}
+
+QStringList keys(const DnsResponse &response)
+{
+    const QSet<QString> set = response.answerKeys();
+    QStringList list(set.begin(), set.end());
+    list.sort();
+    return list;
+}
+
+} // namespace Views

@@ -1,0 +1,66 @@
+#ifndef VIEWS_H
+#define VIEWS_H
+
+#include "phaseoutput.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Aside;
+class DnsResponse;
+class RunClients;
+struct RunFacts;
+
+// The two views of one record type of the run's zone: walked from the root
+// servers, and as the ISP's resolver (the machine's configured server)
+// gives it; and the one comparison of them that the NS, A and AAAA checks
+// share.
+namespace Views {
+
+// The walk's view.
+std::unique_ptr<DnsResponse> walked(PhaseOutput &out, RunClients &clients, const QString &zone, quint16 type);
+
+// The ISP's view; when the computer names no DNS server, logs so, sets
+// *noServer and returns null without asking anyone.
+std::unique_ptr<DnsResponse> provider(PhaseOutput &out, RunClients &clients, const QString &zone, quint16 type,
+                                      bool *noServer);
+
+// The ISP's view asked beside the walk: the question goes out when this is
+// made, and take() gives what provider() would give at that point, its
+// lines appended there.
+class ProviderAhead
+{
+public:
+    ProviderAhead(RunClients &clients, const QString &zone, quint16 type);
+    ~ProviderAhead();
+    // Asks anew when the walk has moved the check to another zone since.
+    std::unique_ptr<DnsResponse> take(PhaseOutput &out, RunClients &clients, const QString &zone, bool *noServer);
+
+private:
+    struct State;
+    std::shared_ptr<State> state;
+    std::unique_ptr<Aside> aside;
+};
+
+// How one record type's comparison is worded.
+struct Wording
+{
+    QString typeName;    // "NS", "A", "AAAA"
+    QString agreeLine;   // logged when the views agree
+    QString differLine;  // logged when the ISP holds another copy
+    QString staleCode;   // the finding of a stale copy
+};
+
+// Compares the views: logs the outcome and, when the ISP holds an old
+// copy, adds the stale finding with how long the copy lives. True when
+// they agree.
+bool compareViews(PhaseOutput &out, const DnsResponse &walked, const DnsResponse &provider, const Wording &wording);
+
+// The answer's records as sorted "owner type value" keys, for a finding's facts.
+QStringList keys(const DnsResponse &response);
+
+} // namespace Views
+
+#endif
