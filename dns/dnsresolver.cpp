@@ -52,8 +52,13 @@ void Dns::setStopToken(const StopToken &token) { stop = token; }
 
 DnsResponse *Dns::resolve(DnsQuestion question, bool recursionDesired)
 {
-    if (!recursive)
-        return ask(server, question, recursionDesired).response.release();
+    if (!recursive) {
+        DnsReply reply = ask(server, question, recursionDesired);
+        // The server found for an empty one stays set for the next query.
+        if (server.isEmpty())
+            server = systemDnsServer();
+        return reply.response.release();
+    }
     DnsWalk::Outcome outcome = walk(question);
     delegated = outcome.delegated;
     delegation = outcome.delegation;

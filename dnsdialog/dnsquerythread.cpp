@@ -23,8 +23,14 @@ DnsQueryThread::DnsQueryThread(QObject *parent)
 
 DnsQueryThread::~DnsQueryThread()
 {
-    requestInterruption();
+    stop();
     wait();
+}
+
+void DnsQueryThread::stop()
+{
+    QMutexLocker lock(&stopMutex);
+    stopSource->requestStop();
 }
 
 QString DnsQueryThread::hostingNameServer()
@@ -38,6 +44,10 @@ bool DnsQueryThread::ask(Server which, const DnsQuestion &asked)
         return false;
     server = which;
     question = asked;
+    {
+        QMutexLocker lock(&stopMutex);
+        stopSource = std::make_shared<StopSource>();
+    }
     start();
     return true;
 }
@@ -46,7 +56,13 @@ void DnsQueryThread::run()
 {
     // The resolver lives in this thread; its lines leave by this object's
     // signals (queued to the dialog), the last ones kept for a failure's reason.
+    std::shared_ptr<StopSource> own;
+    {
+        QMutexLocker lock(&stopMutex);
+        own = stopSource;
+    }
     Dns dns;
+    dns.setStopToken(own->token());
     QString lastLine;
     QString lastError;
     connect(&dns, &Dns::log, this, [&](const QString &line) {
@@ -94,7 +110,7 @@ void DnsQueryThread::run()
         emit resolved(DnsQueryResult::fromResponse(*response));
         return;
     }
-    if (isInterruptionRequested()) {
+    if (own->stopRequested()) {
         DnsQueryResult result = DnsQueryResult::failed(QStringLiteral("Запрос остановлен."), lastLine);
         result.stopped = true;
         emit resolved(result);

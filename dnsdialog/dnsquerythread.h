@@ -1,8 +1,13 @@
 #ifndef DNSQUERYTHREAD_H
 #define DNSQUERYTHREAD_H
 
+#include <QMutex>
 #include <QString>
 #include <QThread>
+
+#include <memory>
+
+#include "stoptoken.h"
 
 #include "dnsqueryresult.h"
 #include "dnsquestion.h"
@@ -10,8 +15,8 @@
 // One query of the DNS records dialog, run off the GUI thread: the server's
 // address is found (a host-name lookup for the hosting provider's server),
 // the blocking resolver asked, and the outcome handed back as a value by
-// resolved(). requestInterruption() ends the resolver's waits within one
-// slice (100 ms); the system's host-name lookups are not interruptible.
+// resolved(). stop() ends the resolver's waits at once; the system's
+// host-name lookups are not interruptible.
 class DnsQueryThread : public QThread
 {
     Q_OBJECT
@@ -26,6 +31,8 @@ public:
 
     // Starts one query; false (and nothing sent) while another one runs.
     bool ask(Server server, const DnsQuestion &question);
+    // Stops the query under way (resolved() then says so). Any thread.
+    void stop();
 
     // Host name of the hosting provider's primary name server (build-time setting).
     static QString hostingNameServer();
@@ -43,6 +50,9 @@ private:
     // Written only by ask(), before the thread starts.
     Server server = Server::Provider;
     DnsQuestion question;
+    // The query under way's stop; made anew by each ask().
+    std::shared_ptr<StopSource> stopSource = std::make_shared<StopSource>();
+    QMutex stopMutex;
 };
 
 #endif

@@ -174,7 +174,7 @@ void DnsTestDialog::on_stopPushButton_clicked()
         return;
     // The resolver's waits end within one slice; the button stays until then
     // (a second press changes nothing) and hands the focus back to "Получить".
-    query->requestInterruption();
+    query->stop();
     ui->responseCodeLabel->setText(QStringLiteral("Останавливаю запрос…"));
 }
 

@@ -125,15 +125,11 @@ PhaseRunner::Outcome PhaseRunner::run(const PhaseRow *rows, int count, RunFacts 
         }
         // Phases that ended out of turn hand on their facts at once, so
         // that those that read them can start.
-        bool learnedMore = false;
         for (int i = 0; i < count; ++i) {
-            if (tasks[i] && !outputs[i].learned && tasks[i]->ended()) {
+            if (tasks[i] && !outputs[i].learned && tasks[i]->ended())
                 learn(i);
-                learnedMore = true;
-            }
         }
-        if (learnedMore)
-            startReady();
+        startReady();
         Q_ASSERT_X(tasks[next], rows[next].id, "a phase reads a fact that no row above it writes");
 
         bool done = false;
