@@ -159,4 +159,6 @@ void Tester::run()
     }
     emit this->result(result);
     emit finished(Report::html(result.findings), result.ok);
+    // Server names still being looked up for log lines are no longer wanted.
+    stopSource->requestStop();
 }
