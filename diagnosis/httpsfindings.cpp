@@ -107,11 +107,15 @@ QList<Finding> step(const TlsCheckResult &result, const QDateTime &now)
 QList<Finding> followUp(const TlsCheckResult &result, const QDateTime &now)
 {
     QList<Finding> found = step(result, now);
-    if (!result.interrupted && !result.certificateValid() && result.has(Kind::Refused)) {
-        QVariantMap facts = baseFacts(result);
-        facts.insert(QStringLiteral("error"), result.errorText);
+    if (result.interrupted || result.certificateValid())
+        return found;
+    QVariantMap facts = baseFacts(result);
+    facts.insert(QStringLiteral("error"), result.errorText);
+    if (result.has(Kind::Refused))
         found << Advice::finding(QStringLiteral("https-missing"), facts);
-    }
+    // Silent on 443 while http works: browsers that go to https hang.
+    else if (result.failure == SyncHTTP::Failure::Timeout && !result.encrypted)
+        found << Advice::finding(QStringLiteral("https-timeout"), facts);
     return found;
 }
 

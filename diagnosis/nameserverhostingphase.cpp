@@ -66,9 +66,11 @@ PhaseOutput nameServerHostingPhase(const RunFacts &in, RunClients &clients, cons
         const QString &host = hosts.at(i);
         const QString &address = checked.at(i).address;
         if (address.isEmpty()) {
-            // A server nobody can reach by name cannot be the provider's.
+            // A name that does not resolve says nothing about whose server
+            // it is (a typo, a deleted host): that, not another hosting, is
+            // what the customer must mend.
             out.log(QStringLiteral("- %1 NS server name does not resolve to an IP address").arg(host));
-            foreignServer(host, QString());
+            out.add(QStringLiteral("ns-unresolvable"), {{QStringLiteral("server"), host}}, {host});
             return;
         }
         switch (checked.at(i).membership) {

@@ -5,6 +5,8 @@
 #include "tlscheck.h"
 
 #include <QElapsedTimer>
+
+#include <atomic>
 #include <QUrl>
 
 #include <memory>
@@ -14,6 +16,10 @@ namespace {
 // The front page, then at most this many redirects: a chain that still
 // redirects after them is taken for a loop.
 constexpr int maxRedirects = 10;
+// The whole chain, every redirect and the look at https included: a server
+// that answers each redirect just inside one request's bound would
+// otherwise hold the check for ten of them.
+constexpr int maxChainMs = 30000;
 
 // The redirects a browser follows (RFC 9110 section 15.4), with the phrase
 // the log gives each; an empty phrase: not a redirect.
@@ -86,10 +92,10 @@ QUrl frontPage(const QString &scheme, const QString &host)
 class HttpsAhead
 {
 public:
-    HttpsAhead(RunClients &clients, const QUrl &url)
+    HttpsAhead(RunClients &clients, const StopToken &stop, const QUrl &url)
         : url(url)
     {
-        task = std::make_unique<Aside>(clients.shared(), clients.stop(), [this](PhaseOutput &, RunClients &own) {
+        task = std::make_unique<Aside>(clients.shared(), stop, [this](PhaseOutput &, RunClients &own) {
             TlsCheck tls;
             tls.setStopToken(own.stop());
             QElapsedTimer stopwatch;
@@ -157,13 +163,29 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
 {
     PhaseOutput out;
     const RunClients::Recording recording(clients, out);
-    SyncHTTP http;
-    http.setStopToken(stop);
-    TlsCheck tls;
-    tls.setStopToken(stop);
-    HttpsAhead httpsAhead(clients, frontPage(QStringLiteral("https"), in.zone));
     QElapsedTimer stopwatch;
     Answer answer;
+    // The chain's own stop: the run's, or the chain's bound.
+    StopSource chainStop(stop);
+    std::atomic<bool> chainTooSlow{false};
+    const Aside chainTimer(clients.shared(), stop, [&](PhaseOutput &, RunClients &own) {
+        if (!own.stop().waitFor(maxChainMs)) {
+            chainTooSlow = true;
+            chainStop.requestStop();
+        }
+    });
+    SyncHTTP http;
+    http.setStopToken(chainStop.token());
+    TlsCheck tls;
+    tls.setStopToken(chainStop.token());
+    HttpsAhead httpsAhead(clients, chainStop.token(), frontPage(QStringLiteral("https"), in.zone));
+    auto tooSlow = [&] {
+        if (!chainTooSlow || stop.stopRequested())
+            return false;
+        out.log(QStringLiteral("- Redirect chain took longer than %1 s, giving up").arg(maxChainMs / 1000));
+        out.add(QStringLiteral("http-chain-slow"), {{QStringLiteral("url"), answer.url.toString()}});
+        return true;
+    };
 
     // One request and its log lines; a request without any response leaves
     // status 0 behind. False when a certificate or the handshake failed: the
@@ -198,11 +220,11 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
 
     out.step(QStringLiteral("step-http"));
     out.log(QStringLiteral("Sending HTTP request..."));
-    if (!request(front))
+    if (!request(front) || tooSlow())
         return out;
     int status = answer.header.statusCode();
     int redirects = 0;
-    for (QString phrase = redirectPhrase(status); !phrase.isEmpty() && !stop.stopRequested();
+    for (QString phrase = redirectPhrase(status); !phrase.isEmpty() && !chainStop.stopRequested();
          phrase = redirectPhrase(status)) {
         out.log(QStringLiteral("+ HTTP Response code is %1 %2").arg(status).arg(phrase));
         const QString location = answer.header.value(QStringLiteral("Location"));
@@ -236,17 +258,19 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
         out.step(QStringLiteral("step-redirect"), {target.toString()});
         out.log(QStringLiteral("Sending HTTP request to ") + location + QStringLiteral("..."));
         ++redirects;
-        if (!request(target))
+        if (!request(target) || tooSlow())
             return out;
         status = answer.header.statusCode();
     }
-    if (stop.stopRequested())
+    if (stop.stopRequested() || tooSlow())
         return out;
 
     if (status == 200) {
         out.log(QStringLiteral("+ HTTP Response code is 200 Ok"));
-        if (!isHttps(answer.url))
+        if (!isHttps(answer.url)) {
             checkHttpsToo(out, in.zone, tls, httpsAhead);
+            tooSlow();
+        }
         return out;
     }
     out.log(QStringLiteral("- HTTP Response code is ") + QString::number(status));
