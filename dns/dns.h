@@ -11,6 +11,7 @@
 #include "dnscodec.h"
 #include "dnsdelegation.h"
 #include "dnsquestion.h"
+#include "stoptoken.h"
 
 class DnsRecord;
 class DnsResponse;
@@ -40,6 +41,11 @@ public:
     // one every walk starts at the root, and server names are kept for the
     // life of this object.
     void setRunCache(std::shared_ptr<DnsRunCache> cache);
+    // The stop of the following resolutions, handed to every exchange and
+    // walk this client makes: once it is stopped, resolve() ends within a
+    // few milliseconds and returns null without a user message. Without
+    // one every wait runs to its bound.
+    void setStopToken(const StopToken &token) { stop = token; }
     // A new response owned by the caller, or null.
     DnsResponse *resolve(DnsQuestion question, bool recursionDesired);
 
@@ -97,6 +103,7 @@ private:
     // Host names of the servers asked, for log lines and responses.
     std::unique_ptr<DnsServerNames> names;
     std::shared_ptr<DnsRunCache> runCache;
+    StopToken stop;
 };
 
 #endif

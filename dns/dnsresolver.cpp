@@ -87,7 +87,7 @@ DnsResponse *Dns::resolveDirect(const DnsQuestion &question, bool recursionDesir
     if (!logged)
         names->lookUpAhead(server);
     QStringList held;
-    DnsExchange exchange(socket, [&held](const QString &line) { held << line; });
+    DnsExchange exchange(socket, [&held](const QString &line) { held << line; }, stop);
     DnsExchange::Result result = exchange.run(server, question, recursionDesired, directWaitMs);
     if (!logged)
         logAsking(result.failure == DnsExchange::Failure::Interrupted ? 0 : DnsServerNames::lookupWaitMs);
@@ -123,7 +123,7 @@ DnsResponse *Dns::resolveRecursive(const DnsQuestion &question)
         return nullptr;
     // The walk's lines are ours; its time-outs reach no user message (the
     // caller reports a failed walk itself).
-    DnsWalk walk(socket, *names, [this](const QString &line) { emit log(line); }, runCache.get());
+    DnsWalk walk(socket, *names, [this](const QString &line) { emit log(line); }, runCache.get(), stop);
     DnsWalk::Outcome outcome = walk.run(question, rootServers());
     delegated = outcome.delegated;
     delegation = outcome.delegation;
