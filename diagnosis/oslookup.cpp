@@ -1,9 +1,9 @@
 #include "oslookup.h"
 
-#include "slicedwait.h"
+#include "eventwait.h"
+#include "stoptoken.h"
 
 #include <QHostInfo>
-#include <QSemaphore>
 
 #include <memory>
 #include <thread>
@@ -12,15 +12,17 @@ namespace {
 // Shared by the waiting caller and the lookup thread, which may outlive it.
 struct Shared
 {
-    QSemaphore finished;
-    QList<QHostAddress> addresses;  // written before finished is released
+    QList<QHostAddress> addresses;  // written before finished is set
     QString errorText;
+    // Set once by the lookup's thread when it has ended: a one-shot event
+    // that the caller's wait wakes on (EventWait::endOn()).
+    StopSource finished;
 };
 } // namespace
 
 namespace OsLookup {
 
-Result addresses(const QString &name, int timeoutMs)
+Result addresses(const QString &name, const StopToken &stop, int timeoutMs)
 {
     auto shared = std::make_shared<Shared>();
     // A plain detached thread, not a pool's: an abandoned getaddrinfo() must
@@ -33,27 +35,30 @@ Result addresses(const QString &name, int timeoutMs)
         }
         if (info.error() != QHostInfo::NoError)
             shared->errorText = info.errorString();
-        shared->finished.release();
+        shared->finished.requestStop();
     }).detach();
 
     Result result;
-    const SlicedWait::Outcome outcome = SlicedWait::run(timeoutMs, [&shared](int ms) {
-        return shared->finished.tryAcquire(1, ms) ? SlicedWait::Step::Done : SlicedWait::Step::Again;
-    });
-    switch (outcome) {
-    case SlicedWait::Outcome::Done:
+    EventWait wait(stop);
+    wait.endOn(shared->finished.token());
+    switch (wait.wait(timeoutMs)) {
+    case EventWait::Result::Done:
         result.addresses = shared->addresses;
         result.errorText = shared->errorText;
         break;
-    case SlicedWait::Outcome::Interrupted:
+    case EventWait::Result::Stopped:
         result.outcome = Result::Outcome::Interrupted;
         break;
-    case SlicedWait::Outcome::Failed:
-    case SlicedWait::Outcome::TimedOut:
+    case EventWait::Result::TimedOut:
         result.outcome = Result::Outcome::TimedOut;
         break;
     }
     return result;
+}
+
+Result addresses(const QString &name, int timeoutMs)
+{
+    return addresses(name, StopToken(), timeoutMs);
 }
 
 } // namespace OsLookup

@@ -1,11 +1,11 @@
 #ifndef OSLOOKUP_H
 #define OSLOOKUP_H
 
-#include "stoptoken.h"
-
 #include <QHostAddress>
 #include <QList>
 #include <QString>
+
+class StopToken;
 
 // The addresses this computer's own resolver gives for a name, asked the way
 // a web browser asks: getaddrinfo() through QHostInfo, IPv4 and IPv6 alike,
@@ -27,15 +27,13 @@ struct Result
     QString errorText;
 };
 
-// Blocks at most timeoutMs, in slices, ending early when the calling
-// thread is asked to stop. getaddrinfo() cannot be cancelled: the lookup runs
+// Blocks at most timeoutMs, ending within a few milliseconds once stop is
+// stopped (Interrupted). getaddrinfo() cannot be cancelled: the lookup runs
 // on a thread of its own, which a wait that ends first abandons; it finishes
 // on its own and nobody reads its result.
+Result addresses(const QString &name, const StopToken &stop, int timeoutMs = OsLookup::timeoutMs);
+// The same with no stop: the wait runs to the lookup's end or timeoutMs.
 Result addresses(const QString &name, int timeoutMs = OsLookup::timeoutMs);
-inline Result addresses(const QString &name, const StopToken &, int timeoutMs = OsLookup::timeoutMs)
-{
-    return addresses(name, timeoutMs);
-}
 
 } // namespace OsLookup
 

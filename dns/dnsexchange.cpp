@@ -7,8 +7,10 @@
 #include "dnsrecord.h"
 #include "dnsresponse.h"
 
-#include "slicedwait.h"
+#include "eventwait.h"
+#include "tcpconnect.h"
 
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -18,9 +20,6 @@ namespace {
 constexpr quint16 dnsPort = 53;
 // TCP messages carry a two-byte length before them (RFC 1035 4.2.2).
 constexpr int tcpLengthSize = 2;
-
-using SlicedWait::Outcome;
-using SlicedWait::Step;
 
 // The question as it went on the wire, so that the reply is compared with
 // what the server was really asked: the caller's own for a plain name,
@@ -38,8 +37,8 @@ DnsQuestion sentQuestion(const QByteArray &query, const DnsQuestion &asked, bool
 
 } // namespace
 
-DnsExchange::DnsExchange(QUdpSocket *s, LogSink log)
-    : socket(s), sink(std::move(log))
+DnsExchange::DnsExchange(QUdpSocket *s, LogSink log, const StopToken &token)
+    : socket(s), sink(std::move(log)), stop(token)
 {
 }
 
@@ -97,14 +96,17 @@ std::unique_ptr<DnsResponse> DnsExchange::accept(const QByteArray &message, cons
     return decoded;
 }
 
-DnsExchange::Failure DnsExchange::missedReply(SlicedWait::Outcome received, bool malformed) const
+DnsExchange::Failure DnsExchange::missedReply(Missed how) const
 {
-    if (received == Outcome::Interrupted) {
+    switch (how) {
+    case Missed::Stopped:
         log(QStringLiteral("dns: Interrupted while waiting for data"));
         return Failure::Interrupted;
-    }
-    if (malformed)
+    case Missed::Malformed:
         return Failure::Malformed;  // accept() has said why
+    case Missed::TimedOut:
+        break;
+    }
     log(QStringLiteral("dns: Timeout while wating for data"));
     return Failure::DataTimeout;
 }
@@ -114,31 +116,37 @@ DnsExchange::Result DnsExchange::overUdp(const QString &server, const QByteArray
     Result result;
     // A connected UDP socket: the kernel drops datagrams from any other source.
     socket->abort();
-    socket->connectToHost(server, dnsPort, QIODevice::ReadWrite);
-    const Outcome connected = SlicedWait::run(waitMs, [this](int ms) {
-        if (socket->state() == QAbstractSocket::ConnectedState)
-            return Step::Done;
-        if (socket->state() == QAbstractSocket::UnconnectedState)
-            return Step::Failed;
-        return socket->waitForConnected(ms) ? Step::Done : Step::Again;
-    });
-    if (connected == Outcome::Interrupted) {
-        log(QStringLiteral("dns: Interrupted while waiting for connection"));
-        result.failure = Failure::Interrupted;
-        return result;
-    }
-    if (connected != Outcome::Done) {
-        log(QStringLiteral("dns: Timeout while wating for connection"));
-        result.failure = Failure::ConnectTimeout;
-        return result;
+    {
+        // Immediate for an address; a name would be looked up first.
+        EventWait connecting(stop);
+        connecting.endOn(socket, &QAbstractSocket::connected);
+        connecting.endOn(socket, &QAbstractSocket::errorOccurred);
+        socket->connectToHost(server, dnsPort, QIODevice::ReadWrite);
+        const QDeadlineTimer deadline(waitMs);
+        EventWait::Result waited = EventWait::Result::Done;
+        while (waited == EventWait::Result::Done && socket->state() != QAbstractSocket::ConnectedState
+               && socket->state() != QAbstractSocket::UnconnectedState)
+            waited = connecting.wait(deadline);
+        if (waited == EventWait::Result::Stopped || stop.stopRequested()) {
+            socket->abort();
+            log(QStringLiteral("dns: Interrupted while waiting for connection"));
+            result.failure = Failure::Interrupted;
+            return result;
+        }
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            socket->abort();
+            log(QStringLiteral("dns: Timeout while wating for connection"));
+            result.failure = Failure::ConnectTimeout;
+            return result;
+        }
     }
     socket->write(query);
 
-    bool malformed = false;
+    EventWait receiving(stop);
+    receiving.endOn(socket, &QIODevice::readyRead);
     // One bound for the whole wait: datagrams that are dropped do not restart it.
-    const Outcome received = SlicedWait::run(waitMs, [&](int ms) {
-        if (!socket->hasPendingDatagrams() && !socket->waitForReadyRead(ms))
-            return Step::Again;
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
         while (socket->hasPendingDatagrams()) {
             const qint64 size = socket->pendingDatagramSize();
             QByteArray datagram(int(qMax<qint64>(size, 0)), '\0');
@@ -146,94 +154,103 @@ DnsExchange::Result DnsExchange::overUdp(const QString &server, const QByteArray
             if (got < 0)
                 break;
             datagram.truncate(int(got));
+            bool malformed = false;
             result.reply = accept(datagram, server, &malformed);
-            if (malformed)
-                return Step::Failed;
+            if (malformed) {
+                result.failure = missedReply(Missed::Malformed);
+                return result;
+            }
             if (result.reply)
-                return Step::Done;
+                return result;
         }
-        return Step::Again;
-    });
-    if (received == Outcome::Done)
-        return result;
-    result.reply.reset();
-    // Qt does not report an ICMP port unreachable on a UDP socket reliably,
-    // so a port where nothing listens looks silent too.
-    result.failure = missedReply(received, malformed);
-    return result;
+        switch (receiving.wait(deadline)) {
+        case EventWait::Result::Done:
+            continue;
+        case EventWait::Result::Stopped:
+            result.failure = missedReply(Missed::Stopped);
+            return result;
+        case EventWait::Result::TimedOut:
+            // Qt does not report an ICMP port unreachable on a UDP socket
+            // reliably, so a port where nothing listens looks silent too.
+            result.failure = missedReply(Missed::TimedOut);
+            return result;
+        }
+    }
 }
 
 DnsExchange::Result DnsExchange::overTcp(const QString &server, const QByteArray &query, int waitMs)
 {
     Result result;
     QTcpSocket tcp;
-    tcp.connectToHost(server, dnsPort);
-    bool refused = false;
-    const Outcome connected = SlicedWait::run(waitMs, [&](int ms) {
-        if (tcp.waitForConnected(ms))
-            return Step::Done;
-        if (tcp.error() == QAbstractSocket::ConnectionRefusedError) {
-            refused = true;
-            return Step::Failed;
-        }
-        return tcp.state() == QAbstractSocket::UnconnectedState ? Step::Failed : Step::Again;
-    });
-    if (connected == Outcome::Interrupted) {
+    switch (TcpConnect::connect(tcp, server, dnsPort, QDeadlineTimer(waitMs), stop)) {
+    case TcpConnect::Outcome::Connected:
+        break;
+    case TcpConnect::Outcome::Stopped:
         log(QStringLiteral("dns: Interrupted while waiting for connection"));
         result.failure = Failure::Interrupted;
         return result;
-    }
-    if (connected != Outcome::Done) {
-        if (refused) {
-            log(QStringLiteral("dns: Connection refused by %1").arg(server));
-            result.failure = Failure::Refused;
-        } else {
-            log(QStringLiteral("dns: Timeout while wating for connection"));
-            result.failure = Failure::ConnectTimeout;
-        }
+    case TcpConnect::Outcome::Refused:
+        log(QStringLiteral("dns: Connection refused by %1").arg(server));
+        result.failure = Failure::Refused;
+        return result;
+    case TcpConnect::Outcome::Failed:
+    case TcpConnect::Outcome::TimedOut:
+        log(QStringLiteral("dns: Timeout while wating for connection"));
+        result.failure = Failure::ConnectTimeout;
         return result;
     }
+
+    EventWait receiving(stop);
+    receiving.endOn(&tcp, &QIODevice::readyRead);
+    receiving.endOn(&tcp, &QAbstractSocket::disconnected);
+    receiving.endOn(&tcp, &QAbstractSocket::errorOccurred);
     // One query on the connection, its length first (RFC 1035 4.2.2).
     char length[tcpLengthSize];
     qToBigEndian(quint16(query.size()), length);
     tcp.write(QByteArray(length, tcpLengthSize) + query);
 
     QByteArray buffer;
-    bool malformed = false;
-    bool closed = false;
-    const Outcome received = SlicedWait::run(waitMs, [&](int ms) {
-        if (tcp.bytesAvailable() == 0 && !tcp.waitForReadyRead(ms)) {
-            if (tcp.state() != QAbstractSocket::ConnectedState) {
-                closed = true;
-                return Step::Failed;
-            }
-            return Step::Again;
-        }
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
         buffer += tcp.readAll();
         while (buffer.size() >= tcpLengthSize) {
             const int size = qFromBigEndian<quint16>(buffer.constData());
             if (buffer.size() < tcpLengthSize + size)
-                return Step::Again;
+                break;
             const QByteArray message = buffer.mid(tcpLengthSize, size);
             buffer.remove(0, tcpLengthSize + size);
+            bool malformed = false;
             result.reply = accept(message, server, &malformed);
-            if (malformed)
-                return Step::Failed;
+            if (malformed) {
+                result.failure = missedReply(Missed::Malformed);
+                return result;
+            }
             if (result.reply)
-                return Step::Done;
+                return result;
         }
-        return Step::Again;
-    });
-    if (received == Outcome::Done)
-        return result;
-    result.reply.reset();
-    // A close that cuts a message is the peer's fault, not a silence (it
-    // ends the wait as Failed, so it is neither a stop nor a bad message).
-    if (closed && !buffer.isEmpty()) {
-        log(QStringLiteral("dns: Malformed reply from %1: the TCP connection closed inside a message").arg(server));
-        result.failure = Failure::Malformed;
-        return result;
+        if (tcp.state() != QAbstractSocket::ConnectedState && tcp.bytesAvailable() == 0) {
+            // A close that cuts a message is the peer's fault, not a silence.
+            if (!buffer.isEmpty()) {
+                log(QStringLiteral("dns: Malformed reply from %1: the TCP connection closed inside a message")
+                        .arg(server));
+                result.failure = Failure::Malformed;
+                return result;
+            }
+            // Closed without a reply: nothing more will come.
+            result.failure = missedReply(Missed::TimedOut);
+            return result;
+        }
+        switch (receiving.wait(deadline)) {
+        case EventWait::Result::Done:
+            continue;
+        case EventWait::Result::Stopped:
+            tcp.abort();
+            result.failure = missedReply(Missed::Stopped);
+            return result;
+        case EventWait::Result::TimedOut:
+            tcp.abort();
+            result.failure = missedReply(Missed::TimedOut);
+            return result;
+        }
     }
-    result.failure = missedReply(received, malformed);
-    return result;
 }

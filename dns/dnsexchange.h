@@ -1,18 +1,13 @@
 #ifndef DNSEXCHANGE_H
 #define DNSEXCHANGE_H
 
-#include "stoptoken.h"
-
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 #include "dnsquestion.h"
-
-namespace SlicedWait {
-enum class Outcome;
-}
+#include "stoptoken.h"
 
 class DnsResponse;
 class QUdpSocket;
@@ -21,6 +16,8 @@ class QUdpSocket;
 // Client.Exchange): over UDP, and once more over TCP when the reply comes
 // back truncated (RFC 7766 5). A reply counts only when it carries the
 // query's id and question and arrives on the connected socket (RFC 5452 9.1).
+// Its waits wake on the sockets' signals and end on the stop token within
+// a few milliseconds.
 class DnsExchange
 {
 public:
@@ -32,13 +29,17 @@ public:
     };
     using LogSink = std::function<void(const QString &line)>;
 
-    // The socket is the caller's and is reused for every exchange; a null
-    // log sink makes the exchange silent.
-    DnsExchange(QUdpSocket *socket, LogSink log);
+    // The socket is the caller's, lives in the calling thread and is reused
+    // for every exchange; a null log sink makes the exchange silent. Without
+    // a stop token the exchange waits its bounds out.
+    DnsExchange(QUdpSocket *socket, LogSink log, const StopToken &stop = StopToken());
+
+    // The stop of the following exchanges (Failure::Interrupted).
     void setStopToken(const StopToken &token) { stop = token; }
 
     // Asks server (an address text) on port 53 and waits at most waitMs for
-    // the connection and at most waitMs for the reply, over each transport.
+    // the connection and at most waitMs for the reply, over each transport;
+    // a TCP connect is waited for whole (TcpConnect).
     Result run(const QString &server, const DnsQuestion &question, bool recursionDesired, int waitMs);
 
 private:
@@ -46,16 +47,18 @@ private:
     Result overTcp(const QString &server, const QByteArray &query, int waitMs);
     // The decoded reply when it answers the query, else null (and logged).
     std::unique_ptr<DnsResponse> accept(const QByteArray &message, const QString &server, bool *malformed);
-    // Why a wait for the reply ended without one (logged as always, the same
-    // over both transports); malformed: accept() refused what came.
-    Failure missedReply(SlicedWait::Outcome received, bool malformed) const;
+    // How a wait for the reply ended without one.
+    enum class Missed { TimedOut, Stopped, Malformed };
+    // Logs why a wait for the reply ended without one (the same over both
+    // transports): Malformed means accept() refused what came and said why.
+    Failure missedReply(Missed how) const;
     void log(const QString &line) const;
 
     QUdpSocket *socket;
     LogSink sink;
+    StopToken stop;
     quint16 queryId = 0;
     DnsQuestion asked;  // as it went on the wire
-    StopToken stop;
 };
 
 #endif

@@ -48,7 +48,11 @@ void Dns::setRunCache(std::shared_ptr<DnsRunCache> cache)
     names->setRunCache(runCache);
 }
 
-void Dns::setStopToken(const StopToken &token) { stop = token; }
+void Dns::setStopToken(const StopToken &token)
+{
+    stop = token;
+    names->setStopToken(token);
+}
 
 DnsResponse *Dns::resolve(DnsQuestion question, bool recursionDesired)
 {
@@ -102,7 +106,7 @@ DnsReply Dns::ask(const QString &asked, const DnsQuestion &question, bool recurs
     if (!logged)
         names->lookUpAhead(server);
     QStringList held;
-    DnsExchange exchange(socket, [&held](const QString &line) { held << line; });
+    DnsExchange exchange(socket, [&held](const QString &line) { held << line; }, stop);
     DnsExchange::Result result = exchange.run(server, question, recursionDesired, directWaitMs);
     if (!logged)
         logAsking(result.failure == DnsExchange::Failure::Interrupted ? 0 : DnsServerNames::lookupWaitMs);
@@ -136,6 +140,6 @@ DnsWalk::Outcome Dns::walk(const DnsQuestion &question)
         return {};
     // The walk's lines are ours; its time-outs reach no user message (the
     // caller reports a failed walk itself).
-    DnsWalk walker(socket, *names, [this](const QString &line) { emit log(line); }, runCache.get());
+    DnsWalk walker(socket, *names, [this](const QString &line) { emit log(line); }, runCache.get(), stop);
     return walker.run(question, rootServers());
 }

@@ -49,14 +49,16 @@ const DnsRecord *firstOfType(const QVector<DnsRecord *> &records, quint32 type)
 // question goes to the zone above the one it names.
 constexpr quint32 typeDs = 43;
 
-DnsWalk::DnsWalk(QUdpSocket *socket, DnsServerNames &n, DnsExchange::LogSink sink, DnsRunCache *cache)
+DnsWalk::DnsWalk(QUdpSocket *socket, DnsServerNames &n, DnsExchange::LogSink sink, DnsRunCache *cache,
+                 const StopToken &stop)
     : exchange(socket,
                [this](const QString &line) {
                    if (holding)
                        held << line;
                    else
                        log(line);
-               }),
+               },
+               stop),
       names(n), log(std::move(sink)), runCache(cache)
 {
 }

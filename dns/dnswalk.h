@@ -53,8 +53,10 @@ public:
     // With a run cache the walk starts at the deepest delegation an
     // earlier walk of the run met above the name (for DS, above its zone's
     // own delegation), knows the name server addresses looked up before,
-    // and adds what it learns; without one it starts at the root.
-    DnsWalk(QUdpSocket *socket, DnsServerNames &names, DnsExchange::LogSink log, DnsRunCache *runCache = nullptr);
+    // and adds what it learns; without one it starts at the root. A stop of
+    // the token ends the walk without an answer.
+    DnsWalk(QUdpSocket *socket, DnsServerNames &names, DnsExchange::LogSink log, DnsRunCache *runCache = nullptr,
+            const StopToken &stop = StopToken());
 
     Outcome run(const DnsQuestion &question, const QStringList &rootServers);
 
@@ -80,7 +82,7 @@ private:
     void fillFromLearned(DelegationPoint &point) const;
     // Follows the answer's CNAME chain into other zones; the spliced answer.
     Found followChain(Found found, const DnsQuestion &question);
-    // True once the budget is gone or the thread was asked to stop.
+    // True once the budget is gone or the walk was told to stop.
     bool spent();
 
     DnsExchange exchange;

@@ -1,15 +1,12 @@
 #include "addressprobe.h"
 
 #include "replywait.h"
-#include "slicedwait.h"
 #include "synchttp.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -44,29 +41,20 @@ AddressProbe::Result AddressProbe::get(const QHostAddress &address, const QStrin
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
-    QEventLoop loop;
     QNetworkReply *reply = manager->get(request);
-    auto takeStatus = [&result, reply] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid()) {
-            result.answered = true;
-            result.statusCode = status.toInt();
-        }
-    };
     // The status is all that counts: stop at the header, drop the body.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        takeStatus();
-        if (result.answered)
-            loop.quit();
-    });
-    waitForReply(loop, reply, SyncHTTP::timeoutMs, SyncHTTP::interruptCheckMs);
-    QObject::disconnect(reply, nullptr, &loop, nullptr);
+    ReplyWait wait(reply, stop);
+    const EventWait::Result waited = wait.wait(SyncHTTP::timeoutMs, true);
 
-    takeStatus();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        result.answered = true;
+        result.statusCode = status.toInt();
+    }
     if (!result.answered) {
         if (reply->isFinished())
             result.errorText = reply->errorString();
-        else if (SlicedWait::interruptionRequested())
+        else if (waited == EventWait::Result::Stopped)
             result.errorText = QStringLiteral("request interrupted");
         else
             result.errorText = QStringLiteral("no response within %1 ms").arg(SyncHTTP::timeoutMs);

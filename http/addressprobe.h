@@ -1,21 +1,22 @@
 #ifndef ADDRESSPROBE_H
 #define ADDRESSPROBE_H
 
-#include "stoptoken.h"
-
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
+#include "stoptoken.h"
+
 class QNetworkAccessManager;
 
 // GET / sent to one given address of a site, port 80, with the site's name in
 // the Host header: what a visitor whose DNS gives that address gets. No
-// redirect is followed; the wait is bounded like SyncHTTP's and ends early
-// when the calling thread is asked to stop. Blocking, for the diagnosis
-// worker: create, use and destroy it in one thread.
+// redirect is followed; the wait is bounded like SyncHTTP's, ends at the
+// response's header (no body is read) and ends early once its stop token is
+// stopped. Blocking, for the diagnosis worker: create, use and destroy it in
+// one thread.
 class AddressProbe
 {
 public:
@@ -31,12 +32,16 @@ public:
     AddressProbe(const AddressProbe &) = delete;
     AddressProbe &operator=(const AddressProbe &) = delete;
 
-    Result get(const QHostAddress &address, const QString &host);
+    // The stop of the following probes: once it is stopped, a probe ends
+    // within a few milliseconds ("request interrupted"). Without one every
+    // probe runs to its header or SyncHTTP::timeoutMs.
     void setStopToken(const StopToken &token) { stop = token; }
 
+    Result get(const QHostAddress &address, const QString &host);
+
 private:
-    StopToken stop;
     std::unique_ptr<QNetworkAccessManager> manager;
+    StopToken stop;
 };
 
 #endif

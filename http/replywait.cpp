@@ -1,31 +1,45 @@
 #include "replywait.h"
 
-#include "slicedwait.h"
-
-#include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QNetworkReply>
-#include <QTimer>
+#include <QNetworkRequest>
 
-void waitForReply(QEventLoop &loop, QNetworkReply *reply, int timeoutMs, int checkMs)
+ReplyWait::ReplyWait(QNetworkReply *r, const StopToken &token)
+    : reply(r), stop(token)
 {
-    const QMetaObject::Connection done = QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    reply->setReadBufferSize(maxBodyBytes);
+}
 
-    QTimer ticker;
-    ticker.setInterval(checkMs);
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [&loop] {
-        if (SlicedWait::interruptionRequested())
-            loop.quit();
-    });
-    QTimer bound;
-    bound.setSingleShot(true);
-    // A coarse timer may fire a little early; the bound is a promise.
-    bound.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+void ReplyWait::readBody()
+{
+    const qint64 take = qMin(reply->bytesAvailable(), maxBodyBytes - bodyBytes);
+    if (take > 0)
+        bodyBytes += qMax<qint64>(reply->skip(take), 0);
+}
 
-    if (!reply->isFinished() && !SlicedWait::interruptionRequested()) {
-        ticker.start();
-        bound.start(timeoutMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+EventWait::Result ReplyWait::wait(int timeoutMs, bool untilHeader)
+{
+    EventWait waiting(stop);
+    waiting.endOn(reply, &QNetworkReply::finished);
+    waiting.endOn(reply, &QIODevice::readyRead);
+    if (untilHeader)
+        waiting.endOn(reply, &QNetworkReply::metaDataChanged);
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        readBody();
+        if (reply->isFinished())
+            return EventWait::Result::Done;
+        if (untilHeader && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            return EventWait::Result::Done;
+        if (bodyBytes >= maxBodyBytes) {
+            // Past the bound nothing more is read: the status and headers
+            // stay, the rest of the body is abandoned with the connection.
+            cut = true;
+            reply->abort();
+            return EventWait::Result::Done;
+        }
+        const EventWait::Result result = waiting.wait(deadline);
+        if (result != EventWait::Result::Done)
+            return result;
     }
-    QObject::disconnect(done);
 }

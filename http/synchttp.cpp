@@ -1,13 +1,11 @@
 #include "synchttp.h"
 
 #include "replywait.h"
-#include "slicedwait.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThread>
 
 SyncHTTP::SyncHTTP(QObject *parent)
     : QObject(parent), manager(new QNetworkAccessManager(this))
@@ -51,6 +49,7 @@ void SyncHTTP::get(const QUrl &url)
     failed = false;
     errorText.clear();
     failureKind = Failure::None;
+    bodyBytes = 0;
 
     requestUrl = url;
     const QString scheme = requestUrl.scheme();
@@ -69,11 +68,11 @@ void SyncHTTP::get(const QUrl &url)
     QNetworkReply *reply = manager->get(request);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { takeHeader(reply); });
     // Only the header matters; the body is read off and dropped as it comes.
-    connect(reply, &QIODevice::readyRead, this, [reply] { reply->skip(reply->bytesAvailable()); });
-    waitForReply(loop, reply, timeoutMs, interruptCheckMs);
+    ReplyWait wait(reply, stop);
+    const EventWait::Result waited = wait.wait(timeoutMs);
+    bodyBytes = wait.bodyBytesRead();
 
     disconnect(reply, nullptr, this, nullptr);
-    disconnect(reply, nullptr, &loop, nullptr);
     if (reply->isFinished()) {
         takeHeader(reply);
         if (!lastHeader.isValid()) {
@@ -98,7 +97,7 @@ void SyncHTTP::get(const QUrl &url)
         takeHeader(reply);
         reply->abort();
         if (!lastHeader.isValid()) {
-            if (SlicedWait::interruptionRequested())
+            if (waited == EventWait::Result::Stopped)
                 fail(QStringLiteral("request interrupted"), Failure::Interrupted);
             else
                 fail(QStringLiteral("no response within %1 ms").arg(timeoutMs), Failure::Timeout);

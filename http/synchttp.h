@@ -1,11 +1,9 @@
 #ifndef SYNCHTTP_H
 #define SYNCHTTP_H
 
+#include "httpresponseheader.h"
 #include "stoptoken.h"
 
-#include "httpresponseheader.h"
-
-#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -25,18 +23,20 @@ public:
     // The longest a request may keep the run waiting: a server that accepts
     // the connection and never answers would otherwise stall it for good.
     static constexpr int timeoutMs = 15000;
-    // How often the wait looks whether the thread has been asked to stop.
-    static constexpr int interruptCheckMs = 100;
 
     explicit SyncHTTP(QObject *parent = nullptr);
-    void setStopToken(const StopToken &token) { stop = token; }
     ~SyncHTTP() override;
 
     // Host and port of the following requests.
     void setHost(const QString &host, quint16 port = 80);
+    // The stop of the following requests: once it is stopped, a request
+    // ends within a few milliseconds (Failure::Interrupted when no header
+    // had come). Without one every request runs to its end or timeoutMs.
+    void setStopToken(const StopToken &token) { stop = token; }
     // GET path on the current host; an empty path is sent as "/". Returns
-    // when the response has arrived whole, the request has failed, timeoutMs
-    // have passed or the thread has been asked to stop. The body is dropped.
+    // when the response has arrived whole (its body cut at maxBodyBytes,
+    // replywait.h), the request has failed, timeoutMs have passed or the
+    // stop token is stopped. The body is dropped.
     void blockingGet(const QString &path);
 
     // GET url as it stands: http or https, its port, path and query. The
@@ -50,7 +50,7 @@ public:
         Refused,        // nothing accepts connections there
         Timeout,        // no response within timeoutMs
         HostNotFound,   // the host name does not resolve
-        Interrupted,    // the thread was asked to stop
+        Interrupted,    // the stop token was stopped
         Other,          // a broken connection, TLS, a bad URL, ...
     };
     Failure failure() const { return failureKind; }
@@ -62,6 +62,9 @@ public:
     QString errorString() const { return errorText; }
     // The URL the last request went to, the base for a relative Location.
     QUrl url() const { return requestUrl; }
+    // How much of the last response's body was read (and dropped): at most
+    // maxBodyBytes, where the request was cut.
+    qint64 bodyBytesRead() const { return bodyBytes; }
 
     // The header of the last request's response; reset when a request starts,
     // so after a failed request it is invalid with status code 0.
@@ -73,14 +76,14 @@ private:
     void get(const QUrl &url);
 
     QNetworkAccessManager *manager;
-    QEventLoop loop;
+    StopToken stop;
     QString host;
     quint16 port = 80;
     QUrl requestUrl;
     bool failed = false;
     QString errorText;
     Failure failureKind = Failure::None;
-    StopToken stop;
+    qint64 bodyBytes = 0;
 };
 
 #endif

@@ -1,14 +1,12 @@
 #include "tlscheck.h"
 
 #include "replywait.h"
-#include "slicedwait.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
-#include <QThread>
 
 #include <algorithm>
 
@@ -219,11 +217,11 @@ TlsCheckResult TlsCheck::check(const QUrl &url)
     });
     connect(reply, &QNetworkReply::metaDataChanged, this, takeHeader);
     // Only the header matters; the body is read off and dropped as it comes.
-    connect(reply, &QIODevice::readyRead, this, [reply] { reply->skip(reply->bytesAvailable()); });
-    waitForReply(loop, reply, timeoutMs, interruptCheckMs);
+    ReplyWait wait(reply, stop);
+    const EventWait::Result waited = wait.wait(timeoutMs);
+    result.bodyBytesRead = wait.bodyBytesRead();
 
     disconnect(reply, nullptr, this, nullptr);
-    disconnect(reply, nullptr, &loop, nullptr);
     takeHeader();
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     if (reply->isFinished()) {
@@ -248,7 +246,7 @@ TlsCheckResult TlsCheck::check(const QUrl &url)
         }
     } else {
         reply->abort();
-        if (SlicedWait::interruptionRequested()) {
+        if (waited == EventWait::Result::Stopped) {
             result.interrupted = true;
             if (!result.header.isValid()) {
                 result.errorText = QStringLiteral("request interrupted");

@@ -1,13 +1,11 @@
 #ifndef TLSCHECK_H
 #define TLSCHECK_H
 
-#include "stoptoken.h"
-
 #include "httpresponseheader.h"
+#include "stoptoken.h"
 #include "synchttp.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -66,6 +64,9 @@ struct TlsCheckResult
     SyncHTTP::Failure failure = SyncHTTP::Failure::None;
     // The response, once one came over the accepted connection.
     HttpResponseHeader header;
+    // How much of its body was read (and dropped): at most maxBodyBytes
+    // (replywait.h), where the request was cut.
+    qint64 bodyBytesRead = 0;
 
     bool certificateValid() const { return encrypted && !interrupted && sslErrors.isEmpty(); }
     bool has(TlsProblem::Kind kind) const;
@@ -73,9 +74,9 @@ struct TlsCheckResult
 };
 
 // One https GET as a browser makes it: the system's trust store, nothing
-// ignored, no redirect followed, bounded like SyncHTTP and interruptible in
-// short slices. For the diagnosis worker: create, use and destroy it in the
-// calling thread, which needs no event loop of its own.
+// ignored, no redirect followed, bounded like SyncHTTP (the body too) and
+// ended by its stop token. For the diagnosis worker: create, use and destroy
+// it in the calling thread, which needs no event loop of its own.
 class TlsCheck : public QObject
 {
     Q_OBJECT
@@ -83,13 +84,15 @@ class TlsCheck : public QObject
 public:
     // The longest one request may take, handshake included.
     static constexpr int timeoutMs = 15000;
-    // How often the wait looks whether the thread has been asked to stop.
-    static constexpr int interruptCheckMs = 100;
     static constexpr quint16 httpsPort = 443;
 
     explicit TlsCheck(QObject *parent = nullptr);
-    void setStopToken(const StopToken &token) { stop = token; }
     ~TlsCheck() override;
+
+    // The stop of the following checks: once it is stopped, a check ends
+    // within a few milliseconds, interrupted. Without one every check runs
+    // to its end or timeoutMs.
+    void setStopToken(const StopToken &token) { stop = token; }
 
     // Asks https://host[:port]path (an empty path is "/") over a fresh
     // connection and classifies what the handshake and the answer showed.
@@ -100,7 +103,6 @@ public:
 
 private:
     QNetworkAccessManager *manager;
-    QEventLoop loop;
     StopToken stop;
 };
 

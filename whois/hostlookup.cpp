@@ -1,14 +1,17 @@
 #include "hostlookup.h"
 
+#include "stoptoken.h"
+
 #include <QHostInfo>
-#include <QSemaphore>
 
 #include <thread>
 
 struct HostLookup::State
 {
-    QSemaphore finished;
-    QHostAddress address; // written by the task before it releases finished
+    QHostAddress address; // written by the lookup before it sets finished
+    // Set once by the lookup's thread when it has ended: a one-shot event
+    // that any thread may wait on (EventWait::endOn()).
+    StopSource finished;
 };
 
 HostLookup::HostLookup(const QString &name)
@@ -32,15 +35,19 @@ HostLookup::HostLookup(const QString &name)
                 chosen = a;
         }
         shared->address = chosen;
-        shared->finished.release();
+        shared->finished.requestStop();
     }).detach();
 }
 
-bool HostLookup::waitFor(int ms)
+EventWait::Result HostLookup::wait(const QDeadlineTimer &deadline, const StopToken &stop)
 {
-    if (!done)
-        done = state->finished.tryAcquire(1, ms);
-    return done;
+    if (done)
+        return EventWait::Result::Done;
+    EventWait wait(stop);
+    wait.endOn(state->finished.token());
+    const EventWait::Result result = wait.wait(deadline);
+    done = result == EventWait::Result::Done;
+    return result;
 }
 
 QHostAddress HostLookup::address() const

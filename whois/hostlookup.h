@@ -1,25 +1,31 @@
 #ifndef HOSTLOOKUP_H
 #define HOSTLOOKUP_H
 
+#include "eventwait.h"
+
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QString>
 
 #include <memory>
 
+class StopToken;
+
 // A lookup through the operating system's host-name resolver that runs on a
-// thread of its own, so that its caller can wait for it in short slices and give up
-// (time-out, interruption) without being stuck inside getaddrinfo().
+// thread of its own, so that its caller can give up on it (time-out, stop)
+// without being stuck inside getaddrinfo().
 class HostLookup
 {
 public:
     // Starts looking up name at once.
     explicit HostLookup(const QString &name);
 
-    // Waits up to ms for the lookup to finish; true once it has.
-    bool waitFor(int ms);
+    // Waits until the lookup has finished (Done), the deadline has passed or
+    // stop is stopped; it wakes on the lookup's end, never polls.
+    EventWait::Result wait(const QDeadlineTimer &deadline, const StopToken &stop);
 
     // The address to connect to (IPv4 preferred); null if the name did not
-    // resolve. Meaningful only after waitFor() returned true.
+    // resolve. Meaningful only after wait() returned Done.
     QHostAddress address() const;
 
 private:

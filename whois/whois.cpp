@@ -1,15 +1,14 @@
 #include "whois.h"
 
 #include "buildconfig.h"
+#include "eventwait.h"
 #include "hostlookup.h"
-#include "pendingconnection.h"
-#include "slicedwait.h"
+#include "tcpconnect.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
-
-#include <optional>
 
 namespace {
 
@@ -28,19 +27,6 @@ const QString userMessage = QStringLiteral(
     "Или удаленный сервер не отвечает.");
 
 } // namespace
-
-// A time-out and a failure end a query alike.
-Whois::Wait Whois::waitResult(SlicedWait::Outcome outcome)
-{
-    switch (outcome) {
-    case SlicedWait::Outcome::Done:
-        return Wait::Done;
-    case SlicedWait::Outcome::Interrupted:
-        return Wait::Interrupted;
-    default:
-        return Wait::Failed;
-    }
-}
 
 Whois::Whois(QObject *parent)
     : QObject(parent), socket(new QTcpSocket(this))
@@ -141,61 +127,64 @@ QString Whois::query(QString text, QString server)
 
 Whois::Wait Whois::connectToServer(const QString &server, const QByteArray &request, bool *refused)
 {
+    // One bound for the lookup and the connection together.
+    const QDeadlineTimer deadline(connectTimeoutMs);
     QHostAddress address;
-    std::optional<HostLookup> lookup;
-    if (!address.setAddress(server))
-        lookup.emplace(server);
-    std::optional<PendingConnection> attempt;
-
-    const auto outcome = SlicedWait::run(connectTimeoutMs, [&](int ms) {
-        if (!attempt) {
-            if (lookup) {
-                if (!lookup->waitFor(ms))
-                    return SlicedWait::Step::Again;
-                address = lookup->address();
-                if (address.isNull())
-                    return SlicedWait::Step::Failed; // host name not found
-                ms = 0; // this slice went to the lookup
-            }
-            attempt.emplace(address, whoisPort);
-        }
-        switch (attempt->wait(ms)) {
-        case PendingConnection::State::Connecting:
-            return SlicedWait::Step::Again;
-        case PendingConnection::State::Failed:
-            *refused = attempt->refused();
-            return SlicedWait::Step::Failed; // refused, unreachable
-        case PendingConnection::State::Connected:
+    if (!address.setAddress(server)) {
+        HostLookup lookup(server);
+        switch (lookup.wait(deadline, stop)) {
+        case EventWait::Result::Stopped:
+            return Wait::Interrupted;
+        case EventWait::Result::TimedOut:
+            return Wait::Failed;
+        case EventWait::Result::Done:
             break;
         }
-        if (!socket->setSocketDescriptor(attempt->descriptor(), QAbstractSocket::ConnectedState,
-                                         QIODevice::ReadWrite))
-            return SlicedWait::Step::Failed; // the attempt still owns and closes it
-        attempt->release();
-        // The query line is the only thing ever sent; the socket sends it
-        // while the answer is awaited.
-        socket->write(request);
-        return SlicedWait::Step::Done;
-    });
+        address = lookup.address();
+        if (address.isNull())
+            return Wait::Failed; // host name not found
+    }
 
-    return waitResult(outcome);
+    switch (TcpConnect::connect(*socket, address.toString(), whoisPort, deadline, stop)) {
+    case TcpConnect::Outcome::Connected:
+        break;
+    case TcpConnect::Outcome::Stopped:
+        return Wait::Interrupted;
+    case TcpConnect::Outcome::Refused:
+        *refused = true;
+        return Wait::Failed;
+    case TcpConnect::Outcome::Failed:
+    case TcpConnect::Outcome::TimedOut:
+        return Wait::Failed; // unreachable, or no answer to the SYNs
+    }
+    // The query line is the only thing ever sent; the socket sends it
+    // while the answer is awaited.
+    socket->write(request);
+    return Wait::Done;
 }
 
 Whois::Wait Whois::waitForAnswer()
 {
-    // RFC 3912 section 2: the server closing the connection ends the answer.
-    const auto outcome = SlicedWait::run(answerTimeoutMs, [&](int ms) {
-        if (socket->state() == QAbstractSocket::ConnectedState)
-            socket->waitForReadyRead(ms); // also sends the query still buffered
+    EventWait wait(stop);
+    wait.endOn(socket, &QIODevice::readyRead);
+    wait.endOn(socket, &QAbstractSocket::disconnected);
+    wait.endOn(socket, &QAbstractSocket::errorOccurred);
+    const QDeadlineTimer deadline(answerTimeoutMs);
+    for (;;) {
         if (socket->bytesAvailable() > maxAnswerBytes)
-            return SlicedWait::Step::Failed;
-        if (socket->state() != QAbstractSocket::UnconnectedState)
-            return SlicedWait::Step::Again;
-        return socket->error() == QAbstractSocket::RemoteHostClosedError ? SlicedWait::Step::Done
-                                                                          : SlicedWait::Step::Failed;
-    });
-
-    return waitResult(outcome);
+            return Wait::Failed;
+        // RFC 3912 section 2: the server closing the connection ends the answer.
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            return socket->error() == QAbstractSocket::RemoteHostClosedError ? Wait::Done : Wait::Failed;
+        switch (wait.wait(deadline)) {
+        case EventWait::Result::Done:
+            break;
+        case EventWait::Result::TimedOut:
+            return Wait::Failed;
+        case EventWait::Result::Stopped:
+            return Wait::Interrupted;
+        }
+    }
 }
 
 void Whois::fail(const QString &line)

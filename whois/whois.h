@@ -1,16 +1,13 @@
 #ifndef WHOIS_H
 #define WHOIS_H
 
-#include "stoptoken.h"
-
 #include <QMap>
 #include <QObject>
 #include <QString>
 
+#include "stoptoken.h"
+
 class QTcpSocket;
-namespace SlicedWait {
-enum class Outcome;
-}
 
 // One blocking WHOIS query (RFC 3912: TCP port 43, the query line goes out,
 // the server answers and closes the connection), plus the table of WHOIS
@@ -22,12 +19,16 @@ class Whois : public QObject
 public:
     // Loads the server table from the embedded list; no network work.
     explicit Whois(QObject *parent = nullptr);
+
+    // The stop of the following queries: once it is stopped, a query ends
+    // within a few milliseconds. Without one every wait runs to its bound.
     void setStopToken(const StopToken &token) { stop = token; }
 
     // Asks server (or, if empty, the server chosen for text) and returns its
     // whole answer, or an empty string after a failure (reported by log and
-    // error) or when the calling thread is asked to stop (not reported).
-    // Blocks for at most two waits of 5000 ms.
+    // error) or once the stop token is stopped (not reported). Blocks for
+    // at most two waits of 5000 ms: the connection (host-name lookup
+    // included) and the answer.
     QString query(QString text, QString server);
 
     // The query line for an address at the RIPE database: "-r " before it
@@ -67,7 +68,6 @@ signals:
 private:
     enum class Wait { Done, Failed, Interrupted };
 
-    static Wait waitResult(SlicedWait::Outcome outcome);
     Wait connectToServer(const QString &server, const QByteArray &request, bool *refused);
     Wait waitForAnswer();
     void fail(const QString &line);
