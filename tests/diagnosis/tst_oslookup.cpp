@@ -7,11 +7,13 @@
 #include "dnsreplybuilder.h"
 #include "oslookup.h"
 #include "scripteddnsserver.h"
+#include "stoptoken.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -61,7 +63,7 @@ private slots:
     void resolves_data();
     void resolves();
     void silentServerIsAbandonedAtTheBound();
-    void interruptionEndsTheWait();
+    void stopEndsTheWait();
     void cleanupTestCase();
 
 private:
@@ -123,22 +125,25 @@ void TestOsLookup::silentServerIsAbandonedAtTheBound()
              QStringList{QStringLiteral("127.0.84.99")});
 }
 
-void TestOsLookup::interruptionEndsTheWait()
+void TestOsLookup::stopEndsTheWait()
 {
+    using Clock = std::chrono::steady_clock;
+    StopSource stop;
     OsLookup::Result result;
-    qint64 took = -1;
+    Clock::time_point returned;
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        QElapsedTimer clock;
-        clock.start();
-        result = OsLookup::addresses(QStringLiteral("hang.oslookup.test"), 60000);
-        took = clock.elapsed();
+        result = OsLookup::addresses(QStringLiteral("hang.oslookup.test"), stop.token(), 60000);
+        returned = Clock::now();
     }));
     worker->start();
     QTest::qWait(300);
-    worker->requestInterruption();
+    const Clock::time_point stopped = Clock::now();
+    stop.requestStop();
     QVERIFY(worker->wait(5000));
     QCOMPARE(int(result.outcome), int(OsLookup::Result::Outcome::Interrupted));
-    QVERIFY2(took >= 250 && took < 2000, qPrintable(QString::number(took)));
+    // The wait wakes on the stop itself; the lookup is abandoned.
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(returned - stopped).count();
+    QVERIFY2(ms >= 0 && ms < 200, qPrintable(QString::number(ms)));
 }
 
 QTEST_GUILESS_MAIN(TestOsLookup)

@@ -2,17 +2,19 @@
 // worker thread as the diagnosis uses it: the request goes to the address
 // given with the site's name in Host:, any status counts as an answer and no
 // redirect is followed, and a server that never answers is left at the bound
-// or when the thread is asked to stop.
+// or once the probe's stop token is stopped.
 
 #include "addressprobe.h"
 #include "nginxlab.h"
 #include "scriptedhttpserver.h"
+#include "stoptoken.h"
 #include "synchttp.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -54,7 +56,7 @@ private slots:
     void requestGoesToTheAddressWithTheSiteName();
     void oneProbeSeveralAddresses();
     void silentServerHitsTheBound();
-    void interruptionEndsTheWait();
+    void stopEndsTheWait();
     void cleanupTestCase();
 
 private:
@@ -179,25 +181,30 @@ void TestAddressProbe::silentServerHitsTheBound()
     QVERIFY2(took >= SyncHTTP::timeoutMs - 50 && took < SyncHTTP::timeoutMs + 5000, qPrintable(QString::number(took)));
 }
 
-void TestAddressProbe::interruptionEndsTheWait()
+void TestAddressProbe::stopEndsTheWait()
 {
+    using Clock = std::chrono::steady_clock;
+    StopSource stop;
     AddressProbe::Result got;
-    qint64 took = -1;
+    Clock::time_point stopped, returned;
     inWorker(
         [&] {
-            QElapsedTimer clock;
-            clock.start();
-            got = AddressProbe().get(silentAddress, QStringLiteral("moved.test"));
-            took = clock.elapsed();
+            AddressProbe probe;
+            probe.setStopToken(stop.token());
+            got = probe.get(silentAddress, QStringLiteral("moved.test"));
+            returned = Clock::now();
         },
-        [this](QThread &thread) {
+        [&](QThread &) {
             const qsizetype before = silent.connectionCount();
             QTRY_VERIFY_WITH_TIMEOUT(silent.connectionCount() > before, 5000);
-            thread.requestInterruption();
+            stopped = Clock::now();
+            stop.requestStop();
         });
     QVERIFY(!got.answered);
     QCOMPARE(got.errorText, QStringLiteral("request interrupted"));
-    QVERIFY2(took >= 0 && took < 5000, qPrintable(QString::number(took)));
+    // The wait wakes on the stop itself, long before the 15 s bound.
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(returned - stopped).count();
+    QVERIFY2(ms >= 0 && ms < 200, qPrintable(QString::number(ms)));
 }
 
 QTEST_GUILESS_MAIN(TestAddressProbe)

@@ -1,16 +1,20 @@
 // SyncHTTP against the lab's nginx and scripted servers, always from a
 // worker thread as the diagnosis uses it: what the header holds, that a
-// failed request never shows an earlier answer, the 15 s bound, and that a
-// run asked to stop is not kept waiting.
+// failed request never shows an earlier answer, the 15 s bound, that a
+// body is read up to its bound only, and that a stopped run is not kept
+// waiting.
 
 #include "nginxlab.h"
+#include "replywait.h"
 #include "scriptedhttpserver.h"
+#include "stoptoken.h"
 #include "synchttp.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -22,6 +26,8 @@ const QString refused = QStringLiteral("127.0.80.250");
 const QHostAddress noLocationAddress(QStringLiteral("127.0.81.1"));
 const QHostAddress silentAddress(QStringLiteral("127.0.81.2"));
 const QHostAddress recorderAddress(QStringLiteral("127.0.81.3"));
+const QHostAddress endlessChunkedAddress(QStringLiteral("127.0.81.4"));
+const QHostAddress endlessUntilCloseAddress(QStringLiteral("127.0.81.5"));
 
 // What one request left in the object.
 struct Outcome
@@ -68,6 +74,7 @@ Outcome getIn(const QString &host, const QString &path)
 } // namespace
 
 Q_DECLARE_METATYPE(SyncHTTP::Failure)
+Q_DECLARE_METATYPE(ScriptedHttpServer *)
 
 class TestSyncHttp : public QObject
 {
@@ -84,7 +91,9 @@ private slots:
     void urlAsItStands();
     void pathSent_data();
     void pathSent();
-    void interruptionEndsWait();
+    void endlessBodyIsCut_data();
+    void endlessBodyIsCut();
+    void stopEndsWait();
     void silentServerHitsBound();
 
 private:
@@ -92,6 +101,8 @@ private:
     ScriptedHttpServer noLocation{noLocationAddress};
     ScriptedHttpServer silent{silentAddress};
     ScriptedHttpServer recorder{recorderAddress};
+    ScriptedHttpServer endlessChunked{endlessChunkedAddress};
+    ScriptedHttpServer endlessUntilClose{endlessUntilCloseAddress};
 };
 
 void TestSyncHttp::initTestCase()
@@ -104,6 +115,10 @@ void TestSyncHttp::initTestCase()
     QVERIFY(silent.start());
     recorder.replyWith("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nok\n");
     QVERIFY(recorder.start());
+    endlessChunked.sendEndlessBody("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", true);
+    QVERIFY(endlessChunked.start());
+    endlessUntilClose.sendEndlessBody("HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n", false);
+    QVERIFY(endlessUntilClose.start());
 }
 
 void TestSyncHttp::response_data()
@@ -267,26 +282,66 @@ void TestSyncHttp::pathSent()
     QVERIFY(recorder.requests().last().contains("\r\nHost: 127.0.81.3\r\n"));
 }
 
-void TestSyncHttp::interruptionEndsWait()
+void TestSyncHttp::endlessBodyIsCut_data()
 {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<ScriptedHttpServer *>("server");
+
+    QTest::newRow("chunked without end") << endlessChunkedAddress.toString() << 200 << &endlessChunked;
+    QTest::newRow("no length, never closed") << endlessUntilCloseAddress.toString() << 404 << &endlessUntilClose;
+}
+
+void TestSyncHttp::endlessBodyIsCut()
+{
+    // A body without end is read up to the bound and no further: the
+    // request ends with its status instead of reading (and buffering)
+    // until the 15 s bound.
+    QFETCH(QString, host);
+    QFETCH(int, status);
+    QFETCH(ScriptedHttpServer *, server);
+
     Outcome got;
-    QElapsedTimer sinceAsked;
+    qint64 bodyRead = -1;
+    QVERIFY(inWorker([&] {
+        SyncHTTP http;
+        http.setHost(host);
+        http.blockingGet(QStringLiteral("/"));
+        got = outcomeOf(http);
+        bodyRead = http.bodyBytesRead();
+    }));
+    QVERIFY2(!got.failed, qPrintable(got.error));
+    QCOMPARE(got.status, status);
+    QCOMPARE(got.failure, SyncHTTP::Failure::None);
+    QCOMPARE(bodyRead, maxBodyBytes);
+    // The server did send more than was read: the bound, not the server, ended it.
+    QVERIFY2(server->bodyBytesSent() > maxBodyBytes, qPrintable(QString::number(server->bodyBytesSent())));
+}
+
+void TestSyncHttp::stopEndsWait()
+{
+    using Clock = std::chrono::steady_clock;
+    StopSource stop;
+    Outcome got;
+    Clock::time_point returned;
     std::unique_ptr<QThread> thread(QThread::create([&] {
         SyncHTTP http;
+        http.setStopToken(stop.token());
         http.setHost(silentAddress.toString());
         http.blockingGet(QStringLiteral("/"));
+        returned = Clock::now();
         got = outcomeOf(http);
     }));
     const qsizetype requestsBefore = silent.requests().size();
     thread->start();
-    // Ask to stop only once the request is really waiting on the server.
+    // Stop only once the request is really waiting on the server.
     QTRY_VERIFY_WITH_TIMEOUT(silent.requests().size() > requestsBefore, 5000);
-    sinceAsked.start();
-    thread->requestInterruption();
+    const Clock::time_point stopped = Clock::now();
+    stop.requestStop();
     QVERIFY(thread->wait(QDeadlineTimer(5000)));
-    const qint64 ms = sinceAsked.elapsed();
-    // One check every 100 ms; far below the 15 s bound either way.
-    QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
+    // The wait wakes on the stop itself: a few ms, far below the 15 s bound.
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(returned - stopped).count();
+    QVERIFY2(ms < 200, qPrintable(QString::number(ms)));
     QVERIFY(got.failed);
     QCOMPARE(got.status, 0);
     QVERIFY2(got.error.contains(QStringLiteral("interrupted")), qPrintable(got.error));

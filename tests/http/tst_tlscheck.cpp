@@ -1,13 +1,14 @@
 // TlsCheck against the lab's TLS sites (a certificate authority made at lab
 // start, nginx on 127.0.83.0/24), always from a worker thread as the
 // diagnosis uses it: what each site's handshake gives as problems, log lines
-// and the diagnosis's findings (codes and rows), the 15 s bound, and that a run asked to stop during a handshake
-// is not kept waiting. Names resolve through the lab's DNS world, as the
+// and the diagnosis's findings (codes and rows), the 15 s bound, and that a
+// check whose stop token is stopped during a handshake is not kept waiting. Names resolve through the lab's DNS world, as the
 // program's own requests do.
 
 #include "httpsfindings.h"
 #include "labworld.h"
 #include "scriptedhttpserver.h"
+#include "stoptoken.h"
 #include "tlscheck.h"
 #include "tlslab.h"
 
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -131,7 +133,7 @@ private slots:
     void freshHandshakeEveryCheck();
     void expiryWarning_data();
     void expiryWarning();
-    void interruptionDuringHandshake();
+    void stopDuringHandshake();
     void silentServerHitsBound();
 
 private:
@@ -489,25 +491,29 @@ void TestTlsCheck::expiryWarning()
     }
 }
 
-void TestTlsCheck::interruptionDuringHandshake()
+void TestTlsCheck::stopDuringHandshake()
 {
+    using Clock = std::chrono::steady_clock;
+    StopSource stop;
     TlsCheckResult got;
+    Clock::time_point returned;
     const int before = silent.connectionCount();
     std::unique_ptr<QThread> thread(QThread::create([&] {
         TlsCheck check;
+        check.setStopToken(stop.token());
         got = check.check(silentAddress.toString());
+        returned = Clock::now();
     }));
     thread->start();
-    // Ask to stop only once the client's hello waits on the server.
+    // Stop only once the client's hello waits on the server.
     QTRY_VERIFY_WITH_TIMEOUT(silent.connectionCount() > before, 5000);
     QTest::qWait(200);
-    QElapsedTimer sinceAsked;
-    sinceAsked.start();
-    thread->requestInterruption();
+    const Clock::time_point stopped = Clock::now();
+    stop.requestStop();
     QVERIFY(thread->wait(QDeadlineTimer(5000)));
-    const qint64 ms = sinceAsked.elapsed();
-    // One look every 100 ms: closing the window during a handshake must end
-    // the run within 200 ms.
+    // The wait wakes on the stop: closing the window during a handshake
+    // ends the check at once.
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(returned - stopped).count();
     QVERIFY2(ms < 200, qPrintable(QString::number(ms)));
     QVERIFY(got.interrupted);
     QVERIFY(got.problems.isEmpty());

@@ -10,12 +10,14 @@
 #include "dnsresponse.h"
 #include "records.h"
 #include "scripteddnsserver.h"
+#include "stoptoken.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#include <chrono>
 #include <memory>
 
 using Section = DnsReplyBuilder::Section;
@@ -104,7 +106,8 @@ private slots:
     void directRcode();
     void malformedReplyFailsExchange();
     void silentServers();
-    void interruptedExchange();
+    void stoppedExchange_data();
+    void stoppedExchange();
 
     void rootPhase_data();
     void rootPhase();
@@ -368,30 +371,47 @@ void TestDnsResolverScripted::silentServers()
     QCOMPARE(second->queryCount(), 1);
 }
 
-void TestDnsResolverScripted::interruptedExchange()
+void TestDnsResolverScripted::stoppedExchange_data()
 {
-    serve(zoneServer, [](const QByteArray &) { return Replies{}; });
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QString>("silentServer");
+    QTest::newRow("direct exchange") << false << zoneServer;
+    QTest::newRow("walk from the roots") << true << rootA;
+}
+
+void TestDnsResolverScripted::stoppedExchange()
+{
+    using Clock = std::chrono::steady_clock;
+    QFETCH(bool, recursive);
+    QFETCH(QString, silentServer);
+    serve(silentServer, [](const QByteArray &) { return Replies{}; });
+    StopSource stop;
     bool answered = true;
     QStringList logs, errors;
+    Clock::time_point returned;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         Dns dns;
+        dns.setStopToken(stop.token());
         QObject::connect(&dns, &Dns::log, [&logs](const QString &line) { logs << line; });
         QObject::connect(&dns, &Dns::error, [&errors](const QString &line) { errors << line; });
+        dns.recursive = recursive;
         dns.setServer(zoneServer);
         std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test")), true));
+        returned = Clock::now();
         answered = bool(response);
     }));
-    QElapsedTimer clock;
-    clock.start();
     worker->start();
     QTest::qWait(300);
-    worker->requestInterruption();
+    const Clock::time_point stopped = Clock::now();
+    stop.requestStop();
     QVERIFY(worker->wait(15000));
 
     QVERIFY(!answered);
-    // Well before the 5 s bound: the wait ends within a slice of the request.
-    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(logs.value(1), QStringLiteral("dns: Interrupted while waiting for data"));
+    // Well before the 5 s bound: the wait wakes on the stop itself.
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(returned - stopped).count();
+    QVERIFY2(ms >= 0 && ms < 200, qPrintable(QString::number(ms)));
+    QCOMPARE(logs, (QStringList{QStringLiteral("Resolving host.test IN A at %1(%1)").arg(silentServer),
+                                QStringLiteral("dns: Interrupted while waiting for data")}));
     QVERIFY(errors.isEmpty());
 }
 

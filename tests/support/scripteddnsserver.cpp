@@ -26,6 +26,12 @@ ScriptedDnsServer::ScriptedDnsServer(const QString &address, Script s, Script tc
 
 ScriptedDnsServer::~ScriptedDnsServer() { stop(); }
 
+void ScriptedDnsServer::alsoReplyFrom(const QString &address, Script stray)
+{
+    strayAddress = address;
+    strayScript = std::move(stray);
+}
+
 bool ScriptedDnsServer::start()
 {
     stop();
@@ -62,6 +68,12 @@ void ScriptedDnsServer::serve()
         state = -1;
         return;
     }
+    QUdpSocket straySocket;
+    if (strayScript && !straySocket.bind(QHostAddress(strayAddress), 53)) {
+        lastError = QStringLiteral("cannot bind %1:53: %2").arg(strayAddress, straySocket.errorString());
+        state = -1;
+        return;
+    }
     QTcpServer listener;
     if (tcpScript && !listener.listen(QHostAddress(bindAddress), 53)) {
         lastError = QStringLiteral("cannot listen on %1:53: %2").arg(bindAddress, listener.errorString());
@@ -82,6 +94,10 @@ void ScriptedDnsServer::serve()
             {
                 QMutexLocker lock(&mutex);
                 received.append(query.data());
+            }
+            if (strayScript) {
+                for (const QByteArray &reply : strayScript(query.data()))
+                    straySocket.writeDatagram(reply, query.senderAddress(), quint16(query.senderPort()));
             }
             for (const QByteArray &reply : script(query.data()))
                 socket.writeDatagram(reply, query.senderAddress(), quint16(query.senderPort()));

@@ -31,6 +31,11 @@ public:
     ScriptedDnsServer(const ScriptedDnsServer &) = delete;
     ScriptedDnsServer &operator=(const ScriptedDnsServer &) = delete;
 
+    // Before start(): for each query, first sends what stray returns from
+    // a second socket on strayAddress:53 to the query's sender, as a reply
+    // from another address (RFC 5452 9.1: one a client must not take).
+    void alsoReplyFrom(const QString &strayAddress, Script stray);
+
     // Binds address:53; false (see errorText()) if it cannot.
     bool start();
     void stop();
@@ -50,6 +55,8 @@ private:
     QString bindAddress;
     Script script;
     Script tcpScript;
+    QString strayAddress;
+    Script strayScript;
     QString lastError;
     std::unique_ptr<QThread> thread;
     std::atomic<bool> stopping{false};

@@ -7,6 +7,9 @@
 namespace {
 // A request header larger than this is not a probe's; the connection is dropped.
 constexpr int maxHeaderBytes = 16 * 1024;
+// An endless body goes out in pieces of this size, the next one as soon as
+// the kernel has taken the last: as fast as the client reads.
+constexpr int endlessPieceBytes = 16 * 1024;
 } // namespace
 
 ScriptedHttpServer::ScriptedHttpServer(const QHostAddress &address, quint16 port)
@@ -30,6 +33,35 @@ void ScriptedHttpServer::neverAnswer()
 {
     QMutexLocker lock(&mutex);
     silent = true;
+    endless = false;
+}
+
+void ScriptedHttpServer::sendEndlessBody(const QByteArray &header, bool chunked)
+{
+    QMutexLocker lock(&mutex);
+    response = header;
+    silent = false;
+    endless = true;
+    endlessChunked = chunked;
+}
+
+qint64 ScriptedHttpServer::bodyBytesSent() const
+{
+    QMutexLocker lock(&mutex);
+    return bodySent;
+}
+
+void ScriptedHttpServer::feedEndless(QTcpSocket *socket, bool chunked)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 0)
+        return;
+    const QByteArray piece(endlessPieceBytes, 'x');
+    if (chunked)
+        socket->write(QByteArray::number(endlessPieceBytes, 16) + "\r\n" + piece + "\r\n");
+    else
+        socket->write(piece);
+    QMutexLocker lock(&mutex);
+    bodySent += endlessPieceBytes;
 }
 
 QByteArray ScriptedHttpServer::movedWithoutLocation()
@@ -99,15 +131,25 @@ void ScriptedHttpServer::serve()
                     buffer->remove(0, end + 4);
                     QByteArray reply;
                     bool quiet;
+                    bool withoutEnd;
+                    bool chunked;
                     {
                         QMutexLocker lock(&mutex);
                         received.append(header);
                         reply = response;
                         quiet = silent;
+                        withoutEnd = endless;
+                        chunked = endlessChunked;
                     }
                     if (quiet)
                         continue;
                     socket->write(reply);
+                    if (withoutEnd) {
+                        connect(socket, &QTcpSocket::bytesWritten, socket,
+                                [this, socket, chunked] { feedEndless(socket, chunked); });
+                        feedEndless(socket, chunked);
+                        return;
+                    }
                     socket->disconnectFromHost();
                     return;
                 }

@@ -26,6 +26,11 @@ public:
     void replyWith(const QByteArray &response);
     // Keep every connection open and send nothing.
     void neverAnswer();
+    // Send header (status line and fields, blank line included), then body
+    // bytes without end, for as long as the client reads: as chunks
+    // ("Transfer-Encoding: chunked" in the header) or as they are (a
+    // body that only a close would end).
+    void sendEndlessBody(const QByteArray &header, bool chunked);
 
     // Starts listening; false when the address cannot be bound.
     bool start();
@@ -36,12 +41,15 @@ public:
     // The whole header of every request read so far.
     QList<QByteArray> requests() const;
     int connectionCount() const;
+    // Body bytes written to clients so far (endless bodies).
+    qint64 bodyBytesSent() const;
 
     // A 301 with no Location field.
     static QByteArray movedWithoutLocation();
 
 private:
     void serve();   // runs in the server thread
+    void feedEndless(class QTcpSocket *socket, bool chunked);
 
     const QHostAddress address;
     const quint16 port;
@@ -51,6 +59,9 @@ private:
     mutable QMutex mutex;   // guards what follows: set by the test, read by the thread
     QByteArray response;
     bool silent = false;
+    bool endless = false;
+    bool endlessChunked = false;
+    qint64 bodySent = 0;
     QList<QByteArray> received;
     int connections = 0;
 };

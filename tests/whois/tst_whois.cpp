@@ -1,4 +1,5 @@
 #include "whois.h"
+#include "stoptoken.h"
 #include "whoisresponder.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -98,8 +100,8 @@ private slots:
     void highBytesAsLatin1();
     void slowPiecesReassembled();
     void queryAfterRefusedOne();
-    void interruptedQuery_data();
-    void interruptedQuery();
+    void stoppedQuery_data();
+    void stoppedQuery();
     void usableAnswer_data();
     void usableAnswer();
     void ripeAddressQuery();
@@ -384,42 +386,48 @@ void tst_Whois::queryAfterRefusedOne()
     QCOMPARE(responder.loggedQueries(), QStringList{"normal 127.0.10.2"});
 }
 
-void tst_Whois::interruptedQuery_data()
+void tst_Whois::stoppedQuery_data()
 {
     QTest::addColumn<WhoisResponder::Mode>("mode");
-    QTest::newRow("while connecting") << WhoisResponder::Mode::Stall;
-    QTest::newRow("while waiting for the answer") << WhoisResponder::Mode::Hang;
+    QTest::addColumn<QString>("server");
+    QTest::newRow("while connecting") << WhoisResponder::Mode::Stall << Whois::ripeWhoisServer();
+    QTest::newRow("while waiting for the answer") << WhoisResponder::Mode::Hang << Whois::ripeWhoisServer();
+    QTest::newRow("while connecting, by address") << WhoisResponder::Mode::Stall << QStringLiteral("127.0.43.1");
 }
 
-void tst_Whois::interruptedQuery()
+void tst_Whois::stoppedQuery()
 {
-    // A diagnosis asked to stop must not sit out a 5000 ms wait, and stopping
-    // is not a failure to show the user.
+    // A stopped diagnosis must not sit out a 5000 ms wait, and stopping is
+    // not a failure to show the user.
+    using Clock = std::chrono::steady_clock;
     QFETCH(WhoisResponder::Mode, mode);
+    QFETCH(QString, server);
     WhoisResponder responder;
     QVERIFY2(responder.start(mode), qPrintable(responder.errorText()));
 
+    StopSource stop;
     QString answer = QStringLiteral("unset");
     QStringList lines;
+    Clock::time_point returned;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         Whois whois;
+        whois.setStopToken(stop.token());
         SignalLog signalLog(whois);
-        answer = whois.query(QStringLiteral("127.0.10.1"), Whois::ripeWhoisServer());
+        answer = whois.query(QStringLiteral("127.0.10.1"), server);
+        returned = Clock::now();
         lines = signalLog.lines;
     }));
     worker->start();
     QThread::msleep(400);
-    QElapsedTimer timer;
-    timer.start();
-    worker->requestInterruption();
-    QVERIFY2(worker->wait(2000), "query not interrupted");
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+    const Clock::time_point stopped = Clock::now();
+    stop.requestStop();
+    QVERIFY2(worker->wait(2000), "query not stopped");
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(returned - stopped).count();
+    QVERIFY2(ms >= 0 && ms < 200, qPrintable(QString::number(ms) + " ms"));
     QCOMPARE(answer, QString());
     QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
-// With an application object, as in the program: the host-name lookup runs on
-// the global thread pool, which expects one.
 void tst_Whois::usableAnswer_data()
 {
     QTest::addColumn<QByteArray>("bytes");
