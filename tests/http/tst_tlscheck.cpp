@@ -518,7 +518,11 @@ void TestTlsCheck::stopDuringHandshake()
     QVERIFY(got.interrupted);
     QVERIFY(got.problems.isEmpty());
     QCOMPARE(TlsReport::followUpLogLines(got), QStringList());
-    QVERIFY(HttpsFindings::followUp(got).isEmpty());
+    // Silent on 443 after a working http site: browsers going to https hang.
+    const QList<Finding> followUp = HttpsFindings::followUp(got);
+    QCOMPARE(followUp.size(), 1);
+    QCOMPARE(followUp.first().code, QStringLiteral("https-timeout"));
+    QCOMPARE(followUp.first().severity, Finding::Severity::Warning);
 }
 
 void TestTlsCheck::silentServerHitsBound()

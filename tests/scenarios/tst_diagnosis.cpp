@@ -382,7 +382,7 @@ void TestDiagnosis::scenarios_data()
         << QStringList{QStringLiteral("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
                        QStringLiteral("- ns.missing.test NS server name does not resolve to an IP address")}
         + httpOk
-        << QStringList{warning("ns-foreign", {QStringLiteral("ns.missing.test")}), warning("ns-elsewhere")};
+        << QStringList{errorRow("ns-unresolvable", {QStringLiteral("ns.missing.test")})};
     QTest::newRow("foreign address") << "foreign-a.test"
         << QStringList{QStringLiteral("- A record IP(127.0.90.1) does not belong to Orvena")} + httpOk
         << QStringList{warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")};
