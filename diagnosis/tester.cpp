@@ -108,7 +108,7 @@ void Tester::run()
     context.setStepSink([this](const QString &phase, PhaseState state, const QString &text) {
         emit step(phase, state, text);
     });
-    context.setErrorSink([this](const QString &message) { emit error(message); });
+    context.setErrorSink([this](const QString &code) { emit error(Advice::text(code)); });
     // One cache for every DNS client of the run: no walk starts again at the
     // root, no server address is looked up by name twice.
     context.dnsCache = std::make_shared<DnsRunCache>();

@@ -3,13 +3,29 @@
 #include "advice.h"
 
 namespace {
-const QString warningRow = QStringLiteral("<tr><td><img src=\":/icons/warning.png\"/></td><td>%1</td></tr>");
-const QString errorRow = QStringLiteral("<tr><td><img src=\":/icons/error.png\"/></td><td>%1</td></tr>");
-// No icon of its own yet: an info row shows the good verdict's icon.
-const QString infoRow = QStringLiteral("<tr><td><img src=\":/icons/good.png\"/></td><td>%1</td></tr>");
+
+QString iconName(Finding::Severity severity)
+{
+    switch (severity) {
+    case Finding::Severity::Error:
+        return QStringLiteral("error");
+    case Finding::Severity::Warning:
+        return QStringLiteral("warning");
+    case Finding::Severity::Info:
+        break;
+    }
+    // No icon of its own yet: an info row shows the good verdict's icon.
+    return QStringLiteral("good");
+}
+
 } // namespace
 
 namespace Report {
+
+QString Row::iconPath() const
+{
+    return QStringLiteral(":/icons/") + icon + QStringLiteral(".png");
+}
 
 bool isOk(const QList<Finding> &findings)
 {
@@ -20,20 +36,33 @@ bool isOk(const QList<Finding> &findings)
     return true;
 }
 
+QList<Row> rows(const QList<Finding> &findings)
+{
+    QList<Row> result;
+    result.reserve(findings.size());
+    for (const Finding &f : findings)
+        result.append(Row{f.severity, f.code, iconName(f.severity), f.advice, f.facts});
+    return result;
+}
+
+QString table(const QList<Row> &rows, const ImageSource &source)
+{
+    QString markup = QStringLiteral("<table>");
+    for (const Row &row : rows) {
+        const QString path = row.iconPath();
+        // The advice carries names and addresses from DNS answers and web
+        // servers: escaped, so none of it is taken for markup.
+        markup += QStringLiteral("<tr><td><img src=\"") + (source ? source(path) : path)
+                  + QStringLiteral("\"/></td><td>") + row.advice.toHtmlEscaped() + QStringLiteral("</td></tr>");
+    }
+    return markup + QStringLiteral("</table>");
+}
+
 QString html(const QList<Finding> &findings)
 {
     if (findings.isEmpty())
         return Advice::text(QStringLiteral("report-ok"));
-    QString rows;
-    for (const Finding &f : findings) {
-        const QString &row = f.severity == Finding::Severity::Error     ? errorRow
-                             : f.severity == Finding::Severity::Warning ? warningRow
-                                                                        : infoRow;
-        // The advice carries names and addresses from DNS answers and web
-        // servers: escaped, so none of it is taken for markup.
-        rows += QString(row).replace(QLatin1String("%1"), f.advice.toHtmlEscaped());
-    }
-    return QStringLiteral("<html><body><table>%1</table></body></html>").arg(rows);
+    return QStringLiteral("<html><body>") + table(rows(findings)) + QStringLiteral("</body></html>");
 }
 
 QString verdict(bool ok)
