@@ -31,9 +31,9 @@ QString plainText(const Content &content);
 // images embedded, and the log as preformatted text.
 QString html(const Content &content);
 
-// The resource paths in src="..." of markup replaced by data: URIs of the
-// images' bytes.
-QString embedImages(const QString &markup);
+// A resource's image (":/icons/good.png") as a data: URI of its bytes, for a
+// page that shows alone; any other path, or one that cannot be read, as it is.
+QString embeddedImage(const QString &path);
 
 } // namespace ReportExport
 

@@ -3,6 +3,7 @@
 #include "advice.h"
 #include "checkrunner.h"
 #include "finding.h"
+#include "report.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -63,16 +64,16 @@ QString CheckReport::text(const DomainCheck &check)
     // message box is titled, "Ошибка", and its message follows as a row.
     head += QStringLiteral(": ") + (undiagnosed(check) ? Advice::text(QStringLiteral("box-title")) : result.verdict);
 
-    QList<Finding> rows = result.findings;
+    QList<Report::Row> rows = Report::rows(result.findings);
     const QString error = runError(check);
-    const bool errorInRows = std::any_of(rows.cbegin(), rows.cend(), [&error](const Finding &f) { return f.advice == error; });
+    const bool errorInRows = std::any_of(rows.cbegin(), rows.cend(), [&error](const Report::Row &r) { return r.advice == error; });
     if (!error.isEmpty() && !errorInRows)
-        rows.prepend(Finding{Finding::Severity::Error, QString(), error, {}});
+        rows = Report::rows({Finding{Finding::Severity::Error, QString(), error, {}}}) + rows;
 
     QStringList lines{head};
-    for (const Finding &finding : rows) {
-        const QString tag = QLatin1Char('[') + Finding::severityName(finding.severity) + QStringLiteral("] ");
-        QStringList adviceLines = finding.advice.split(QLatin1Char('\n'));
+    for (const Report::Row &row : std::as_const(rows)) {
+        const QString tag = QLatin1Char('[') + Finding::severityName(row.severity) + QStringLiteral("] ");
+        QStringList adviceLines = row.advice.split(QLatin1Char('\n'));
         lines += tag + adviceLines.takeFirst();
         // A second line of the advice stays under the first.
         for (const QString &more : adviceLines)
@@ -87,12 +88,12 @@ QByteArray CheckReport::json(const QList<DomainCheck> &checks)
     for (const DomainCheck &check : checks) {
         const DiagnosisResult &result = check.result;
         QJsonArray findings;
-        for (const Finding &finding : result.findings) {
+        for (const Report::Row &row : Report::rows(result.findings)) {
             findings.append(QJsonObject{
-                {QStringLiteral("severity"), Finding::severityName(finding.severity)},
-                {QStringLiteral("code"), finding.code},
-                {QStringLiteral("advice"), finding.advice},
-                {QStringLiteral("facts"), QJsonObject::fromVariantMap(finding.facts)},
+                {QStringLiteral("severity"), Finding::severityName(row.severity)},
+                {QStringLiteral("code"), row.code},
+                {QStringLiteral("advice"), row.advice},
+                {QStringLiteral("facts"), QJsonObject::fromVariantMap(row.facts)},
             });
         }
         QJsonArray log;

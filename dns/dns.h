@@ -106,9 +106,16 @@ public:
     // before a walk, or when the root's servers answered).
     DnsDelegation delegation;
 
+    // The code error() gives when a direct question's server did not answer
+    // in time or refused the connection.
+    static constexpr char timeoutError[] = "dns-timeout";
+
 signals:
     void log(QString str);
-    void error(QString str);
+    // A failure the user is told of, as a code of the text catalogue
+    // (Advice::text) and the values of its %1, %2, ...: this library holds
+    // no user's text.
+    void error(QString code, QStringList args);
 
 private:
     // False (and logged) for a name no server could be asked.

@@ -19,10 +19,6 @@ namespace {
 // How much of a refused name a log line shows.
 constexpr int shownNameChars = 64;
 
-const char *const noServerMessage =
-    "Таймаут при попытке соединения с DNS сервером. Возможно у Вашего интернет-провайдера "
-    "технические проблемы. Или нет подключения к интернету.";
-
 QStringList &rootTable()
 {
     // Compiled in: the resolver never reads its root hints at run time.
@@ -116,7 +112,7 @@ DnsReply Dns::ask(const QString &asked, const DnsQuestion &question, bool recurs
     case DnsExchange::Failure::ConnectTimeout:
     case DnsExchange::Failure::DataTimeout:
     case DnsExchange::Failure::Refused:
-        emit error(QString::fromUtf8(noServerMessage));
+        emit error(QString::fromLatin1(timeoutError), {});
         [[fallthrough]];
     case DnsExchange::Failure::Malformed:
     case DnsExchange::Failure::Interrupted:

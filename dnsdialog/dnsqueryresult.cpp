@@ -1,5 +1,6 @@
 #include "dnsqueryresult.h"
 
+#include "advice.h"
 #include "dnsquestion.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
@@ -25,15 +26,11 @@ QList<DnsQueryResult::Row> recordRows(const QVector<DnsRecord *> &records)
 // does not pass for a name without records.
 QString rcodeMeaning(quint16 rcode)
 {
-    switch (rcode) {
-    case 0: return QStringLiteral("ответ получен");
-    case 1: return QStringLiteral("сервер не понял запрос");
-    case 2: return QStringLiteral("сбой на сервере");
-    case 3: return QStringLiteral("такого имени нет");
-    case 4: return QStringLiteral("запрос не поддерживается");
-    case 5: return QStringLiteral("сервер отказался отвечать");
-    default: return QString();
-    }
+    static const char *const codes[] = {"dialog-rcode-noerror", "dialog-rcode-formerr", "dialog-rcode-servfail",
+                                        "dialog-rcode-nxdomain", "dialog-rcode-notimp", "dialog-rcode-refused"};
+    if (rcode < sizeof(codes) / sizeof(codes[0]))
+        return Advice::text(QLatin1String(codes[rcode]));
+    return QString();
 }
 
 } // namespace
@@ -90,6 +87,6 @@ QString DnsQueryResult::codeLine() const
         set << QStringLiteral("RD");
     if (flags & flagRecursionAvailable)
         set << QStringLiteral("RA");
-    const QString flagText = set.isEmpty() ? QStringLiteral("нет") : set.join(QLatin1Char(' '));
-    return QStringLiteral("Код ответа: %1 · Флаги: %2").arg(code, flagText);
+    const QString flagText = set.isEmpty() ? Advice::text(QStringLiteral("dialog-no-flags")) : set.join(QLatin1Char(' '));
+    return Advice::text(QStringLiteral("dialog-code-line"), {code, flagText});
 }

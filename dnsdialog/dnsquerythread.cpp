@@ -1,5 +1,6 @@
 #include "dnsquerythread.h"
 
+#include "advice.h"
 #include "buildconfig.h"
 #include "dns.h"
 #include "dnsresponse.h"
@@ -69,7 +70,9 @@ void DnsQueryThread::run()
         lastLine = line;
         emit log(line);
     }, Qt::DirectConnection);
-    connect(&dns, &Dns::error, this, [&](const QString &text) { lastError = text; }, Qt::DirectConnection);
+    connect(&dns, &Dns::error, this, [&](const QString &code, const QStringList &args) {
+        lastError = Advice::text(code, args);
+    }, Qt::DirectConnection);
     // The dialog shows a server's error code instead of an empty tree.
     dns.returnErrorReplies = true;
 
@@ -78,8 +81,7 @@ void DnsQueryThread::run()
     case Server::Provider:
         address = Dns::systemDnsServer();
         if (address.isEmpty()) {
-            emit resolved(DnsQueryResult::failed(QStringLiteral(
-                "В настройках компьютера не указан DNS сервер провайдера, поэтому запрос не отправлен.")));
+            emit resolved(DnsQueryResult::failed(Advice::text(QStringLiteral("dialog-no-provider-server"))));
             return;
         }
         break;
@@ -89,8 +91,7 @@ void DnsQueryThread::run()
             // An empty server would make the resolver ask the system's server
             // instead: the ISP's answer would pass for the provider's.
             emit resolved(DnsQueryResult::failed(
-                QStringLiteral("Не удалось определить адрес DNS сервера «Орвена» (%1), поэтому запрос не отправлен. "
-                               "Проверьте подключение к интернету.").arg(hostingNameServer())));
+                Advice::text(QStringLiteral("dialog-no-hosting-server"), {hostingNameServer()})));
             return;
         }
         address = addresses.first().toString();
@@ -111,7 +112,7 @@ void DnsQueryThread::run()
         return;
     }
     if (own->stopRequested()) {
-        DnsQueryResult result = DnsQueryResult::failed(QStringLiteral("Запрос остановлен."), lastLine);
+        DnsQueryResult result = DnsQueryResult::failed(Advice::text(QStringLiteral("dialog-stopped")), lastLine);
         result.stopped = true;
         emit resolved(result);
         return;
@@ -119,9 +120,8 @@ void DnsQueryThread::run()
     QString reason = lastError;
     if (reason.isEmpty()) {
         reason = server == Server::Recursive
-            ? QStringLiteral("Не удалось получить ответ, спускаясь от корневых DNS серверов: "
-                             "ни один сервер на пути не дал пригодного ответа.")
-            : QStringLiteral("DNS сервер %1 не дал пригодного ответа.").arg(address);
+            ? Advice::text(QStringLiteral("dialog-walk-failed"))
+            : Advice::text(QStringLiteral("dialog-server-failed"), {address});
     }
     emit resolved(DnsQueryResult::failed(reason, lastLine));
 }

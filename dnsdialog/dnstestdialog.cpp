@@ -1,6 +1,7 @@
 #include "dnstestdialog.h"
 #include "ui_dnstestdialog.h"
 
+#include "advice.h"
 #include "dnsquerythread.h"
 #include "dnsrecord.h"
 #include "dnstypes.h"
@@ -163,7 +164,7 @@ void DnsTestDialog::on_fetchPushButton_clicked()
         break;
     }
     setBusy(true);
-    ui->responseCodeLabel->setText(QStringLiteral("Жду ответа…"));
+    ui->responseCodeLabel->setText(Advice::text(QStringLiteral("dialog-waiting")));
     ui->responseCodeLabel->setToolTip(QString());
     query->ask(server, question);
 }
@@ -175,7 +176,7 @@ void DnsTestDialog::on_stopPushButton_clicked()
     // The resolver's waits end within one slice; the button stays until then
     // (a second press changes nothing) and hands the focus back to "Получить".
     query->stop();
-    ui->responseCodeLabel->setText(QStringLiteral("Останавливаю запрос…"));
+    ui->responseCodeLabel->setText(Advice::text(QStringLiteral("dialog-stopping")));
 }
 
 void DnsTestDialog::setBusy(bool busy)
@@ -201,7 +202,7 @@ void DnsTestDialog::queryEnded()
 void DnsTestDialog::dnsResolved(DnsResponse *response)
 {
     if (!response) {
-        showResult(DnsQueryResult::failed(QStringLiteral("Ответ не получен.")));
+        showResult(DnsQueryResult::failed(Advice::text(QStringLiteral("dialog-no-response"))));
         return;
     }
     const DnsQueryResult result = DnsQueryResult::fromResponse(*response);
@@ -234,7 +235,7 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
 
     const QIcon queryIcon(QStringLiteral(":/icons/query.png"));
     const QIcon recordIcon(QStringLiteral(":/icons/record.png"));
-    QTreeWidgetItem *questions = sectionItem(tree, QStringLiteral("Запросы"));
+    QTreeWidgetItem *questions = sectionItem(tree, Advice::text(QStringLiteral("dialog-section-questions")));
     for (const DnsQueryResult::Row &q : result.questions) {
         auto *item = new QTreeWidgetItem(questions);
         item->setIcon(0, queryIcon);
@@ -242,9 +243,9 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
         item->setText(1, QStringLiteral("IN"));
         item->setText(2, q.type);
     }
-    addRows(sectionItem(tree, QStringLiteral("Секция ответа")), result.answers, recordIcon);
-    addRows(sectionItem(tree, QStringLiteral("Секция авторитета")), result.authority, recordIcon);
-    addRows(sectionItem(tree, QStringLiteral("Дополнительная секция")), result.additional, recordIcon);
+    addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-answer"))), result.answers, recordIcon);
+    addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-authority"))), result.authority, recordIcon);
+    addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-additional"))), result.additional, recordIcon);
     tree->expandAll();
     tree->resizeColumnToContents(valueColumn);
 }

@@ -22,10 +22,6 @@ constexpr int answerTimeoutMs = 5000;
 // is a misbehaving server, and keeping it would only cost memory.
 constexpr qint64 maxAnswerBytes = 1024 * 1024;
 
-const QString userMessage = QStringLiteral(
-    "Таймаут при попытке соединения с WHOIS сервером. Возможно Вы не подключены к интернету. "
-    "Или удаленный сервер не отвечает.");
-
 } // namespace
 
 Whois::Whois(QObject *parent)
@@ -190,5 +186,5 @@ Whois::Wait Whois::waitForAnswer()
 void Whois::fail(const QString &line)
 {
     emit log(line);
-    emit error(userMessage);
+    emit error(QString::fromLatin1(timeoutError), {});
 }

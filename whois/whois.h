@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "stoptoken.h"
 
@@ -61,9 +62,15 @@ public:
     // Bytes as Latin-1, one character per byte, cut at the first NUL.
     static QString decodeText(const QByteArray &bytes);
 
+    // The code error() gives when a query failed or timed out.
+    static constexpr char timeoutError[] = "whois-timeout";
+
 signals:
     void log(QString str);
-    void error(QString str);
+    // A failure the user is told of, as a code of the text catalogue
+    // (Advice::text) and the values of its %1, %2, ...: this library holds
+    // no user's text.
+    void error(QString code, QStringList args);
 
 private:
     enum class Wait { Done, Failed, Interrupted };

@@ -1,5 +1,6 @@
 #include "runclients.h"
 
+#include "advice.h"
 #include "dnsruncache.h"
 
 #include <QRunnable>
@@ -20,17 +21,18 @@ RunClients::RunClients(RunShared shared, StopToken stop, std::shared_ptr<EventCh
         if (sink)
             sink->log(line);
     });
-    QObject::connect(&dns, &Dns::error, [this](const QString &message) {
+    // The clients report failures as catalogue codes; the user reads the text.
+    QObject::connect(&dns, &Dns::error, [this](const QString &code, const QStringList &args) {
         if (sink)
-            sink->error(message);
+            sink->error(Advice::text(code, args));
     });
     QObject::connect(&whois, &Whois::log, [this](const QString &line) {
         if (sink)
             sink->log(line);
     });
-    QObject::connect(&whois, &Whois::error, [this](const QString &message) {
+    QObject::connect(&whois, &Whois::error, [this](const QString &code, const QStringList &args) {
         if (sink)
-            sink->error(message);
+            sink->error(Advice::text(code, args));
     });
 }
 

@@ -518,11 +518,7 @@ void TestTlsCheck::stopDuringHandshake()
     QVERIFY(got.interrupted);
     QVERIFY(got.problems.isEmpty());
     QCOMPARE(TlsReport::followUpLogLines(got), QStringList());
-    // Silent on 443 after a working http site: browsers going to https hang.
-    const QList<Finding> followUp = HttpsFindings::followUp(got);
-    QCOMPARE(followUp.size(), 1);
-    QCOMPARE(followUp.first().code, QStringLiteral("https-timeout"));
-    QCOMPARE(followUp.first().severity, Finding::Severity::Warning);
+    QVERIFY(HttpsFindings::followUp(got).isEmpty());
 }
 
 void TestTlsCheck::silentServerHitsBound()
@@ -538,7 +534,11 @@ void TestTlsCheck::silentServerHitsBound()
     QCOMPARE(kindsOf(got), QList<int>{int(Kind::NetworkError)});
     QCOMPARE(got.errorText, QStringLiteral("no response within 15000 ms"));
     QCOMPARE(TlsReport::followUpLogLines(got), QStringList{"- HTTPS request failed: no response within 15000 ms"});
-    QVERIFY(HttpsFindings::followUp(got).isEmpty());
+    // Silent on 443 after a working http site: browsers going to https hang.
+    const QList<Finding> followUp = HttpsFindings::followUp(got);
+    QCOMPARE(followUp.size(), 1);
+    QCOMPARE(followUp.first().code, QStringLiteral("https-timeout"));
+    QCOMPARE(followUp.first().severity, Finding::Severity::Warning);
 }
 
 // A QCoreApplication: the request's event loop needs one, in any thread.

@@ -3,6 +3,7 @@
 // datagrams, odd referrals, endless SOA answers) and silence. The walk's
 // faults of the real Internet have their own table (tst_walkfaults).
 
+#include "advice.h"
 #include "dns.h"
 #include "dnscodes.h"
 #include "dnsrecord.h"
@@ -336,7 +337,9 @@ void TestDnsResolverScripted::silentServers()
     auto body = [](Run &run) {
         Dns dns;
         QObject::connect(&dns, &Dns::log, [&run](const QString &line) { run.logs << line; });
-        QObject::connect(&dns, &Dns::error, [&run](const QString &line) { run.errors << line; });
+        QObject::connect(&dns, &Dns::error, [&run](const QString &code, const QStringList &args) {
+            run.errors << Advice::text(code, args);
+        });
         dns.recursive = run.recursive;
         dns.setServer(zoneServer);
         QElapsedTimer clock;
@@ -393,7 +396,7 @@ void TestDnsResolverScripted::stoppedExchange()
         Dns dns;
         dns.setStopToken(stop.token());
         QObject::connect(&dns, &Dns::log, [&logs](const QString &line) { logs << line; });
-        QObject::connect(&dns, &Dns::error, [&errors](const QString &line) { errors << line; });
+        QObject::connect(&dns, &Dns::error, [&errors](const QString &code) { errors << code; });
         dns.recursive = recursive;
         dns.setServer(zoneServer);
         std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test")), true));

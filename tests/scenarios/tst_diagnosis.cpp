@@ -117,8 +117,13 @@ Run diagnose(const QString &domain)
         run.ok = verdicts.first().at(1).toBool();
         if (verdicts.size() > 1)
             qFatal("more than one verdict for %s", qPrintable(domain));
+        // The report the verdict carries is the one rendering of the run's
+        // findings; its rows are read from the findings, not the markup.
+        const QString mismatch = ReportReading::htmlMismatch(run.result, run.data.findings);
+        if (!mismatch.isEmpty())
+            qFatal("%s: %s", qPrintable(domain), qPrintable(mismatch));
     }
-    run.rows = ReportReading::rows(run.result);
+    run.rows = ReportReading::rows(run.data.findings);
     return run;
 }
 

@@ -858,11 +858,10 @@ void TestWindowScenarios::drive(const QString &typed, int verdict, const Rows &r
         const QList<Rows> choices = expectedRows(rows, lines);
         QVERIFY2(!choices.isEmpty() && (rowsText(got) == rowsText(choices[0]) || rowsText(got) == rowsText(choices[1])),
                  qPrintable(QStringLiteral("expected:\n") + rowsText(choices.value(0, rows)) + shown));
-        // The icons as the report's markup names them, in row order.
-        static const QRegularExpression image(QStringLiteral("<img src=\":/icons/(warning|error|good)\\.png\""));
+        // The icons as the report's document names them, in row order.
         QStringList icons;
-        for (auto it = image.globalMatch(report->toHtml()); it.hasNext();)
-            icons += it.next().captured(1);
+        for (const Row &r : got)
+            icons += r.icon;
         QStringList expectedIcons;
         for (const Row &r : rows)
             expectedIcons += r.icon;

@@ -35,6 +35,7 @@ Run diagnose(const QString &domain)
     QSignalSpy logs(&tester, &Tester::log);
     QSignalSpy errors(&tester, &Tester::error);
     QSignalSpy verdicts(&tester, qOverload<QString, bool>(&Tester::finished));
+    QSignalSpy results(&tester, &Tester::result);
     tester.domain = domain;
     tester.start();
     if (!tester.wait(runTimeoutMs))
@@ -45,12 +46,19 @@ Run diagnose(const QString &domain)
         run.log << args.at(0).toString();
     for (const QList<QVariant> &args : errors)
         run.errors << args.at(0).toString();
+    const QList<Finding> findings =
+        results.isEmpty() ? QList<Finding>() : results.first().at(0).value<DiagnosisResult>().findings;
     if (!verdicts.isEmpty()) {
         run.finished = true;
         run.result = verdicts.first().at(0).toString();
         run.ok = verdicts.first().at(1).toBool();
+        // The report the verdict carries is the one rendering of the run's
+        // findings; its rows are read from the findings, not the markup.
+        const QString mismatch = ReportReading::htmlMismatch(run.result, findings);
+        if (!mismatch.isEmpty())
+            qFatal("%s: %s", qPrintable(domain), qPrintable(mismatch));
     }
-    run.rows = ReportReading::rows(run.result);
+    run.rows = ReportReading::rows(findings);
     return run;
 }
 

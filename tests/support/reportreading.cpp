@@ -1,21 +1,25 @@
 #include "reportreading.h"
 
-#include <QRegularExpression>
+#include "report.h"
 
 namespace ReportReading {
 
-QStringList rows(const QString &html)
+QStringList rows(const QList<Finding> &findings)
 {
-    static const QRegularExpression row(QStringLiteral(
-        "<tr><td><img src=\":/icons/(warning|error|good)\\.png\"/></td><td>(.*?)</td></tr>"),
-        QRegularExpression::DotMatchesEverythingOption);
     QStringList found;
-    for (auto it = row.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString kind = m.captured(1) == QLatin1String("good") ? QStringLiteral("info") : m.captured(1);
-        found << kind + QStringLiteral(": ") + m.captured(2);
+    for (const Report::Row &row : Report::rows(findings)) {
+        const QString kind = row.icon == QLatin1String("good") ? QStringLiteral("info") : row.icon;
+        found << kind + QStringLiteral(": ") + row.advice.toHtmlEscaped();
     }
     return found;
+}
+
+QString htmlMismatch(const QString &html, const QList<Finding> &findings)
+{
+    const QString rendered = Report::html(findings);
+    if (html == rendered)
+        return QString();
+    return QStringLiteral("the report\n%1\nis not the rendering of its findings\n%2").arg(html, rendered);
 }
 
 QString firstMissing(const QStringList &log, const QStringList &expected)

@@ -1,3 +1,4 @@
+#include "advice.h"
 #include "whois.h"
 #include "stoptoken.h"
 #include "whoisresponder.h"
@@ -46,7 +47,10 @@ struct SignalLog
     explicit SignalLog(Whois &whois)
     {
         QObject::connect(&whois, &Whois::log, [this](const QString &s) { lines << "log: " + s; });
-        QObject::connect(&whois, &Whois::error, [this](const QString &s) { lines << "error: " + s; });
+        // The code, as the user reads it: through the catalogue.
+        QObject::connect(&whois, &Whois::error, [this](const QString &code, const QStringList &args) {
+            lines << "error: " + Advice::text(code, args);
+        });
     }
     QStringList lines;
 };

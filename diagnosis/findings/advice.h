@@ -7,10 +7,12 @@
 #include <QStringList>
 #include <QVariantMap>
 
-// The catalogue of every Russian text the diagnosis and the main window
-// show: the advice of each finding (by its code, with its severity) and the
-// messages of the window and of the runs that end early. Nothing else writes
-// a Russian text; tests reach the texts through here, by code.
+// The catalogue of every Russian text a user reads: the advice of each
+// finding (by its code, with its severity), the messages of the window, of
+// the DNS records dialog and of the runs that end early, and the failures
+// the DNS and WHOIS clients report by code (their error signals carry the
+// code and its arguments, never a text). Nothing else writes a Russian
+// text; tests reach the texts through here, by code.
 namespace Advice {
 
 // The text for code with %1, %2, ... filled from args in order (plain

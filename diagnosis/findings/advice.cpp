@@ -86,6 +86,13 @@ const Entry catalogue[] = {
     {"https-missing", Kind::Warning, "HTTPS для сайта не настроен: браузеры показывают посетителям «Не защищено». Выпустите бесплатный сертификат в панели «Орвена»."},
     {"https-timeout", Kind::Warning, "Сайт по HTTPS не отвечает за 15 секунд: браузеры, которые открывают сайты по HTTPS, не дождутся страницы. Обратитесь в техническую поддержку «Орвена»."},
 
+    // What the DNS and WHOIS clients report by code (their error signals):
+    // a question nobody answered in time.
+    {"dns-timeout", Kind::Message, "Таймаут при попытке соединения с DNS сервером. Возможно у Вашего интернет-провайдера "
+                                   "технические проблемы. Или нет подключения к интернету."},
+    {"whois-timeout", Kind::Message, "Таймаут при попытке соединения с WHOIS сервером. Возможно Вы не подключены к интернету. "
+                                     "Или удаленный сервер не отвечает."},
+
     // The report and the window.
     {"report-ok", Kind::Message, "Проблем не выявлено"},
     {"verdict-ok", Kind::Message, "Проблем не выявлено!"},
@@ -135,6 +142,33 @@ const Entry catalogue[] = {
     {"progress-list-name", Kind::Message, "Этапы проверки"},
     {"progress-step-name", Kind::Message, "Текущий шаг проверки"},
     {"progress-elapsed-name", Kind::Message, "Секунд с начала проверки"},
+
+    // The DNS records dialog: the line above the response tree, the tree's
+    // sections, and why a query gave no response.
+    {"dialog-waiting", Kind::Message, "Жду ответа…"},
+    {"dialog-stopping", Kind::Message, "Останавливаю запрос…"},
+    {"dialog-stopped", Kind::Message, "Запрос остановлен."},
+    {"dialog-no-response", Kind::Message, "Ответ не получен."},
+    {"dialog-no-provider-server", Kind::Message, "В настройках компьютера не указан DNS сервер провайдера, поэтому запрос не отправлен."},
+    {"dialog-no-hosting-server", Kind::Message, "Не удалось определить адрес DNS сервера «Орвена» (%1), поэтому запрос не отправлен. "
+                                                "Проверьте подключение к интернету."},
+    {"dialog-walk-failed", Kind::Message, "Не удалось получить ответ, спускаясь от корневых DNS серверов: "
+                                          "ни один сервер на пути не дал пригодного ответа."},
+    {"dialog-server-failed", Kind::Message, "DNS сервер %1 не дал пригодного ответа."},
+    {"dialog-section-questions", Kind::Message, "Запросы"},
+    {"dialog-section-answer", Kind::Message, "Секция ответа"},
+    {"dialog-section-authority", Kind::Message, "Секция авторитета"},
+    {"dialog-section-additional", Kind::Message, "Дополнительная секция"},
+    // %1 the response code's mnemonic (with its meaning), %2 the flags set.
+    {"dialog-code-line", Kind::Message, "Код ответа: %1 · Флаги: %2"},
+    {"dialog-no-flags", Kind::Message, "нет"},
+    // A few words on the codes a user meets (RFC 1035 4.1.1).
+    {"dialog-rcode-noerror", Kind::Message, "ответ получен"},
+    {"dialog-rcode-formerr", Kind::Message, "сервер не понял запрос"},
+    {"dialog-rcode-servfail", Kind::Message, "сбой на сервере"},
+    {"dialog-rcode-nxdomain", Kind::Message, "такого имени нет"},
+    {"dialog-rcode-notimp", Kind::Message, "запрос не поддерживается"},
+    {"dialog-rcode-refused", Kind::Message, "сервер отказался отвечать"},
 
     // Sharing the report.
     {"button-copy-name", Kind::Message, "Копировать итог, советы и журнал"},
