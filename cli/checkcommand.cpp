@@ -77,7 +77,7 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
         if (!input.isValid()) {
             allValid = false;
             for (const QString &line : input.message().split(QLatin1Char('\n')))
-                say(typed + QStringLiteral(": ") + line);
+                say(DomainInput::shown(typed) + QStringLiteral(": ") + line);
             continue;
         }
         DomainCheck check;

@@ -3,6 +3,7 @@
 #include "advice.h"
 #include "checkrunner.h"
 #include "finding.h"
+#include "safetext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,7 +50,9 @@ QJsonValue nullIfEmpty(const QString &text)
 QString CheckReport::stampedLine(const LogLine &line)
 {
     const QString stamp = line.time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    return QStringLiteral("[%1 UTC] %2").arg(stamp, 0).arg(line.line, 0);
+    // Log lines carry what servers sent (names, headers): nothing of it may
+    // reach a terminal or the log file raw.
+    return QStringLiteral("[%1 UTC] %2").arg(stamp, 0).arg(SafeText::forDisplayLines(line.line), 0);
 }
 
 QString CheckReport::text(const DomainCheck &check)
@@ -78,7 +81,7 @@ QString CheckReport::text(const DomainCheck &check)
         for (const QString &more : adviceLines)
             lines += QString(tag.size(), QLatin1Char(' ')) + more;
     }
-    return lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+    return SafeText::forDisplayLines(lines.join(QLatin1Char('\n'))) + QStringLiteral("\n\n");
 }
 
 QByteArray CheckReport::json(const QList<DomainCheck> &checks)

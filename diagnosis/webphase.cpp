@@ -3,6 +3,7 @@
 #include "httpsfindings.h"
 #include "runcontext.h"
 #include "runtask.h"
+#include "safetext.h"
 #include "synchttp.h"
 #include "tlscheck.h"
 
@@ -226,14 +227,14 @@ PhaseEnd WebPhase::run(RunContext &context)
         // 10.2.2, RFC 3986 section 5.2); scheme, port and query go along.
         const QUrl target = answer.url.resolved(QUrl(location));
         if (!browsable(target)) {
-            context.log(QStringLiteral("- Redirect to an unsupported address: ") + location);
+            context.log(QStringLiteral("- Redirect to an unsupported address: ") + SafeText::forDisplay(location));
             QVariantMap targetFacts = facts;
             targetFacts.insert(QStringLiteral("location"), location);
             context.add(QStringLiteral("http-redirect-unsupported"), targetFacts, {location});
             return PhaseEnd::Continue;
         }
         context.step(QStringLiteral("step-redirect"), {target.toString()});
-        context.log(QStringLiteral("Sending HTTP request to ") + location + QStringLiteral("..."));
+        context.log(QStringLiteral("Sending HTTP request to ") + SafeText::forDisplay(location) + QStringLiteral("..."));
         ++redirects;
         if (!request(target))
             return PhaseEnd::Continue;
