@@ -1,6 +1,7 @@
 #include "phase.h"
 
 #include "httpsfindings.h"
+#include "redirect.h"
 #include "runcontext.h"
 #include "runtask.h"
 #include "safetext.h"
@@ -225,7 +226,7 @@ PhaseEnd WebPhase::run(RunContext &context)
         // A relative reference ("/index.php", "index.php", "//host/path")
         // is resolved against the URL that answered (RFC 9110 section
         // 10.2.2, RFC 3986 section 5.2); scheme, port and query go along.
-        const QUrl target = answer.url.resolved(QUrl(location));
+        const QUrl target = Redirect::target(answer.url, location);
         if (!browsable(target)) {
             context.log(QStringLiteral("- Redirect to an unsupported address: ") + SafeText::forDisplay(location));
             QVariantMap targetFacts = facts;
