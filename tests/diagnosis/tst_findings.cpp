@@ -18,6 +18,7 @@ class TestFindings : public QObject
 private slots:
     void catalogueIsWhole();
     void substitutionIsPlain();
+    void outsideValuesEscapedInRows();
     void findingTakesCatalogueSeverity_data();
     void findingTakesCatalogueSeverity();
     void reportRows();
@@ -53,6 +54,18 @@ void TestFindings::substitutionIsPlain()
     QCOMPARE(Advice::text(QStringLiteral("a-foreign"), {QStringLiteral("%2 and %1")}),
              Advice::text(QStringLiteral("a-foreign")).replace(QStringLiteral("%1"), QStringLiteral("%2 and %1")));
     QVERIFY(Advice::text(QStringLiteral("a-foreign")).contains(QStringLiteral("%1")));
+}
+
+void TestFindings::outsideValuesEscapedInRows()
+{
+    // A redirect's target as a server sent it: the row shows it escaped, the
+    // facts (orvena-check's JSON) keep it as it came.
+    const QString location = QStringLiteral("ftp://x.test/\x1b]0;owned\x07\u202E");
+    const Finding f = Advice::finding(QStringLiteral("http-redirect-unsupported"), {{QStringLiteral("location"), location}},
+                                      {location});
+    QCOMPARE(f.advice, Advice::text(QStringLiteral("http-redirect-unsupported"))
+                           .replace(QStringLiteral("%1"), QStringLiteral("ftp://x.test/\\u{001B}]0;owned\\u{0007}\\u{202E}")));
+    QCOMPARE(f.facts.value(QStringLiteral("location")).toString(), location);
 }
 
 void TestFindings::findingTakesCatalogueSeverity_data()
