@@ -5,6 +5,7 @@
 #include "dnstestdialog.h"
 #include "domaininput.h"
 #include "reportexport.h"
+#include "safetext.h"
 #include "tester.h"
 
 #include <QAction>
@@ -322,10 +323,12 @@ void MainWidget::on_testDomainPushButton_clicked()
 void MainWidget::log(QString line)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    // Log lines carry names from DNS answers and what servers sent: they are
+    // shown as plain text, never guessed to be markup, with control and
+    // invisible characters escaped, as orvena-check writes them.
+    line = SafeText::forDisplayLines(line);
     const QString text = QStringLiteral("[%1 UTC] %2").arg(stamp, 0).arg(line, 0);
 
-    // Log lines carry names from DNS answers: they are shown as plain text,
-    // never guessed to be markup.
     QScrollBar *bar = ui->textBrowser->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
     QTextCursor cursor(ui->textBrowser->document());

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
+#include <QStringDecoder>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +31,28 @@ void say(const QString &text)
 
 } // namespace
 
-int CheckCommand::run(QCoreApplication &app)
+QStringList CheckCommand::arguments(int argc, char *argv[])
 {
-    const CheckOptions options = CheckOptions::parse(app.arguments());
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return QCoreApplication::arguments();
+#else
+    QStringList list;
+    for (int i = 0; i < argc; ++i) {
+        // Stateless: each argument is decoded on its own, so each keeps
+        // its own leading mark.
+        QStringDecoder decode(QStringDecoder::System,
+                              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        list << decode(QByteArrayView(argv[i]));
+    }
+    return list;
+#endif
+}
+
+int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
+{
+    const CheckOptions options = CheckOptions::parse(arguments);
     switch (options.action) {
     case CheckOptions::Action::Help:
         writeOut(stdout, options.helpText.toUtf8());
@@ -57,7 +77,7 @@ int CheckCommand::run(QCoreApplication &app)
         if (!input.isValid()) {
             allValid = false;
             for (const QString &line : input.message().split(QLatin1Char('\n')))
-                say(typed + QStringLiteral(": ") + line);
+                say(DomainInput::shown(typed) + QStringLiteral(": ") + line);
             continue;
         }
         DomainCheck check;

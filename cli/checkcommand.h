@@ -1,6 +1,8 @@
 #ifndef CHECKCOMMAND_H
 #define CHECKCOMMAND_H
 
+#include <QStringList>
+
 class QCoreApplication;
 
 // The whole of orvena-check: reads the command line, checks the domains,
@@ -16,7 +18,14 @@ constexpr int exitSignalBase = 128;    // + the signal's number, as a shell repo
 // and the whole stop must stay within 200 ms.
 constexpr int interruptGraceMs = 150;
 
-int run(QCoreApplication &app);
+// The command line as typed: on Unix argv decoded as UTF-8 with a leading
+// byte order mark kept (the toolkit's own decoding drops it, and the window
+// refuses it), so that a domain reads the same in both; on Windows the
+// toolkit's, from the wide command line.
+QStringList arguments(int argc, char *argv[]);
+
+// arguments: the program name first, as arguments() gives them.
+int run(QCoreApplication &app, const QStringList &arguments);
 
 } // namespace CheckCommand
 

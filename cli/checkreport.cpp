@@ -4,6 +4,7 @@
 #include "checkrunner.h"
 #include "finding.h"
 #include "report.h"
+#include "safetext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,7 +51,9 @@ QJsonValue nullIfEmpty(const QString &text)
 QString CheckReport::stampedLine(const LogLine &line)
 {
     const QString stamp = line.time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    return QStringLiteral("[%1 UTC] %2").arg(stamp, 0).arg(line.line, 0);
+    // Log lines carry what servers sent (names, headers): nothing of it may
+    // reach a terminal or the log file raw.
+    return QStringLiteral("[%1 UTC] %2").arg(stamp, 0).arg(SafeText::forDisplayLines(line.line), 0);
 }
 
 QString CheckReport::text(const DomainCheck &check)
@@ -79,7 +82,7 @@ QString CheckReport::text(const DomainCheck &check)
         for (const QString &more : adviceLines)
             lines += QString(tag.size(), QLatin1Char(' ')) + more;
     }
-    return lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+    return SafeText::forDisplayLines(lines.join(QLatin1Char('\n'))) + QStringLiteral("\n\n");
 }
 
 QByteArray CheckReport::json(const QList<DomainCheck> &checks)

@@ -11,12 +11,13 @@ struct LogLine;
 // The three outputs of orvena-check, each from the values of its runs.
 namespace CheckReport {
 
-// "[yyyy-MM-ddTHH:mm:ss UTC] line", as the window shows a log line.
+// "[yyyy-MM-ddTHH:mm:ss UTC] line", as the window shows a log line; the
+// line's control and invisible characters escaped (line feeds stay).
 QString stampedLine(const LogLine &line);
 
 // One domain on stdout: the domain and its verdict (or the message of a run
 // that could not diagnose it), each finding's advice on its own line, then a
-// blank line.
+// blank line; nothing hidden or controlling raw in it.
 QString text(const DomainCheck &check);
 
 // The whole --json document: one object per domain, in the order given

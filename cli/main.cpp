@@ -1,5 +1,6 @@
 // orvena-check: the site diagnosis of the window program, from a terminal.
 #include "checkcommand.h"
+#include "labguard.h"
 
 #include <QCoreApplication>
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    ORVENA_LAB_GUARD();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvena-check"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVENA_VERSION));
@@ -17,5 +19,5 @@ int main(int argc, char *argv[])
     // The lab's copy of the program (tests/cli) walks from the lab's roots.
     Dns::setRootServers(QString::fromLatin1(ORVENA_CHECK_ROOT_SERVERS).split(QLatin1Char(';')));
 #endif
-    return CheckCommand::run(app);
+    return CheckCommand::run(app, CheckCommand::arguments(argc, argv));
 }

@@ -1,6 +1,7 @@
 #include "domaininput.h"
 
 #include "advice.h"
+#include "safetext.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -21,17 +22,34 @@ DomainInput refuse(const QString &code, const QString &argument = QString())
     return input;
 }
 
-// The authority part of an address: no scheme, no path, query or fragment,
-// no user info.
+// The WHATWG URL Standard's special schemes whose addresses a browser
+// opens (file: has no host to speak of). A text without a scheme is read as
+// an address bar reads it: as http.
+bool isSpecialScheme(const QString &scheme)
+{
+    static const QStringList special{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ws"),
+                                     QStringLiteral("wss"), QStringLiteral("ftp")};
+    return scheme.isEmpty() || special.contains(scheme.toLower());
+}
+
+// The authority part of an address as a browser takes it (WHATWG URL
+// Standard, "authority state"): it ends at the first "/", "?" or "#", and
+// for a special scheme also at "\", which a browser reads as "/"; the user
+// info is everything up to its last "@". So "http://evil.test\@good.test/"
+// is evil.test, as the browser would open it.
 QString authorityOf(const QString &text)
 {
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    static const QRegularExpression schemePattern(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
     QString rest = text;
-    const QRegularExpressionMatch m = scheme.match(rest);
-    if (m.hasMatch())
+    QString scheme;
+    const QRegularExpressionMatch m = schemePattern.match(rest);
+    if (m.hasMatch()) {
+        scheme = m.captured(1);
         rest = rest.mid(m.capturedLength());
+    }
     static const QRegularExpression end(QStringLiteral("[/?#]"));
-    const qsizetype cut = rest.indexOf(end);
+    static const QRegularExpression specialEnd(QStringLiteral("[/?#\\\\]"));
+    const qsizetype cut = rest.indexOf(isSpecialScheme(scheme) ? specialEnd : end);
     if (cut >= 0)
         rest.truncate(cut);
     const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
@@ -40,10 +58,47 @@ QString authorityOf(const QString &text)
     return rest;
 }
 
-bool isDottedQuad(const QString &text)
+// The host as a browser maps it before it looks for an address (UTS #46
+// mapping, of which the part that matters here): compatibility forms to
+// their plain ones (fullwidth, mathematical and other digits to ASCII
+// digits), the ideographic and fullwidth full stops to ".", capitals to
+// small letters.
+QString mappedHost(const QString &host)
 {
-    static const QRegularExpression quad(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}\\.?$"));
-    return quad.match(text).hasMatch();
+    QString mapped = host.normalized(QString::NormalizationForm_KC).toLower();
+    for (QChar &c : mapped) {
+        if (c == QChar(0x3002) || c == QChar(0xFF0E) || c == QChar(0xFF61))
+            c = QLatin1Char('.');
+    }
+    return mapped;
+}
+
+// True when a browser takes the (mapped) host for an IPv4 address or refuses
+// it as a broken one (WHATWG URL Standard, "ends in a number"): its last
+// label, after one trailing dot, is all decimal digits or "0x" and
+// hexadecimal digits. Every IPv4 form browsers accept ends so: 127.1,
+// 0x7f.0.0.1, 0177.0.0.1, 123.456, 2130706433.
+bool endsInNumber(const QString &mapped)
+{
+    QStringView rest(mapped);
+    if (rest.endsWith(QLatin1Char('.')) && rest.size() > 1)
+        rest.chop(1);
+    const qsizetype dot = rest.lastIndexOf(QLatin1Char('.'));
+    const QStringView last = dot < 0 ? rest : rest.mid(dot + 1);
+    if (last.isEmpty())
+        return false;
+    auto all = [](QStringView digits, auto isDigit) {
+        for (QChar c : digits) {
+            if (!isDigit(c.unicode()))
+                return false;
+        }
+        return true;
+    };
+    const auto decimal = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto hex = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); };
+    if (all(last, decimal))
+        return true;
+    return last.startsWith(QLatin1String("0x")) && all(last.mid(2), hex);
 }
 
 // An IPv6 literal, bracketed or bare, with or without a port after it.
@@ -65,6 +120,12 @@ bool isIpv6Literal(const QString &authority)
 qsizetype asciiLength(const QString &label)
 {
     const QList<uint> points = label.toLower().toUcs4();
+    // Every character gives at least one character of the ASCII form, so a
+    // label of more characters than the bound is over it: the count below
+    // takes time that grows with the square of the length, and a long
+    // label must not buy that.
+    if (points.size() > maxLabelLength)
+        return points.size();
     qsizetype basic = 0;
     for (uint c : points) {
         if (c < 0x80)
@@ -139,6 +200,13 @@ QString DomainInput::message() const
            + Advice::text(problem, {problemArgument});
 }
 
+QString DomainInput::shown(const QString &typed)
+{
+    if (typed.size() <= maxNameLength)
+        return SafeText::forDisplay(typed);
+    return SafeText::shortened(typed, maxShownCharacters);
+}
+
 DomainInput DomainInput::parse(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -151,14 +219,15 @@ DomainInput DomainInput::parse(const QString &text)
     // A port: digits after the last colon.
     static const QRegularExpression port(QStringLiteral(":\\d*$"));
     host.remove(port);
-    if (isDottedQuad(host))
+    if (endsInNumber(mappedHost(host)))
         return refuse(QStringLiteral("input-ip-address"));
 
-    // The first character that no domain name holds.
+    // The first character that no domain name holds, named so that an
+    // invisible one can be seen.
     const QList<uint> codePoints = host.toUcs4();
     for (uint c : codePoints) {
         if (!allowed(char32_t(c)))
-            return refuse(QStringLiteral("input-bad-character"), QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1));
+            return refuse(QStringLiteral("input-bad-character"), SafeText::characterName(char32_t(c)));
     }
 
     // One trailing dot names the root: "example.com." is example.com.

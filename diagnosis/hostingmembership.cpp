@@ -1,29 +1,44 @@
 #include "hostingmembership.h"
 
+#include "buildconfig.h"
 #include "phaseoutput.h"
+#include "rpsl.h"
 #include "runclients.h"
 #include "whois.h"
 
-#include <QRegularExpression>
+#include <QHostAddress>
 #include <QVariantMap>
 #include <QVector>
 
-namespace {
-// The hosting provider's network name as the RIPE database registers it; a
-// longer name that begins with it counts too.
-const QRegularExpression hostingNetnamePattern(QStringLiteral("netname:\\s+mirvalo-net"),
-                                               QRegularExpression::CaseInsensitiveOption);
-} // namespace
-
 namespace HostingMembership {
+
+QStringList hostingNetnames()
+{
+    QStringList names;
+    for (const QString &name : QStringLiteral(ORVENA_HOSTING_NETNAMES).split(QLatin1Char(';'))) {
+        if (!name.trimmed().isEmpty())
+            names << name.trimmed();
+    }
+    return names;
+}
+
+Result judge(const QString &answer, const QString &address)
+{
+    if (!Whois::isUsableAnswer(answer))
+        return Result::Unknown;
+    const QList<Rpsl::Object> objects = Rpsl::parse(answer);
+    const Rpsl::Object *range = Rpsl::coveringRange(objects, QHostAddress(address));
+    if (!range)
+        return Result::Foreign;  // usable, but it registers the address to nobody we know
+    const QString netname = range->value(QStringLiteral("netname"));
+    static const QStringList ours = hostingNetnames();
+    return ours.contains(netname, Qt::CaseInsensitive) ? Result::Member : Result::Foreign;
+}
 
 Result check(PhaseOutput &out, RunClients &clients, const QString &address)
 {
     out.step(QStringLiteral("step-whois"), {address});
-    const QString answer = clients.whois.query(Whois::ripeAddressQuery(address), Whois::ripeWhoisServer());
-    if (!Whois::isUsableAnswer(answer))
-        return Result::Unknown;
-    return hostingNetnamePattern.match(answer).hasMatch() ? Result::Member : Result::Foreign;
+    return judge(clients.whois.query(Whois::ripeAddressQuery(address), Whois::ripeWhoisServer()), address);
 }
 
 bool checkAll(PhaseOutput &out, RunClients &clients, const QStringList &addresses, const Wording &wording)

@@ -17,7 +17,20 @@ enum class Result {
     Unknown,   // no usable answer (time-out, refusal, empty, cut, "%ERROR")
 };
 
+// Asks the RIPE database about address and judges its answer.
 Result check(PhaseOutput &out, RunClients &clients, const QString &address);
+
+// What a WHOIS answer (decoded, cut at its first NUL) says of address:
+// Unknown unless it is usable (Whois::isUsableAnswer); else Member when the
+// netname: of the inetnum:/inet6num: object that covers the address is one
+// of hostingNetnames(), compared whole and without regard to letter case,
+// and Foreign otherwise. No other attribute (remarks:, descr:, ...) and no
+// other object counts.
+Result judge(const QString &answer, const QString &address);
+
+// The hosting provider's network names in the RIPE database (build-time
+// setting HOSTING_NETNAMES).
+QStringList hostingNetnames();
 
 // Site addresses (one record type's) checked side by side, one WHOIS
 // connection each and at most maxAtOnce at a time, each logged and

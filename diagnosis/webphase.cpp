@@ -1,6 +1,8 @@
 #include "phases.h"
 
 #include "httpsfindings.h"
+#include "redirect.h"
+#include "safetext.h"
 #include "synchttp.h"
 #include "tlscheck.h"
 
@@ -247,16 +249,16 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
         // A relative reference ("/index.php", "index.php", "//host/path")
         // is resolved against the URL that answered (RFC 9110 section
         // 10.2.2, RFC 3986 section 5.2); scheme, port and query go along.
-        const QUrl target = answer.url.resolved(QUrl(location));
+        const QUrl target = Redirect::target(answer.url, location);
         if (!browsable(target)) {
-            out.log(QStringLiteral("- Redirect to an unsupported address: ") + location);
+            out.log(QStringLiteral("- Redirect to an unsupported address: ") + SafeText::forDisplay(location));
             QVariantMap targetFacts = facts;
             targetFacts.insert(QStringLiteral("location"), location);
             out.add(QStringLiteral("http-redirect-unsupported"), targetFacts, {location});
             return out;
         }
         out.step(QStringLiteral("step-redirect"), {target.toString()});
-        out.log(QStringLiteral("Sending HTTP request to ") + location + QStringLiteral("..."));
+        out.log(QStringLiteral("Sending HTTP request to ") + SafeText::forDisplay(location) + QStringLiteral("..."));
         ++redirects;
         if (!request(target) || tooSlow())
             return out;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # CI, second pass: (1) the project built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, every non-GUI test run once with leak detection
-# on; (2) the DNS datagram decoder fuzzed for a bounded time from its seed
-# corpus. Any sanitizer report, test failure or fuzzer finding fails the run.
+# on; (2) every reader of outside data fuzzed from its seed corpus for a
+# share of a bounded time (ORVENA_FUZZ_SECONDS, a minute): half for the DNS
+# datagram decoder, the rest split among the WHOIS answer's RPSL reader,
+# typed input, the hosts file and resolv.conf readers and the redirect's
+# target. Any sanitizer report, test failure or fuzzer finding fails the run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${ORVENA_SANITIZE_BUILD_DIR:-$top/build-sanitize}
@@ -31,19 +34,36 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DORVENA_SANITIZE=ON -DORVE
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" -LE gui -j"$jobs" --output-on-failure
 
-# (2) The decoder under libFuzzer (built by clang++-14 in its own CMake run).
-cmake --build "$build" --target fuzz_dnsdecoder -j"$jobs"
-fuzzer="$build/fuzz/decoder/fuzz_dnsdecoder"
+# (2) The readers under libFuzzer (built by clang++-14 in their own CMake runs).
+cmake --build "$build" --target fuzz_dnsdecoder fuzz_readers -j"$jobs"
 findings="$build/fuzz-findings"
-mkdir -p "$probe/corpus" "$findings"
-# New inputs go to the scratch folder; the seeds in the tree stay as they are.
+mkdir -p "$findings"
+readers=(rpsl domaininput hostsfile resolvconf redirect)
+decoder_seconds=$(( (fuzz_seconds + 1) / 2 ))
+reader_seconds=$(( (fuzz_seconds - decoder_seconds) / ${#readers[@]} ))
+[ "$reader_seconds" -ge 1 ] || reader_seconds=1
+
+# fuzz NAME PROGRAM SECONDS ROW-HINT SEEDS...: new inputs go to a scratch
+# folder; the seeds in the tree stay as they are.
+fuzz() {
+    local name=$1 program=$2 seconds=$3 hint=$4
+    shift 4
+    mkdir -p "$probe/$name"
+    if ! "$lab" -- "$program" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$name-" \
+            "$probe/$name" "$@"; then
+        echo "ci-sanitize: the fuzzer found an input that breaks the $name reader:" >&2
+        ls -l "$findings" >&2
+        echo "$hint" >&2
+        exit 1
+    fi
+}
+
 # 8 KiB covers every compression pointer's reach that matters and keeps the
 # run fast on two cores.
-if ! "$lab" -- "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=8192 -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
-        "$probe/corpus" "$top/fuzz/corpus"; then
-    echo "ci-sanitize: the fuzzer found an input that breaks the decoder:" >&2
-    ls -l "$findings" >&2
-    echo "Add it as a row of tst_dnscodec's tables and fix the decoder." >&2
-    exit 1
-fi
+fuzz decoder "$build/fuzz/decoder/fuzz_dnsdecoder" "$decoder_seconds" \
+    "Add it as a row of tst_dnscodec's tables and fix the decoder." "$top/fuzz/corpus"
+for reader in "${readers[@]}"; do
+    fuzz "$reader" "$build/fuzz/readers/fuzz_$reader" "$reader_seconds" \
+        "Add it as a row of the reader's test table and fix the reader." "$top/fuzz/$reader"
+done

@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     # the isolated lab: namespaces and real peers
     util-linux iproute2 python3 nsd unbound nginx-light
+    # the lab build's refusal outside the lab, watched for network calls
+    strace
     # the lab's certificate authority and the trust store it joins
     openssl ca-certificates
     # the man page check (groff, preconv)

@@ -1,5 +1,7 @@
 #include "advice.h"
 
+#include "safetext.h"
+
 namespace {
 
 enum class Kind { Error, Warning, Info, Message };
@@ -225,7 +227,9 @@ QString text(const QString &code, const QStringList &args)
         if (c == QLatin1Char('%') && i + 1 < pattern.size() && pattern.at(i + 1).isDigit()) {
             const int n = pattern.at(i + 1).digitValue();
             if (n >= 1 && n <= args.size()) {
-                result += args.at(n - 1);
+                // A value may come from outside (a redirect's target, a
+                // name from DNS): nothing in it may hide or rewrite the row.
+                result += SafeText::forDisplay(args.at(n - 1));
                 ++i;
                 continue;
             }

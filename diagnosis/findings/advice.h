@@ -16,7 +16,9 @@
 namespace Advice {
 
 // The text for code with %1, %2, ... filled from args in order (plain
-// substitution); a code the catalogue lacks gives an empty string.
+// substitution, each value with its control and invisible characters
+// escaped: SafeText::forDisplay); a code the catalogue lacks gives an empty
+// string.
 QString text(const QString &code, const QStringList &args = {});
 
 // True when the catalogue has code.

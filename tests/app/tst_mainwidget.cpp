@@ -204,9 +204,13 @@ void TestMainWidget::logLineIsStampedPlainText()
     QVERIFY(QMetaObject::invokeMethod(&w, "log", Q_ARG(QString, QStringLiteral("first %1 and %2"))));
     QVERIFY(QMetaObject::invokeMethod(&w, "log", Q_ARG(QString, markup)));
     QVERIFY(QMetaObject::invokeMethod(&w, "log", Q_ARG(QString, QStringLiteral("dump:\nline two"))));
+    // What a server sent, with a terminal sequence, a carriage return and a
+    // right-to-left override in it: shown escaped, as orvena-check writes it.
+    QVERIFY(QMetaObject::invokeMethod(&w, "log", Q_ARG(QString, QStringLiteral("Sending HTTP request to /\x1b[2J\r\u202Ex..."))));
 
     const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines[4].endsWith(QStringLiteral("] Sending HTTP request to /\\u{001B}[2J\\u{000D}\\u{202E}x...")), qPrintable(lines[4]));
     for (int i : {0, 1, 2})
         QVERIFY2(stampedLine.match(lines[i]).hasMatch(), qPrintable(lines[i]));
     QVERIFY(lines[0].endsWith(QStringLiteral("] first %1 and %2")));

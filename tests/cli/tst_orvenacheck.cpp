@@ -5,10 +5,13 @@
 #include "checkprocess.h"
 #include "checkscenarios.h"
 #include "domaininput.h"
+#include "nginxlab.h"
 #include "labworld.h"
+#include "safetext.h"
 #include "scenariolab.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -95,6 +98,7 @@ private slots:
     void textOutput();
     void logOutputs_data();
     void logOutputs();
+    void serverTextNeverRaw();
     void jobsAgreeWithOneByOne();
     void jobsRunAtOnceAndKeepOrder();
     void interrupt_data();
@@ -160,6 +164,22 @@ void TestOrvenaCheck::usageErrors_data()
     QTest::newRow("bad ones among good ones")
         << QStringList{QStringLiteral("good.test"), QStringLiteral("a..b"), QStringLiteral("free.test"), QStringLiteral("localhost")}
         << (refused(QStringLiteral("a..b")) + refused(QStringLiteral("localhost")));
+
+    // Read as the window reads it (a leading byte order mark is a character
+    // like any other), and quoted safely: invisible and control characters
+    // escaped, a long text cut.
+    auto quoted = [](const QString &typed) {
+        QStringList lines;
+        for (const QString &line : DomainInput::parse(typed).message().split(QLatin1Char('\n')))
+            lines += QStringLiteral("orvena-check: ") + DomainInput::shown(typed) + QStringLiteral(": ") + line;
+        return lines;
+    };
+    const QString bom = QChar(0xFEFF) + QStringLiteral("good.test");
+    QTest::newRow("leading byte order mark") << QStringList{bom} << quoted(bom);
+    const QString terminalTitle = QStringLiteral("good\x1b]0;owned\x07.test");
+    QTest::newRow("escape sequence") << QStringList{terminalTitle} << quoted(terminalTitle);
+    const QString long10k = QString(10 * 1024, QLatin1Char('a')) + QStringLiteral(".test");
+    QTest::newRow("10 kB") << QStringList{long10k} << quoted(long10k);
 }
 
 void TestOrvenaCheck::usageErrors()
@@ -179,6 +199,9 @@ void TestOrvenaCheck::usageErrors()
             QVERIFY2(at < lines.size(), qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(message, run.errText())));
         }
         QVERIFY2(!run.errText().contains(QStringLiteral("Running test for")), qPrintable(run.errText()));
+        for (const QChar c : run.errText())
+            QVERIFY2(c >= QLatin1Char(' ') || c == QLatin1Char('\n'), qPrintable(QStringLiteral("raw U+%1 in:\n%2").arg(c.unicode(), 4, 16, QLatin1Char('0')).arg(SafeText::forDisplayLines(run.errText()))));
+        QVERIFY2(run.errText().size() < 4096, qPrintable(run.errText().left(200)));
     }
 }
 
@@ -372,6 +395,63 @@ void TestOrvenaCheck::logOutputs()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), expected);
     }
+}
+
+void TestOrvenaCheck::serverTextNeverRaw()
+{
+    // Two sites where nothing listens get scripted servers for a while: one
+    // redirects to its own path, the other to an address no browser opens,
+    // each Location carrying ESC (a terminal title sequence), BEL, CR and
+    // NUL. Whatever Qt keeps of them, the text output and the log file
+    // show none raw; --json keeps the value, escaped as JSON escapes it.
+    const QByteArray hostile = QByteArray("\x1b]0;owned\x07\x1b[2J\rX", 17) + QByteArray(1, '\0') + "Y";
+    const QByteArray loopLocation = "/loop" + hostile;
+    const QByteArray ftpLocation = "ftp://files.test/" + hostile;
+    auto reply = [](const QByteArray &location) {
+        return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    };
+    ScriptedHttpServer loop(NginxLab::site(QStringLiteral("noweb.test")).address);
+    loop.replyWith(reply(loopLocation));
+    ScriptedHttpServer ftp(NginxLab::site(QStringLiteral("refused.test")).address);
+    ftp.replyWith(reply(ftpLocation));
+    QVERIFY(loop.start());
+    QVERIFY(ftp.start());
+
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("check.log"));
+    const CheckRun text = CheckProcess::run({QStringLiteral("--log"), logPath, QStringLiteral("noweb.test"),
+                                             QStringLiteral("refused.test")});
+    const CheckRun json = CheckProcess::run(quietJson + QStringList{QStringLiteral("refused.test")});
+    QVERIFY2(ftp.connectionCount() >= 2 && loop.connectionCount() >= 1, qPrintable(text.describe()));
+    loop.stop();
+    ftp.stop();
+
+    QFile logFile(logPath);
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QByteArray log = logFile.readAll();
+    const QList<QPair<QString, QByteArray>> outputs{{QStringLiteral("stdout"), text.out},
+                                                    {QStringLiteral("stderr"), text.err},
+                                                    {QStringLiteral("log file"), log}};
+    for (const auto &[name, bytes] : outputs) {
+        for (const char c : bytes) {
+            QVERIFY2(uchar(c) >= 0x20 || c == '\n', qPrintable(QStringLiteral("raw byte 0x%1 in the %2:\n%3")
+                                                                  .arg(uchar(c), 2, 16, QLatin1Char('0'))
+                                                                  .arg(name, SafeText::forDisplayLines(QString::fromUtf8(bytes)))));
+        }
+        const QString decoded = QString::fromUtf8(bytes);
+        for (const QChar c : decoded)
+            QVERIFY2(!SafeText::isHidden(c.unicode()) || c == QLatin1Char('\n'), qPrintable(name));
+    }
+    // The values are there, escaped: the row and the log name the target.
+    QVERIFY2(text.outText().contains(QStringLiteral("ftp://files.test/\\u{001B}]0;owned\\u{0007}")), qPrintable(text.outText()));
+    QVERIFY2(QString::fromUtf8(log).contains(QStringLiteral("Sending HTTP request to /loop\\u{001B}]0;owned\\u{0007}")),
+             log.constData());
+    QVERIFY2(QString::fromUtf8(log).contains(QStringLiteral("- Redirect to an unsupported address: ftp://files.test/\\u{001B}")),
+             log.constData());
+    // JSON: the fact as it came (as far as the header carried it), escaped by JSON.
+    QVERIFY2(json.out.contains("ftp://files.test/\\u001b]0;owned\\u0007"), json.out.constData());
+    for (const char c : json.out)
+        QVERIFY2(uchar(c) >= 0x20 || c == '\n', json.out.constData());
 }
 
 void TestOrvenaCheck::jobsAgreeWithOneByOne()

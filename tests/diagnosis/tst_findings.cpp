@@ -18,6 +18,7 @@ class TestFindings : public QObject
 private slots:
     void catalogueIsWhole();
     void substitutionIsPlain();
+    void outsideValuesEscapedInRows();
     void findingTakesCatalogueSeverity_data();
     void findingTakesCatalogueSeverity();
     void reportRows();
@@ -25,6 +26,10 @@ private slots:
     void infoDoesNotSpoilTheVerdict();
     void inputMessages_data();
     void inputMessages();
+    void hostAsABrowserReadsIt_data();
+    void hostAsABrowserReadsIt();
+    void refusalsNameWhatTheyRefuse_data();
+    void refusalsNameWhatTheyRefuse();
 };
 
 void TestFindings::catalogueIsWhole()
@@ -49,6 +54,18 @@ void TestFindings::substitutionIsPlain()
     QCOMPARE(Advice::text(QStringLiteral("a-foreign"), {QStringLiteral("%2 and %1")}),
              Advice::text(QStringLiteral("a-foreign")).replace(QStringLiteral("%1"), QStringLiteral("%2 and %1")));
     QVERIFY(Advice::text(QStringLiteral("a-foreign")).contains(QStringLiteral("%1")));
+}
+
+void TestFindings::outsideValuesEscapedInRows()
+{
+    // A redirect's target as a server sent it: the row shows it escaped, the
+    // facts (orvena-check's JSON) keep it as it came.
+    const QString location = QStringLiteral("ftp://x.test/\x1b]0;owned\x07\u202E");
+    const Finding f = Advice::finding(QStringLiteral("http-redirect-unsupported"), {{QStringLiteral("location"), location}},
+                                      {location});
+    QCOMPARE(f.advice, Advice::text(QStringLiteral("http-redirect-unsupported"))
+                           .replace(QStringLiteral("%1"), QStringLiteral("ftp://x.test/\\u{001B}]0;owned\\u{0007}\\u{202E}")));
+    QCOMPARE(f.facts.value(QStringLiteral("location")).toString(), location);
 }
 
 void TestFindings::findingTakesCatalogueSeverity_data()
@@ -156,6 +173,104 @@ void TestFindings::inputMessages()
         QCOMPARE(input.message(), Advice::text(QStringLiteral("input-invalid")) + QLatin1Char('\n')
                                       + Advice::text(problem, {argument}));
     }
+}
+
+void TestFindings::hostAsABrowserReadsIt_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("host");      // empty: refused
+    QTest::addColumn<QString>("problem");
+
+    const QString ip = QStringLiteral("input-ip-address");
+    // A backslash ends the authority of an http(s) address, and the user
+    // info ends at the last "@" before it: the browser opens evil.test.
+    QTest::newRow("backslash before @") << "http://evil.test\\@good.test/" << "evil.test" << "";
+    QTest::newRow("backslash before @, https") << "https://evil.test\\@good.test/x" << "evil.test" << "";
+    QTest::newRow("backslash, no scheme") << "evil.test\\@good.test" << "evil.test" << "";
+    QTest::newRow("backslash as the path") << "http://example.ru\\index.php" << "example.ru" << "";
+    QTest::newRow("@ in the path") << "http://example.ru/a@b.ru" << "example.ru" << "";
+    QTest::newRow("@ in the query") << "example.ru?to=a@b.ru" << "example.ru" << "";
+    QTest::newRow("last @ of the user info") << "http://a@b@example.ru/" << "example.ru" << "";
+    // IPv4 in every form a browser takes, after the mapping of digits.
+    QTest::newRow("two parts") << "127.1" << "" << ip;
+    QTest::newRow("hexadecimal part") << "0x7f.0.0.1" << "" << ip;
+    QTest::newRow("octal part") << "0177.0.0.1" << "" << ip;
+    QTest::newRow("three-digit parts") << "123.456" << "" << ip;
+    QTest::newRow("one number") << "2130706433" << "" << ip;
+    QTest::newRow("fullwidth digits") << QString::fromUtf8("１２７.０.０.１") << "" << ip;
+    QTest::newRow("fullwidth digits and dots") << QString::fromUtf8("１２７．０．０．１") << "" << ip;
+    QTest::newRow("mathematical digits") << QString::fromUtf8("\U0001D7CF\U0001D7D0.\U0001D7CF") << "" << ip;
+    QTest::newRow("capital 0X") << "0X7F.1" << "" << ip;
+    QTest::newRow("number after a name") << "example.123" << "" << ip;
+    QTest::newRow("trailing dot after a number") << "127.1." << "" << ip;
+    QTest::newRow("with scheme, port and path") << "http://0x7f000001:8080/x" << "" << ip;
+    // Ordinary names stay as they were.
+    QTest::newRow("plain") << "example.ru" << "example.ru" << "";
+    QTest::newRow("digits inside a name") << "1-2-3.example-site.ru" << "1-2-3.example-site.ru" << "";
+    QTest::newRow("digits before a name") << "123.example.ru" << "123.example.ru" << "";
+    QTest::newRow("hexadecimal-looking name") << "0x7f.example" << "0x7f.example" << "";
+    QTest::newRow("hex letters beyond f") << "a.0xg" << "a.0xg" << "";
+    QTest::newRow("IDN") << QString::fromUtf8("https://ёлка.рф/каталог") << "xn--80atc1g.xn--p1ai" << "";
+    QTest::newRow("user, port, fragment") << "http://user:secret@shop.example.ru:8443/#top" << "shop.example.ru" << "";
+}
+
+void TestFindings::hostAsABrowserReadsIt()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    QFETCH(QString, problem);
+
+    const DomainInput input = DomainInput::parse(typed);
+    QCOMPARE(input.host, host);
+    QCOMPARE(input.problem, problem);
+}
+
+void TestFindings::refusalsNameWhatTheyRefuse_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");   // the window's box, orvena-check's lines
+    QTest::addColumn<QString>("shown");     // the typed text as a message quotes it
+
+    const auto invalid = [](const QString &code, const QString &argument = QString()) {
+        return Advice::text(QStringLiteral("input-invalid")) + QLatin1Char('\n') + Advice::text(code, {argument});
+    };
+    const auto character = [&](const char *name) { return invalid(QStringLiteral("input-bad-character"), QString::fromLatin1(name)); };
+    const QString tenKilobytes = QString(10 * 1024, QLatin1Char('a')) + QStringLiteral(".ru");
+
+    QTest::newRow("carriage return") << "a\rb.ru" << character("U+000D CARRIAGE RETURN") << "a\\u{000D}b.ru";
+    QTest::newRow("escape") << "a\x1b[31mb.ru" << character("U+001B ESCAPE") << "a\\u{001B}[31mb.ru";
+    QTest::newRow("zero width space") << QString::fromUtf8("exa\u200Bmple.ru") << character("U+200B ZERO WIDTH SPACE")
+                                      << "exa\\u{200B}mple.ru";
+    QTest::newRow("leading byte order mark")
+        << QChar(0xFEFF) + QStringLiteral("example.ru") << character("U+FEFF ZERO WIDTH NO-BREAK SPACE") << "\\u{FEFF}example.ru";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("ur.\u202Eelpmaxe") << character("U+202E RIGHT-TO-LEFT OVERRIDE")
+                                            << "ur.\\u{202E}elpmaxe";
+    QTest::newRow("C1 control without a name") << QString::fromUtf8("a\u0091b.ru") << character("U+0091") << "a\\u{0091}b.ru";
+    QTest::newRow("10 kB") << tenKilobytes << invalid(QStringLiteral("input-too-long"))
+                           << QString(DomainInput::maxShownCharacters, QLatin1Char('a')) + QChar(0x2026);
+    QTest::newRow("10 kB of one CJK letter each")
+        << [] { QString s; for (int i = 0; i < 10 * 1024; ++i) s += QChar(0x4E00 + i); return s + QStringLiteral(".ru"); }()
+        << invalid(QStringLiteral("input-too-long"))
+        << [] { QString s; for (int i = 0; i < DomainInput::maxShownCharacters; ++i) s += QChar(0x4E00 + i); return s + QChar(0x2026); }();
+    // Up to the longest name a text is quoted whole, one character more and it is cut.
+    QTest::newRow("253 characters") << QString(253, QLatin1Char('a')) << invalid(QStringLiteral("input-one-label"))
+                                    << QString(253, QLatin1Char('a'));
+    QTest::newRow("254 characters") << QString(254, QLatin1Char('a')) << invalid(QStringLiteral("input-one-label"))
+                                    << QString(DomainInput::maxShownCharacters, QLatin1Char('a')) + QChar(0x2026);
+    // A visible character is named as itself, as before.
+    QTest::newRow("underscore") << "my_site.ru" << character("_") << "my_site.ru";
+    QTest::newRow("symbol outside the BMP") << QString::fromUtf8("😀.ru") << invalid(QStringLiteral("input-bad-character"), QString::fromUtf8("😀"))
+                                            << QString::fromUtf8("😀.ru");
+}
+
+void TestFindings::refusalsNameWhatTheyRefuse()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+
+    QCOMPARE(DomainInput::parse(typed).message(), message);
+    QCOMPARE(DomainInput::shown(typed), shown);
 }
 
 QTEST_APPLESS_MAIN(TestFindings)

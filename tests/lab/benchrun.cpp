@@ -11,6 +11,7 @@
 // Only inside the lab (tests/lab/lab-run); scripts/bench-lab.sh runs it.
 
 #include "dns.h"
+#include "labguard.h"
 #include "labworld.h"
 #include "nginxlab.h"
 #include "tester.h"
@@ -376,6 +377,7 @@ void printRow(const QString &what, const Cost &c)
 
 int main(int argc, char *argv[])
 {
+    ORVENA_LAB_GUARD();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int runs = 5;

@@ -17,6 +17,7 @@
 // Only inside the lab (tests/lab/lab-run --trust); scripts/bench-latency.sh runs it.
 
 #include "dns.h"
+#include "labguard.h"
 #include "labworld.h"
 #include "nginxlab.h"
 #include "shadowaddress.h"
@@ -732,6 +733,7 @@ qint64 median(QList<qint64> values)
 
 int main(int argc, char *argv[])
 {
+    ORVENA_LAB_GUARD();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QList<int> delays{0, 15, 30};

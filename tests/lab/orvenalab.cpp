@@ -9,6 +9,7 @@
 // loopback addresses and port 53, 43, 80 and 443, and trusts the lab's
 // certificate authority in the namespace's private trust store.
 
+#include "labguard.h"
 #include "scenariolab.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,7 @@ void say(const QString &text)
 
 int main(int argc, char *argv[])
 {
+    ORVENA_LAB_GUARD();
     QCoreApplication app(argc, argv);
 
     QStringList args = app.arguments().mid(1);

@@ -1,0 +1,64 @@
+// libFuzzer entry: any byte string as the hosts file. Every mapping found
+// names one of the names asked for, from an address-like first field, on a
+// line of the file.
+
+#include "hostsfile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// One scratch file per fuzzing process, rewritten for every input.
+QString scratchPath()
+{
+    static const QString path = QDir(QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm") : QDir::tempPath())
+                                    .filePath(QStringLiteral("orvena-fuzz-hosts-%1").arg(getpid()));
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QFile file(scratchPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    file.write(bytes);
+    file.close();
+
+    const QStringList names{QStringLiteral("example.test"), QStringLiteral("www.example.test."), QStringLiteral("a"),
+                            QStringLiteral("localhost")};
+    bool readable = false;
+    const QList<HostsFile::Entry> found = HostsFile::find(scratchPath(), names, &readable);
+    check(readable);
+    const int lines = int(bytes.count('\n')) + 1;
+    int lastLine = 0;
+    for (const HostsFile::Entry &entry : found) {
+        check(!entry.address.isEmpty() && !entry.name.isEmpty());
+        check(entry.line >= 1 && entry.line <= lines && entry.line >= lastLine);
+        lastLine = entry.line;
+        QString name = entry.name.toLower();
+        if (name.endsWith(QLatin1Char('.')))
+            name.chop(1);
+        check(name == QLatin1String("example.test") || name == QLatin1String("www.example.test")
+              || name == QLatin1String("a") || name == QLatin1String("localhost"));
+        check(!entry.address.contains(QLatin1Char('#')) && !entry.name.contains(QLatin1Char('#')));
+    }
+    return 0;
+}
