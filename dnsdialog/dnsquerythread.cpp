@@ -23,8 +23,14 @@ DnsQueryThread::DnsQueryThread(QObject *parent)
 
 DnsQueryThread::~DnsQueryThread()
 {
-    requestInterruption();
+    stop();
     wait();
+}
+
+void DnsQueryThread::stop()
+{
+    requestInterruption();
+    stopSource->requestStop();
 }
 
 QString DnsQueryThread::hostingNameServer()
@@ -38,6 +44,7 @@ bool DnsQueryThread::ask(Server which, const DnsQuestion &asked)
         return false;
     server = which;
     question = asked;
+    stopSource = std::make_unique<StopSource>();
     start();
     return true;
 }
@@ -56,6 +63,7 @@ void DnsQueryThread::run()
     connect(&dns, &Dns::error, this, [&](const QString &text) { lastError = text; }, Qt::DirectConnection);
     // The dialog shows a server's error code instead of an empty tree.
     dns.returnErrorReplies = true;
+    dns.setStopToken(stopSource->token());
 
     QString address;
     switch (server) {

@@ -6,12 +6,15 @@
 
 #include "dnsqueryresult.h"
 #include "dnsquestion.h"
+#include "stoptoken.h"
+
+#include <memory>
 
 // One query of the DNS records dialog, run off the GUI thread: the server's
 // address is found (a host-name lookup for the hosting provider's server),
 // the blocking resolver asked, and the outcome handed back as a value by
-// resolved(). requestInterruption() ends the resolver's waits within one
-// slice (100 ms); the system's host-name lookups are not interruptible.
+// resolved(). stop() ends the resolver's waits at once (its stop token);
+// the system's host-name lookups are not interruptible.
 class DnsQueryThread : public QThread
 {
     Q_OBJECT
@@ -26,6 +29,8 @@ public:
 
     // Starts one query; false (and nothing sent) while another one runs.
     bool ask(Server server, const DnsQuestion &question);
+    // Stops the query under way; it ends with a stopped result.
+    void stop();
 
     // Host name of the hosting provider's primary name server (build-time setting).
     static QString hostingNameServer();
@@ -43,6 +48,8 @@ private:
     // Written only by ask(), before the thread starts.
     Server server = Server::Provider;
     DnsQuestion question;
+    // A fresh one for every query (a stopped source stays stopped).
+    std::unique_ptr<StopSource> stopSource = std::make_unique<StopSource>();
 };
 
 #endif

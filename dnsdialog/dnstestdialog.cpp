@@ -172,9 +172,9 @@ void DnsTestDialog::on_stopPushButton_clicked()
 {
     if (!querying)
         return;
-    // The resolver's waits end within one slice; the button stays until then
-    // (a second press changes nothing) and hands the focus back to "Получить".
-    query->requestInterruption();
+    // The resolver's waits end at once; the button stays until then (a
+    // second press changes nothing) and hands the focus back to "Получить".
+    query->stop();
     ui->responseCodeLabel->setText(QStringLiteral("Останавливаю запрос…"));
 }
 
