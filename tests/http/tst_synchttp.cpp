@@ -303,13 +303,14 @@ void TestSyncHttp::endlessBodyIsCut()
 
     Outcome got;
     qint64 bodyRead = -1;
+    // Ended by the cut, not by the 15 s bound.
     QVERIFY(inWorker([&] {
         SyncHTTP http;
         http.setHost(host);
         http.blockingGet(QStringLiteral("/"));
         got = outcomeOf(http);
         bodyRead = http.bodyBytesRead();
-    }));
+    }, SyncHTTP::timeoutMs / 2));
     QVERIFY2(!got.failed, qPrintable(got.error));
     QCOMPARE(got.status, status);
     QCOMPARE(got.failure, SyncHTTP::Failure::None);

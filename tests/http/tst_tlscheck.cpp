@@ -7,6 +7,7 @@
 
 #include "httpsfindings.h"
 #include "labworld.h"
+#include "replywait.h"
 #include "scriptedhttpserver.h"
 #include "stoptoken.h"
 #include "tlscheck.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostInfo>
+#include <QSslKey>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTcpServer>
@@ -113,6 +115,87 @@ private:
     std::atomic<bool> ready{false};
 };
 
+// Hands out accepted descriptors as they are, for a QSslSocket to take.
+class DescriptorServer : public QTcpServer
+{
+public:
+    QList<qintptr> accepted;
+
+protected:
+    void incomingConnection(qintptr descriptor) override { accepted << descriptor; }
+};
+
+// A TLS peer with a site's valid certificate that answers every request
+// with a header and then a chunked body without end, for as long as the
+// client reads. Own thread, blocking calls.
+class EndlessBodyServer : public QThread
+{
+public:
+    EndlessBodyServer(const QHostAddress &address, quint16 port) : address(address), port(port) {}
+    ~EndlessBodyServer() override
+    {
+        requestInterruption();
+        wait();
+    }
+    bool startListening(const QString &certificateFile, const QString &keyFile)
+    {
+        chain = QSslCertificate::fromPath(certificateFile, QSsl::Pem);
+        QFile keyData(keyFile);
+        if (chain.isEmpty() || !keyData.open(QIODevice::ReadOnly))
+            return false;
+        key = QSslKey(keyData.readAll(), QSsl::Ec);
+        if (key.isNull())
+            return false;
+        start();
+        return QTest::qWaitFor([this] { return ready.load() || isFinished(); }, 5000) && ready.load();
+    }
+    qint64 bodyBytesSent() const { return sent.load(); }
+
+protected:
+    void run() override
+    {
+        DescriptorServer server;
+        if (!server.listen(address, port))
+            return;
+        ready = true;
+        const QByteArray piece(16 * 1024, 'x');
+        const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        while (!isInterruptionRequested()) {
+            if (server.accepted.isEmpty() && !server.waitForNewConnection(50))
+                continue;
+            if (server.accepted.isEmpty())
+                continue;
+            QSslSocket socket;
+            if (!socket.setSocketDescriptor(server.accepted.takeFirst()))
+                continue;
+            socket.setLocalCertificateChain(chain);
+            socket.setPrivateKey(key);
+            socket.startServerEncryption();
+            if (!socket.waitForEncrypted(5000))
+                continue;
+            QByteArray request;
+            while (!request.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+                request += socket.readAll();
+            socket.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+            while (!isInterruptionRequested() && socket.state() == QAbstractSocket::ConnectedState) {
+                socket.write(chunk);
+                sent += piece.size();
+                while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState
+                       && !isInterruptionRequested())
+                    socket.waitForBytesWritten(100);
+            }
+        }
+    }
+
+private:
+    const QHostAddress address;
+    const quint16 port;
+    QList<QSslCertificate> chain;
+    QSslKey key;
+    std::atomic<bool> ready{false};
+    std::atomic<qint64> sent{0};
+};
+
 } // namespace
 
 class TestTlsCheck : public QObject
@@ -133,6 +216,7 @@ private slots:
     void freshHandshakeEveryCheck();
     void expiryWarning_data();
     void expiryWarning();
+    void endlessBodyIsCut();
     void stopDuringHandshake();
     void silentServerHitsBound();
 
@@ -489,6 +573,28 @@ void TestTlsCheck::expiryWarning()
                                    + HttpsFindings::rowDate(valid.expiry)
                                    + QStringLiteral(" (через %1 дн.). Продлите его заранее.").arg(days)});
     }
+}
+
+void TestTlsCheck::endlessBodyIsCut()
+{
+    // secure.test's own certificate on another port of its address: the
+    // handshake is valid, and the body never ends. The check reads up to
+    // the bound, keeps the status and ends there.
+    EndlessBodyServer endless(TlsLab::site(QStringLiteral("secure.test")).address, 8444);
+    QVERIFY(endless.startListening(tls.certificateFile(QStringLiteral("secure.test")),
+                                   tls.keyFile(QStringLiteral("secure.test"))));
+    TlsCheckResult got;
+    // Ended by the cut, not by the 15 s bound.
+    QVERIFY(inWorker([&] {
+        TlsCheck check;
+        got = check.check(QUrl(QStringLiteral("https://secure.test:8444/")));
+    }, TlsCheck::timeoutMs / 2));
+    QVERIFY2(got.certificateValid(), qPrintable(got.errorText));
+    QCOMPARE(got.header.statusCode(), 200);
+    QCOMPARE(got.failure, SyncHTTP::Failure::None);
+    QVERIFY(got.problems.isEmpty());
+    QCOMPARE(got.bodyBytesRead, maxBodyBytes);
+    QVERIFY2(endless.bodyBytesSent() > maxBodyBytes, qPrintable(QString::number(endless.bodyBytesSent())));
 }
 
 void TestTlsCheck::stopDuringHandshake()

@@ -331,6 +331,16 @@ QSslCertificate TlsLab::leafCertificate(const QString &host) const
     return chain.isEmpty() ? QSslCertificate() : chain.first();
 }
 
+QString TlsLab::certificateFile(const QString &host) const
+{
+    return dir.filePath(QStringLiteral("certs/%1.crt").arg(host));
+}
+
+QString TlsLab::keyFile(const QString &host) const
+{
+    return dir.filePath(QStringLiteral("certs/%1.key").arg(host));
+}
+
 QSslCertificate TlsLab::rootCertificate() const
 {
     const QList<QSslCertificate> root = QSslCertificate::fromPath(dir.filePath(QStringLiteral("certs/root.pem")), QSsl::Pem);

@@ -53,6 +53,11 @@ public:
     QSslCertificate leafCertificate(const QString &host) const;
     // The lab's root authority of this start.
     QSslCertificate rootCertificate() const;
+    // The files a TLS site's server uses: its certificate chain as sent
+    // (PEM, leaf first) and its private key (PEM, EC), for a peer of a
+    // test's own that presents a site's valid certificate.
+    QString certificateFile(const QString &host) const;
+    QString keyFile(const QString &host) const;
 
     // Requests nginx has logged, one "host address \"request line\" status
     // https" line each ($https is "on" over TLS, empty otherwise).
