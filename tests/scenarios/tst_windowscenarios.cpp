@@ -300,8 +300,12 @@ void TestWindowScenarios::closingDuringTlsHandshakeIsQuick()
     child<QLineEdit>(*w, "domainLineEdit")->setText(QStringLiteral("to-slowtls.test"));
     QTest::mouseClick(child<QPushButton>(*w, "testDomainPushButton"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(lab.silentTlsPeer().connectionCount() > before, runTimeoutMs);
-    QVERIFY(child<QTextBrowser>(*w, "textBrowser")->toPlainText().contains(
-        QStringLiteral("Sending HTTP request to https://slowtls.test/...")));
+    // The web check runs beside the earlier phases, but its lines reach the
+    // window after theirs (the log reads phase by phase) and as queued
+    // events: on a loaded machine the peer counts the connection first.
+    QTRY_VERIFY_WITH_TIMEOUT(child<QTextBrowser>(*w, "textBrowser")->toPlainText().contains(
+                                 QStringLiteral("Sending HTTP request to https://slowtls.test/...")),
+                             runTimeoutMs);
     // Well inside the handshake's wait.
     QTest::qWait(300);
     QVERIFY(w->findChild<Tester *>()->isRunning());

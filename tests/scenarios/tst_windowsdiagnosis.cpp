@@ -1,8 +1,8 @@
-// Whole diagnoses of the README's demo domains as a pure client of a lab
-// world started outside this program (orvena-lab), so that the Windows
-// build runs them under Wine against the daemons of the Linux side. The
-// cases are the lab's table (labscenarios.h), those it marks as run on
-// Windows; it runs on Linux too, so a change of the diagnosis shows on both
+// Whole diagnoses of the lab's cases as a pure client of a lab world started
+// outside this program (orvena-lab), so that the Windows build runs them
+// under Wine against the daemons of the Linux side. The cases are the lab's
+// table (labscenarios.h), all but those that say why Windows does not run
+// them; it runs on Linux too, so a change of the diagnosis shows on both
 // sides at once. Run it as
 //   tests/lab/lab-run -- orvena-lab -- tst_windowsdiagnosis
 // (or, for Windows, with scripts/windows/wine-test as the command).

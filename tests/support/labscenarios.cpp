@@ -47,8 +47,6 @@ const QString backendWords = QStringLiteral(
     "its texts carry the TLS backend's own words for the failed handshake (OpenSSL here, Schannel on Windows)");
 const QString windowsHosts = QStringLiteral(
     "the diagnosis reads /etc/hosts; a Windows program reads the hosts file under System32\\drivers\\etc");
-const QString notOnWine = QStringLiteral(
-    "not in the Windows build's set (the README's demo domains and the TLS sites whose rows carry no date): not yet run under Wine");
 
 } // namespace
 
@@ -143,12 +141,9 @@ QList<Case> cases(const LabFacts &facts)
         c.lines = lines;
         c.lacksFacts = lacking;
         lacking = false;
-        c.notRunBy[F::Windows] = notOnWine;
         table << c;
         return table.last();
     };
-    // The Windows build runs the cases marked so; the others say why not.
-    const auto onWindows = [](Case &c) { c.notRunBy.remove(F::Windows); };
 
     const QString httpsToo = line("+ HTTPS works too");
     // A plain-http chain that ends in 200, then the one look at https.
@@ -176,16 +171,15 @@ QList<Case> cases(const LabFacts &facts)
                                  line("+ NS records at ISP DNS are up to date")};
 
     // Healthy, and a host inside a zone.
-    onWindows(add("good.test: healthy", "good.test", O::Healthy, {},
-                  QStringList{line("Running test for good.test")} + nsUpToDate + healthyFrom(QStringLiteral("good.test"), "127.0.80.1")
-                      + QStringList{line("Site at 127.0.80.1 answers 200")}));
+    add("good.test: healthy", "good.test", O::Healthy, {},
+        QStringList{line("Running test for good.test")} + nsUpToDate + healthyFrom(QStringLiteral("good.test"), "127.0.80.1")
+            + QStringList{line("Site at 127.0.80.1 answers 200")});
     {
         Case &c = add("www.good.test: a host inside the zone", "www.good.test", O::Healthy, {},
                       QStringList{line("Running test for www.good.test"), line("www.good.test belongs to good.test, adjusting query")}
                           + nsUpToDate + healthyFrom(QStringLiteral("good.test"), "127.0.80.1"));
         c.typed = QStringLiteral("http://www.good.test/index.html");
         c.zone = QStringLiteral("good.test");
-        onWindows(c);
     }
 
     // The ISP's cache (prepared by ScenarioLab::prepareStaleViews(), and by orvena-lab).
@@ -198,17 +192,16 @@ QList<Case> cases(const LabFacts &facts)
                                   line("+ A record at ISP DNS is up to date")}
                           + httpOk);
         c.ispCopy = IspCopy{QStringLiteral("ns-cache-stale"), QStringLiteral("NS"), 3600, QStringLiteral("NS")};
-        onWindows(c);
     }
-    onWindows(add("stale-a.test: old A record at the ISP", "stale-a.test", O::Problems,
-                  {expiring(warning("a-cache-stale")),
-                   info("site-new-address-answers", {QStringLiteral("127.0.80.18"), QStringLiteral("200"), QStringLiteral("127.0.80.1")})},
-                  QStringList{line("+ NS records at ISP DNS are up to date"), line("Recursive A lookup result:\n*"),
-                              line("Provider A lookup result:\n*"), line("- Old version of A record is cached at ISP DNS"),
-                              line("\nRecursive:\n*"), line("- ISP DNS will keep the old A records for *"),
-                              line("+ A record IP(127.0.80.18) belongs to Orvena")}
-                      + httpOk
-                      + QStringList{line("Site at 127.0.80.18 answers 200"), line("Site at 127.0.80.1 answers 200")}));
+    add("stale-a.test: old A record at the ISP", "stale-a.test", O::Problems,
+        {expiring(warning("a-cache-stale")),
+         info("site-new-address-answers", {QStringLiteral("127.0.80.18"), QStringLiteral("200"), QStringLiteral("127.0.80.1")})},
+        QStringList{line("+ NS records at ISP DNS are up to date"), line("Recursive A lookup result:\n*"),
+                    line("Provider A lookup result:\n*"), line("- Old version of A record is cached at ISP DNS"),
+                    line("\nRecursive:\n*"), line("- ISP DNS will keep the old A records for *"),
+                    line("+ A record IP(127.0.80.18) belongs to Orvena")}
+            + httpOk
+            + QStringList{line("Site at 127.0.80.18 answers 200"), line("Site at 127.0.80.1 answers 200")});
     // The ISP still remembers that the name did not exist, so even the web
     // request (whose name the system resolver looks up there) finds no host.
     {
@@ -224,7 +217,6 @@ QList<Case> cases(const LabFacts &facts)
                        line("Site at 127.0.80.1 answers 200")});
         // NXDOMAIN: min(SOA TTL 86400, MINIMUM 3600).
         c.ispCopy = IspCopy{QStringLiteral("ns-cache-stale"), QStringLiteral("NS"), 3600, QStringLiteral("negative")};
-        onWindows(c);
     }
 
     // What only the customer's computer can see.
@@ -280,46 +272,46 @@ QList<Case> cases(const LabFacts &facts)
         .ispCopy = IspCopy{QStringLiteral("aaaa-cache-stale"), QStringLiteral("AAAA"), 3600, QStringLiteral("AAAA")};
 
     // The hosting network, and the A and CNAME records.
-    onWindows(add("mixed-ns.test: one foreign name server", "mixed-ns.test", O::Problems,
-                  {warning("ns-foreign", {QStringLiteral("ns.foreign.test")}), warning("ns-elsewhere")},
-                  QStringList{line("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
-                              line("- ns.foreign.test(127.0.20.1) NS server IP does not belong to Orvena")}
-                      + webOk));
-    onWindows(add("elsewhere.test: everything at another provider", "elsewhere.test", O::Problems,
-                  {warning("ns-foreign", {QStringLiteral("ns.foreign.test")}), warning("ns-elsewhere"),
-                   warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")},
-                  QStringList{line("+ NS records at ISP DNS are up to date"),
-                              line("- ns.foreign.test(127.0.20.1) NS server IP does not belong to Orvena"),
-                              line("+ A record at ISP DNS is up to date"), line("- A record IP(127.0.90.1) does not belong to Orvena")}
-                      + httpOk));
+    add("mixed-ns.test: one foreign name server", "mixed-ns.test", O::Problems,
+        {warning("ns-foreign", {QStringLiteral("ns.foreign.test")}), warning("ns-elsewhere")},
+        QStringList{line("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
+                    line("- ns.foreign.test(127.0.20.1) NS server IP does not belong to Orvena")}
+            + webOk);
+    add("elsewhere.test: everything at another provider", "elsewhere.test", O::Problems,
+        {warning("ns-foreign", {QStringLiteral("ns.foreign.test")}), warning("ns-elsewhere"),
+         warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")},
+        QStringList{line("+ NS records at ISP DNS are up to date"),
+                    line("- ns.foreign.test(127.0.20.1) NS server IP does not belong to Orvena"),
+                    line("+ A record at ISP DNS is up to date"), line("- A record IP(127.0.90.1) does not belong to Orvena")}
+            + httpOk);
     add("badns.test: a name server that does not resolve", "badns.test", O::Problems,
         {warning("ns-foreign", {QStringLiteral("ns.missing.test")}), warning("ns-elsewhere")},
         QStringList{line("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
                     line("- ns.missing.test NS server name does not resolve to an IP address")}
             + httpOk);
-    onWindows(add("foreign-a.test: site address elsewhere", "foreign-a.test", O::Problems,
-                  {warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")},
-                  QStringList{line("+ ns2.orvena.ru(127.0.10.2) NS server IP belongs to Orvena"),
-                              line("- A record IP(127.0.90.1) does not belong to Orvena")}
-                      + httpOk));
-    onWindows(add("multi-a.test: two A records", "multi-a.test", O::Problems, {warning("a-many")},
-                  QStringList{line("+ A record at ISP DNS is up to date"), line("+ A record IP(127.0.80.1) belongs to Orvena"),
-                              line("+ A record IP(127.0.80.18) belongs to Orvena"), line("- more than one A record is present")}
-                      + httpOk));
-    onWindows(add("www.cname.test: a CNAME beside the two A records behind it", "www.cname.test", O::Problems,
-                  {warning("a-many"), warning("a-and-cname")},
-                  QStringList{line("Running test for www.cname.test"), line("+ NS records at ISP DNS are up to date"),
-                              line("+ A record IP(127.0.80.1) belongs to Orvena"), line("+ A record IP(127.0.80.18) belongs to Orvena"),
-                              line("- more than one A record is present"), line("- both A and CNAME found")}
-                      + httpOk));
+    add("foreign-a.test: site address elsewhere", "foreign-a.test", O::Problems,
+        {warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")},
+        QStringList{line("+ ns2.orvena.ru(127.0.10.2) NS server IP belongs to Orvena"),
+                    line("- A record IP(127.0.90.1) does not belong to Orvena")}
+            + httpOk);
+    add("multi-a.test: two A records", "multi-a.test", O::Problems, {warning("a-many")},
+        QStringList{line("+ A record at ISP DNS is up to date"), line("+ A record IP(127.0.80.1) belongs to Orvena"),
+                    line("+ A record IP(127.0.80.18) belongs to Orvena"), line("- more than one A record is present")}
+            + httpOk);
+    add("www.cname.test: a CNAME beside the two A records behind it", "www.cname.test", O::Problems,
+        {warning("a-many"), warning("a-and-cname")},
+        QStringList{line("Running test for www.cname.test"), line("+ NS records at ISP DNS are up to date"),
+                    line("+ A record IP(127.0.80.1) belongs to Orvena"), line("+ A record IP(127.0.80.18) belongs to Orvena"),
+                    line("- more than one A record is present"), line("- both A and CNAME found")}
+            + httpOk);
     add("www.twocname.test: two CNAME records", "www.twocname.test", O::Problems,
         {warning("cname-many"), error("http-host-not-found", {QStringLiteral("www.twocname.test")})},
         {line("- more than one CNAME record is present"), noStatus});
     // No address: the web check still runs and fails without a status.
-    onWindows(add("noaddr.test: no address record", "noaddr.test", O::Problems,
-                  {error("no-address"), error("http-host-not-found", {QStringLiteral("noaddr.test")})},
-                  {line("+ A record at ISP DNS is up to date"), line("- no A or CNAME records found"), line("Sending HTTP request..."),
-                   noStatus}));
+    add("noaddr.test: no address record", "noaddr.test", O::Problems,
+        {error("no-address"), error("http-host-not-found", {QStringLiteral("noaddr.test")})},
+        {line("+ A record at ISP DNS is up to date"), line("- no A or CNAME records found"), line("Sending HTTP request..."),
+         noStatus});
     add("glueless.test: a referral without glue", "glueless.test", O::Healthy, {},
         {line("+ dns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"), line("+ A record IP(127.0.80.2) belongs to Orvena"),
          line("+ HTTP Response code is 301 Moved Permanently"), httpsToo});
@@ -363,13 +355,13 @@ QList<Case> cases(const LabFacts &facts)
 
     // The web server's answer: every redirect a browser follows (as a PHP
     // header('Location: ...') sends it).
-    onWindows(add("redirect301.test: 301 then 200", "redirect301.test", O::Healthy, {},
-                  {line("Sending HTTP request..."), line("+ HTTP Response code is 301 Moved Permanently"),
-                   line("Sending HTTP request to http://redirect301.test/home..."), line("HTTP request finished in *"),
-                   line("+ HTTP Response code is 200 Ok"), line("Sending HTTP request to https://redirect301.test/..."), httpsToo}));
-    onWindows(add("redirect302.test: 302 then 200", "redirect302.test", O::Healthy, {},
-                  {line("Sending HTTP request..."), line("+ HTTP Response code is 302 Found"),
-                   line("Sending HTTP request to http://redirect302.test/home..."), line("+ HTTP Response code is 200 Ok"), httpsToo}));
+    add("redirect301.test: 301 then 200", "redirect301.test", O::Healthy, {},
+        {line("Sending HTTP request..."), line("+ HTTP Response code is 301 Moved Permanently"),
+         line("Sending HTTP request to http://redirect301.test/home..."), line("HTTP request finished in *"),
+         line("+ HTTP Response code is 200 Ok"), line("Sending HTTP request to https://redirect301.test/..."), httpsToo});
+    add("redirect302.test: 302 then 200", "redirect302.test", O::Healthy, {},
+        {line("Sending HTTP request..."), line("+ HTTP Response code is 302 Found"),
+         line("Sending HTTP request to http://redirect302.test/home..."), line("+ HTTP Response code is 200 Ok"), httpsToo});
     add("redirect303.test: 303 then 200", "redirect303.test", O::Healthy, {},
         {line("+ HTTP Response code is 303 See Other"), line("Sending HTTP request to http://redirect303.test/home..."),
          line("+ HTTP Response code is 200 Ok"), httpsToo});
@@ -419,15 +411,15 @@ QList<Case> cases(const LabFacts &facts)
     add("to-port.test: redirect to a port that refuses", "to-port.test", O::Problems,
         {error("http-refused", {QStringLiteral("to-port.test:8081")})},
         {line("Sending HTTP request to http://to-port.test:8081/..."), failed, noStatus});
-    onWindows(add("nolocation.test: 301 without Location", "nolocation.test", O::Problems, {error("http-no-location")},
-                  {line("+ HTTP Response code is 301 Moved Permanently"), line("No 'Location' header - giving up"),
-                   line("- HTTP Response code is 301")}));
+    add("nolocation.test: 301 without Location", "nolocation.test", O::Problems, {error("http-no-location")},
+        {line("+ HTTP Response code is 301 Moved Permanently"), line("No 'Location' header - giving up"),
+         line("- HTTP Response code is 301")});
     {
         QStringList loop{line("Sending HTTP request..."), line("+ HTTP Response code is 301 Moved Permanently")};
         for (int i = 0; i < 10; ++i)
             loop << line("Sending HTTP request to http://loop.test/...");
         loop << line("Max redirection depth is reached - giving up") << line("- HTTP Response code is 301");
-        onWindows(add("loop.test: endless redirects, ten followed", "loop.test", O::Problems, {error("http-redirect-loop")}, loop));
+        add("loop.test: endless redirects, ten followed", "loop.test", O::Problems, {error("http-redirect-loop")}, loop);
     }
     add("chain9.test: nine redirects then 200", "chain9.test", O::Healthy, {},
         {line("Sending HTTP request to http://chain9.test/9..."), line("+ HTTP Response code is 200 Ok"), httpsToo});
@@ -444,9 +436,9 @@ QList<Case> cases(const LabFacts &facts)
     add("to-refused.test: redirect to a host that refuses", "to-refused.test", O::Problems,
         {error("http-refused", {QStringLiteral("refused.test")})},
         {line("Sending HTTP request to http://refused.test/..."), failed, noStatus});
-    onWindows(add("noweb.test: no web server at the address", "noweb.test", O::Problems,
-                  {error("http-refused", {QStringLiteral("noweb.test")})},
-                  {line("+ A record IP(127.0.80.251) belongs to Orvena"), line("Sending HTTP request..."), failed, noStatus}));
+    add("noweb.test: no web server at the address", "noweb.test", O::Problems,
+        {error("http-refused", {QStringLiteral("noweb.test")})},
+        {line("+ A record IP(127.0.80.251) belongs to Orvena"), line("Sending HTTP request..."), failed, noStatus});
     {
         Case &c = add("silent.test: a web server that never answers", "silent.test", O::Problems,
                       {error("http-timeout", {QStringLiteral("silent.test")})},
@@ -486,24 +478,24 @@ QList<Case> cases(const LabFacts &facts)
         {error("tls-not-yet-valid", {QStringLiteral("notyet.test"), rowDate(start("notyet.test"))})},
         followUp("notyet.test", QStringLiteral("- HTTPS certificate of notyet.test is not valid before ") + isoDate(start("notyet.test"))))
         .notRunBy[F::Windows] = datedRows;
-    onWindows(add("wrongname.test: issued for another name", "wrongname.test", O::Problems,
-                  {error("tls-name-mismatch", {QStringLiteral("wrongname.test"), QStringLiteral("other-name.test, www.other-name.test")})},
-                  followUp("wrongname.test", line("- HTTPS certificate of wrongname.test is issued for other-name.test, www.other-name.test"))));
-    onWindows(add("selfsigned.test: self-signed", "selfsigned.test", O::Problems,
-                  {error("tls-untrusted", {QStringLiteral("selfsigned.test")})},
-                  followUp("selfsigned.test",
-                           line("- HTTPS certificate of selfsigned.test is not issued by a trusted authority (self-signed)"))));
+    add("wrongname.test: issued for another name", "wrongname.test", O::Problems,
+        {error("tls-name-mismatch", {QStringLiteral("wrongname.test"), QStringLiteral("other-name.test, www.other-name.test")})},
+        followUp("wrongname.test", line("- HTTPS certificate of wrongname.test is issued for other-name.test, www.other-name.test")));
+    add("selfsigned.test: self-signed", "selfsigned.test", O::Problems,
+        {error("tls-untrusted", {QStringLiteral("selfsigned.test")})},
+        followUp("selfsigned.test",
+                 line("- HTTPS certificate of selfsigned.test is not issued by a trusted authority (self-signed)")));
     add("selfsigned-leaf.test: self-signed, its key may not sign certificates", "selfsigned-leaf.test", O::Problems,
         {error("tls-untrusted", {QStringLiteral("selfsigned-leaf.test")})},
         followUp("selfsigned-leaf.test",
                  line("- HTTPS certificate of selfsigned-leaf.test is not issued by a trusted authority (self-signed)")));
-    onWindows(add("unknownca.test: an unknown authority", "unknownca.test", O::Problems,
-                  {error("tls-untrusted", {QStringLiteral("unknownca.test")})},
-                  followUp("unknownca.test",
-                           line("- HTTPS certificate of unknownca.test is not issued by a trusted authority (Unknown Lab Issuing CA)"))));
-    onWindows(add("nochain.test: the intermediate is missing", "nochain.test", O::Problems,
-                  {error("tls-chain-incomplete", {QStringLiteral("nochain.test")})},
-                  followUp("nochain.test", line("- HTTPS certificate chain of nochain.test is incomplete"))));
+    add("unknownca.test: an unknown authority", "unknownca.test", O::Problems,
+        {error("tls-untrusted", {QStringLiteral("unknownca.test")})},
+        followUp("unknownca.test",
+                 line("- HTTPS certificate of unknownca.test is not issued by a trusted authority (Unknown Lab Issuing CA)")));
+    add("nochain.test: the intermediate is missing", "nochain.test", O::Problems,
+        {error("tls-chain-incomplete", {QStringLiteral("nochain.test")})},
+        followUp("nochain.test", line("- HTTPS certificate chain of nochain.test is incomplete")));
     add("expiring.test: expires in 5 days", "expiring.test", O::Problems,
         {warning("tls-expiring", {QStringLiteral("expiring.test"), rowDate(expiry("expiring.test")), QStringLiteral("5")})},
         followUp("expiring.test", validUntil("expiring.test")) + QStringList{httpsToo})
@@ -514,8 +506,8 @@ QList<Case> cases(const LabFacts &facts)
             followUp("tls10.test", QStringLiteral("- TLS handshake with tls10.test failed: ") + words))
             .notRunBy[F::Windows] = backendWords;
     }
-    onWindows(add("httponly.test: plain http only, 443 refused", "httponly.test", O::Problems, {warning("https-missing")},
-                  followUp("httponly.test", line("- HTTPS is not set up"))));
+    add("httponly.test: plain http only, 443 refused", "httponly.test", O::Problems, {warning("https-missing")},
+        followUp("httponly.test", line("- HTTPS is not set up")));
     add("tohttps.test: http moves to https, valid", "tohttps.test", O::Healthy, {},
         {line("+ HTTP Response code is 301 Moved Permanently"), line("Sending HTTP request to https://tohttps.test/..."),
          line("HTTP request finished in *"), validUntil("tohttps.test"), line("+ HTTP Response code is 200 Ok")})
@@ -541,9 +533,9 @@ QList<Case> cases(const LabFacts &facts)
         c.earlyEnd = QLatin1String(code);
         return c;
     };
-    onWindows(early("free.test: not delegated", "free.test", "not-delegated", line("domain is not delegated")));
-    onWindows(early("lame.test: servers do not serve the zone", "lame.test", "zone-no-answer",
-                    line("Recursive NS lookup failed though domain is delegated")));
+    early("free.test: not delegated", "free.test", "not-delegated", line("domain is not delegated"));
+    early("lame.test: servers do not serve the zone", "lame.test", "zone-no-answer",
+          line("Recursive NS lookup failed though domain is delegated"));
 
     // What is typed is what is checked.
     {
