@@ -1,4 +1,4 @@
-// The scenario domains through both front ends: typed in the main window, as
+// The lab's cases (labscenarios.h) through both front ends: typed in the main window, as
 // a customer does, and given to orvena-check --json. Both must find the same:
 // the same findings (severity, code, advice, facts) in the same order, the
 // same verdict, the same zone, and the window's message box text as the
@@ -6,9 +6,9 @@
 
 #include "advice.h"
 #include "checkprocess.h"
-#include "checkscenarios.h"
 #include "dns.h"
 #include "finding.h"
+#include "labscenarios.h"
 #include "labworld.h"
 #include "mainwidget.h"
 #include "scenariolab.h"
@@ -53,8 +53,6 @@ QStringList withoutClock(QStringList lines)
 
 } // namespace
 
-Q_DECLARE_METATYPE(CheckScenario::Outcome)
-
 class TestCheckWindow : public QObject
 {
     Q_OBJECT
@@ -85,16 +83,17 @@ void TestCheckWindow::cleanupTestCase()
 
 void TestCheckWindow::sameFindings_data()
 {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<CheckScenario::Outcome>("outcome");
-    for (const CheckScenario &s : checkScenarios())
-        QTest::newRow(s.name) << s.typed << s.outcome;
+    QTest::addColumn<LabScenarios::Case>("c");
+    for (const LabScenarios::Case &c : LabScenarios::casesFor(LabScenarios::FrontEnd::Check))
+        QTest::newRow(qPrintable(c.name)) << c;
 }
 
 void TestCheckWindow::sameFindings()
 {
-    QFETCH(QString, typed);
-    QFETCH(CheckScenario::Outcome, outcome);
+    QFETCH(LabScenarios::Case, c);
+    const QString &typed = c.typed;
+    using Outcome = LabScenarios::Outcome;
+    const Outcome outcome = c.outcome;
 
     // The window, as a customer drives it.
     MainWidget w;
@@ -115,7 +114,7 @@ void TestCheckWindow::sameFindings()
         field->setText(typed);
     QTest::keyClick(field, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(ended && tester->isFinished(), runTimeoutMs);
-    if (outcome == CheckScenario::Outcome::Undiagnosed)
+    if (outcome == Outcome::Undiagnosed)
         QTRY_VERIFY_WITH_TIMEOUT(catcher.count >= 1, runTimeoutMs);
     QCoreApplication::processEvents();
     const DiagnosisResult window = tester->lastResult();
@@ -154,16 +153,19 @@ void TestCheckWindow::sameFindings()
         }
         QCOMPARE(cliFacts, windowFacts);
     }
+    // Both found what the table says, about the zone it names.
+    QCOMPARE(LabScenarios::codes(window.findings), c.codes());
+    QCOMPARE(window.checkedZone, c.zone);
     QCOMPARE(cli.value(QStringLiteral("ok")).toBool(), window.ok);
     QCOMPARE(cli.value(QStringLiteral("checked")).toString(), window.checkedZone);
     QCOMPARE(cli.value(QStringLiteral("error")).toString(), window.error);
 
     switch (outcome) {
-    case CheckScenario::Outcome::Healthy:
+    case Outcome::Healthy:
         QVERIFY(window.findings.isEmpty());
         QCOMPARE(cli.value(QStringLiteral("verdict")).toString(), windowVerdict);
         break;
-    case CheckScenario::Outcome::Problems:
+    case Outcome::Problems:
         QVERIFY(!window.findings.isEmpty());
         QCOMPARE(cli.value(QStringLiteral("verdict")).toString(), windowVerdict);
         // What the report shows is the advice the program prints.
@@ -172,8 +174,8 @@ void TestCheckWindow::sameFindings()
                 QVERIFY2(windowReport.contains(line), qPrintable(line + QStringLiteral("\n--- report ---\n") + windowReport));
         }
         break;
-    case CheckScenario::Outcome::Undiagnosed:
-        QVERIFY(!window.error.isEmpty());
+    case Outcome::Undiagnosed:
+        QCOMPARE(window.error, Advice::text(c.earlyEnd));
         QCOMPARE(catcher.text, cli.value(QStringLiteral("error")).toString());
         break;
     }

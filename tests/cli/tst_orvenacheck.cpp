@@ -2,9 +2,10 @@
 // statuses, the three outputs (text, --json against the schema, the stamped
 // log), concurrent runs against one by one, and stopping on a signal.
 
+#include "advice.h"
 #include "checkprocess.h"
-#include "checkscenarios.h"
 #include "domaininput.h"
+#include "labscenarios.h"
 #include "nginxlab.h"
 #include "labworld.h"
 #include "safetext.h"
@@ -247,9 +248,11 @@ void TestOrvenaCheck::exitCodes()
 
 void TestOrvenaCheck::jsonMatchesSchema()
 {
+    // Every case of the lab's table that orvena-check runs, in one run.
+    const QList<LabScenarios::Case> cases = LabScenarios::casesFor(LabScenarios::FrontEnd::Check);
     QStringList domains;
-    for (const CheckScenario &s : checkScenarios())
-        domains += s.typed;
+    for (const LabScenarios::Case &c : cases)
+        domains += c.typed;
     const CheckRun run = CheckProcess::run(QStringList{QStringLiteral("--json"), QStringLiteral("--jobs"), QStringLiteral("8")} + domains);
     QVERIFY2(run.exitCode == 2, qPrintable(run.describe()));
     const QString errors = CheckProcess::schemaErrors(run.out);
@@ -257,21 +260,33 @@ void TestOrvenaCheck::jsonMatchesSchema()
 
     const QJsonArray document = run.json();
     QCOMPARE(document.size(), domains.size());
-    const QList<CheckScenario> scenarios = checkScenarios();
     for (int i = 0; i < document.size(); ++i) {
         const QJsonObject domain = document.at(i).toObject();
-        const CheckScenario &s = scenarios.at(i);
-        QCOMPARE(domain.value(QStringLiteral("domain")).toString(), s.typed);
-        const bool undiagnosed = s.outcome == CheckScenario::Outcome::Undiagnosed;
-        QVERIFY2(domain.value(QStringLiteral("error")).isNull() != undiagnosed, s.name);
-        QVERIFY2(domain.value(QStringLiteral("ok")).toBool() == (s.outcome == CheckScenario::Outcome::Healthy), s.name);
-        QVERIFY2(domain.value(QStringLiteral("findings")).toArray().isEmpty() == (s.outcome == CheckScenario::Outcome::Healthy), s.name);
+        const LabScenarios::Case &c = cases.at(i);
+        const QByteArray nameText = c.name.toUtf8();
+        const char *name = nameText.constData();
+        QCOMPARE(domain.value(QStringLiteral("domain")).toString(), c.typed);
+        const bool undiagnosed = c.outcome == LabScenarios::Outcome::Undiagnosed;
+        QVERIFY2(domain.value(QStringLiteral("error")).isNull() != undiagnosed, name);
+        if (undiagnosed)
+            QCOMPARE(domain.value(QStringLiteral("error")).toString(), Advice::text(c.earlyEnd));
+        QVERIFY2(domain.value(QStringLiteral("ok")).toBool() == (c.outcome == LabScenarios::Outcome::Healthy), name);
+        QVERIFY2(domain.value(QStringLiteral("findings")).toArray().isEmpty() == (c.outcome == LabScenarios::Outcome::Healthy), name);
+        // The findings, in order, and the zone they are about (a host
+        // inside a zone: the zone).
+        QStringList codes;
+        for (const QJsonValue &value : domain.value(QStringLiteral("findings")).toArray()) {
+            const QJsonObject finding = value.toObject();
+            codes += finding.value(QStringLiteral("severity")).toString() + QLatin1Char(' ')
+                     + finding.value(QStringLiteral("code")).toString();
+        }
+        QVERIFY2(codes == c.codes(), qPrintable(c.name + QStringLiteral(": ") + codes.join(QStringLiteral(", "))));
+        QVERIFY2(domain.value(QStringLiteral("checked")).toString() == c.zone, name);
         // The log starts as the window's does.
         const QJsonArray log = domain.value(QStringLiteral("log")).toArray();
-        QVERIFY2(!log.isEmpty() && log.first().toObject().value(QStringLiteral("line")).toString().startsWith(QStringLiteral("Running test for ")), s.name);
+        QVERIFY2(!log.isEmpty() && log.first().toObject().value(QStringLiteral("line")).toString()
+                                       == QStringLiteral("Running test for ") + c.domain, name);
     }
-    // A host inside a zone: the zone is what was checked.
-    QCOMPARE(document.at(1).toObject().value(QStringLiteral("checked")).toString(), QStringLiteral("good.test"));
 }
 
 void TestOrvenaCheck::schemaCheckerRejects_data()

@@ -7,6 +7,7 @@
 #include "cacheexpiry.h"
 #include "dns.h"
 #include "dnsreplybuilder.h"
+#include "labscenarios.h"
 #include "scenariolab.h"
 #include "scripteddnsserver.h"
 #include "tester.h"
@@ -31,40 +32,6 @@ QString warning(const QString &code, const QStringList &args = {})
 QString errorRow(const QString &code, const QStringList &args = {})
 {
     return QStringLiteral("error: ") + Advice::text(code, args).toHtmlEscaped();
-}
-
-QString info(const QString &code, const QStringList &args = {})
-{
-    return QStringLiteral("info: ") + Advice::text(code, args).toHtmlEscaped();
-}
-
-// A cache warning row with the sentence on when the ISP's copy expires: any
-// clock time and duration here (cacheExpiry checks them against the TTLs).
-const QString expiryMark = QStringLiteral("{expiry}");
-QString expiring(const QString &row) { return row + expiryMark; }
-
-// True when got matches want, expiryMark standing for the cache-expiry sentence.
-bool rowMatches(const QString &got, const QString &want)
-{
-    if (!want.contains(expiryMark))
-        return got == want;
-    QString sentence = QRegularExpression::escape(
-        QLatin1Char(' ') + Advice::text(QStringLiteral("cache-expiry"), {QStringLiteral("XCLOCKX"), QStringLiteral("XDURATIONX")}));
-    sentence.replace(QStringLiteral("XCLOCKX"), QStringLiteral("\\d\\d:\\d\\d")).replace(QStringLiteral("XDURATIONX"), QStringLiteral("[^()]+"));
-    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(want).replace(QRegularExpression::escape(expiryMark), sentence)
-                                     + QLatin1Char('$'));
-    return pattern.match(got).hasMatch();
-}
-
-bool rowsMatch(const QStringList &got, const QStringList &want)
-{
-    if (got.size() != want.size())
-        return false;
-    for (int i = 0; i < got.size(); ++i) {
-        if (!rowMatches(got[i], want[i]))
-            return false;
-    }
-    return true;
 }
 
 const QString whoisMessage = QString::fromUtf8("Таймаут при попытке соединения с WHOIS сервером. Возможно Вы не подключены к интернету. Или удаленный сервер не отвечает.");
@@ -148,15 +115,10 @@ QStringList ownLines(const QStringList &log)
     return own;
 }
 
-// A certificate's date as the log gives it (ISO 8601, UTC) and as a row
-// does (DD.MM.YYYY, local time).
+// A certificate's date as the log gives it (ISO 8601, UTC).
 QString isoDate(const QDateTime &date)
 {
     return date.toUTC().toString(Qt::ISODate);
-}
-QString rowDate(const QDateTime &date)
-{
-    return date.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 // Qt's words for a failed handshake with host, as a check from a worker
@@ -173,11 +135,6 @@ QString handshakeError(const QString &host)
 // A plain-http chain that ends in 200 is followed by one look at https.
 const QString httpsToo = QStringLiteral("+ HTTPS works too");
 
-const QStringList httpOk = {QStringLiteral("Sending HTTP request..."),
-                            QStringLiteral("HTTP request finished in *"),
-                            QStringLiteral("+ HTTP Response code is 200 Ok"),
-                            httpsToo};
-
 } // namespace
 
 class TestDiagnosis : public QObject
@@ -187,15 +144,10 @@ class TestDiagnosis : public QObject
 private slots:
     void initTestCase();
     void healthyDomainReadsLineForLine();
-    void scenarios_data();
-    void scenarios();
-    void cacheExpiry_data();
-    void cacheExpiry();
-    void httpsSites_data();
-    void httpsSites();
+    // The lab's cases (labscenarios.h) the worker runs.
+    void cases_data();
+    void cases();
     void httpsChainNeedsNoSecondLook();
-    void fatalEnds_data();
-    void fatalEnds();
     void hostInsideZoneDiagnosesTheZone();
     void sameForeignAddressTwice();
     void aaaaLookupWithoutAnswer();
@@ -211,6 +163,9 @@ private slots:
     void cleanupTestCase();
 
 private:
+    void checkIspCopy(const LabScenarios::IspCopy &copy, const Run &run, const QDateTime &asked, const QDateTime &before,
+                      const QDateTime &after);
+
     ScenarioLab lab;
 };
 
@@ -270,383 +225,91 @@ void TestDiagnosis::healthyDomainReadsLineForLine()
     QCOMPARE(run.result, QString::fromUtf8("Проблем не выявлено"));
 }
 
-void TestDiagnosis::scenarios_data()
+void TestDiagnosis::cases_data()
 {
-    QTest::addColumn<QString>("domain");
-    QTest::addColumn<QStringList>("lines");  // in this order, among the others
-    QTest::addColumn<QStringList>("rows");   // exactly these, in this order
+    QTest::addColumn<LabScenarios::Case>("c");
+    // The lab's facts the table's texts need: the certificates and the
+    // signed zone's key made at its start, Qt's words for a failed handshake.
+    TlsLab &tls = lab.tls();
+    LabScenarios::LabFacts facts;
+    facts.certificateExpiry = [&tls](const QString &host) { return tls.leafCertificate(host).expiryDate(); };
+    facts.certificateStart = [&tls](const QString &host) { return tls.leafCertificate(host).effectiveDate(); };
+    facts.handshakeError = handshakeError;
+    facts.dsKeyTag = [this](const QString &zone) {
+        return lab.world().signedZoneDs(zone).split(QRegularExpression(QStringLiteral("\\s+"))).value(4);
+    };
+    const QString tls10 = handshakeError(QStringLiteral("tls10.test"));
+    QVERIFY2(tls10.contains(QStringLiteral("protocol version")), qPrintable(tls10));
+    for (const LabScenarios::Case &c : LabScenarios::casesFor(LabScenarios::FrontEnd::Worker, facts))
+        QTest::newRow(qPrintable(c.name)) << c;
+}
 
-    QTest::newRow("stale NS at the ISP") << "stale-ns.test"
-        << QStringList{QStringLiteral("- Old version of NS records is cached at ISP DNS"),
-                       QStringLiteral("\nRecursive:\n*"),
-                       QStringLiteral("- ISP DNS will keep the old NS records for *"),
-                       QStringLiteral("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
-                       QStringLiteral("+ A record at ISP DNS is up to date")}
-        + httpOk
-        << QStringList{expiring(warning("ns-cache-stale"))};
-    QTest::newRow("stale A at the ISP") << "stale-a.test"
-        << QStringList{QStringLiteral("+ NS records at ISP DNS are up to date"),
-                       QStringLiteral("- Old version of A record is cached at ISP DNS"),
-                       QStringLiteral("\nRecursive:\n*"),
-                       QStringLiteral("- ISP DNS will keep the old A records for *"),
-                       QStringLiteral("+ A record IP(127.0.80.18) belongs to Orvena")}
-        + httpOk
-        + QStringList{QStringLiteral("Site at 127.0.80.18 answers 200"), QStringLiteral("Site at 127.0.80.1 answers 200")}
-        << QStringList{expiring(warning("a-cache-stale")),
-                       info("site-new-address-answers", {QStringLiteral("127.0.80.18"), QStringLiteral("200"), QStringLiteral("127.0.80.1")})};
-    QTest::newRow("registered after the ISP cached its absence") << "late.test"
-        << QStringList{QStringLiteral("- Old version of NS records is cached at ISP DNS"),
-                       QStringLiteral("- ISP DNS will keep the old negative records for *"),
-                       QStringLiteral("- Old version of A record is cached at ISP DNS"),
-                       QStringLiteral("- ISP DNS will keep the old negative records for *"),
-                       QStringLiteral("- HTTP request failed: *"),
-                       QStringLiteral("- HTTP Response code is 0"),
-                       QStringLiteral("Site at 127.0.80.1 answers 200")}
-        << QStringList{expiring(warning("ns-cache-stale")), expiring(warning("a-cache-stale")),
-                       errorRow("http-host-not-found", {QStringLiteral("late.test")})};
+void TestDiagnosis::cases()
+{
+    QFETCH(LabScenarios::Case, c);
 
-    // What only the customer's computer can see.
-    QTest::newRow("moved, the old A still at the ISP, the new address answers") << "moved.test"
-        << QStringList{QStringLiteral("+ NS records at ISP DNS are up to date"),
-                       QStringLiteral("- Old version of A record is cached at ISP DNS"),
-                       QStringLiteral("\nRecursive:\n*"),
-                       QStringLiteral("- ISP DNS will keep the old A records for *"),
-                       QStringLiteral("+ A record IP(127.0.84.2) belongs to Orvena")}
-        + httpOk
-        + QStringList{QStringLiteral("Site at 127.0.84.2 answers 200"), QStringLiteral("Site at 127.0.84.1 answers 200")}
-        << QStringList{expiring(warning("a-cache-stale")),
-                       info("site-new-address-answers", {QStringLiteral("127.0.84.2"), QStringLiteral("200"), QStringLiteral("127.0.84.1")})};
-    QTest::newRow("moved, the new address does not answer") << "moved-dead.test"
-        << QStringList{QStringLiteral("- Old version of A record is cached at ISP DNS"),
-                       QStringLiteral("- ISP DNS will keep the old A records for *"),
-                       QStringLiteral("+ A record IP(127.0.84.4) belongs to Orvena")}
-        + httpOk
-        + QStringList{QStringLiteral("Site at 127.0.84.4: Connection refused"), QStringLiteral("Site at 127.0.84.3 answers 200")}
-        << QStringList{expiring(warning("a-cache-stale")),
-                       errorRow("site-new-address-fails", {QStringLiteral("127.0.84.4"), QStringLiteral("Connection refused"),
-                                                           QStringLiteral("127.0.84.3")})};
-    QTest::newRow("A added after the ISP cached its absence") << "added-a.test"
-        << QStringList{QStringLiteral("+ NS records at ISP DNS are up to date"),
-                       QStringLiteral("- Old version of A record is cached at ISP DNS"),
-                       QStringLiteral("- ISP DNS will keep the old negative records for *"),
-                       QStringLiteral("+ A record IP(127.0.84.5) belongs to Orvena"),
-                       QStringLiteral("- HTTP request failed: *"),
-                       QStringLiteral("Site at 127.0.84.5 answers 200")}
-        << QStringList{expiring(warning("a-cache-stale")),
-                       errorRow("http-host-not-found", {QStringLiteral("added-a.test")})};
-    QTest::newRow("a hosts-file line") << "hosts.test"
-        << QStringList{QStringLiteral("+ A record at ISP DNS is up to date"),
-                       QStringLiteral("- hosts file /etc/hosts maps hosts.test to 127.0.84.7"),
-                       QStringLiteral("- hosts file /etc/hosts maps www.hosts.test to 127.0.84.7"),
-                       QStringLiteral("+ A record IP(127.0.84.6) belongs to Orvena")}
-        + httpOk + QStringList{QStringLiteral("Site at 127.0.84.6 answers 200")}
-        << QStringList{warning("hosts-file-entry", {QStringLiteral("/etc/hosts"), QStringLiteral("hosts.test"), QStringLiteral("127.0.84.7")})};
-    QTest::newRow("two A records, one without a web server") << "half-web.test"
-        << QStringList{QStringLiteral("+ A record IP(127.0.84.8) belongs to Orvena"),
-                       QStringLiteral("+ A record IP(127.0.84.9) belongs to Orvena"),
-                       QStringLiteral("- more than one A record is present"),
-                       QStringLiteral("Site at 127.0.84.8 answers 200"),
-                       QStringLiteral("Site at 127.0.84.9: Connection refused")}
-        << QStringList{warning("a-many"), errorRow("site-address-fails", {QStringLiteral("127.0.84.9")})};
-    QTest::newRow("AAAA in the hosting network") << "aaaa.test"
-        << QStringList{QStringLiteral("+ A record at ISP DNS is up to date"),
-                       QStringLiteral("Recursive AAAA lookup result:\n*"),
-                       QStringLiteral("Provider AAAA lookup result:\n*"),
-                       QStringLiteral("+ AAAA record at ISP DNS is up to date"),
-                       QStringLiteral("+ A record IP(127.0.84.10) belongs to Orvena"),
-                       QStringLiteral("+ AAAA record IP(2001:db8:80::10) belongs to Orvena")}
-        + httpOk + QStringList{QStringLiteral("Site at 127.0.84.10 answers 200")}
-        << QStringList{};
-    QTest::newRow("AAAA outside the hosting network") << "foreign-aaaa.test"
-        << QStringList{QStringLiteral("+ AAAA record at ISP DNS is up to date"),
-                       QStringLiteral("+ A record IP(127.0.84.11) belongs to Orvena"),
-                       QStringLiteral("- AAAA record IP(2001:db8:90::11) does not belong to Orvena")}
-        + httpOk
-        << QStringList{warning("aaaa-foreign", {QStringLiteral("2001:db8:90::11")}), warning("aaaa-elsewhere")};
-    QTest::newRow("old AAAA at the ISP") << "stale-aaaa.test"
-        << QStringList{QStringLiteral("+ A record at ISP DNS is up to date"),
-                       QStringLiteral("- Old version of AAAA record is cached at ISP DNS"),
-                       QStringLiteral("\nRecursive:\n*"),
-                       QStringLiteral("- ISP DNS will keep the old AAAA records for *"),
-                       QStringLiteral("+ AAAA record IP(2001:db8:80::13) belongs to Orvena")}
-        + httpOk
-        << QStringList{expiring(warning("aaaa-cache-stale"))};
-    QTest::newRow("one of two name servers foreign") << "mixed-ns.test"
-        << QStringList{QStringLiteral("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
-                       QStringLiteral("- ns.foreign.test(127.0.20.1) NS server IP does not belong to Orvena"),
-                       QStringLiteral("+ A record IP(127.0.80.1) belongs to Orvena")}
-        + httpOk
-        << QStringList{warning("ns-foreign", {QStringLiteral("ns.foreign.test")}), warning("ns-elsewhere")};
-    QTest::newRow("all name servers and the address foreign") << "elsewhere.test"
-        << QStringList{QStringLiteral("- ns.foreign.test(127.0.20.1) NS server IP does not belong to Orvena"),
-                       QStringLiteral("- A record IP(127.0.90.1) does not belong to Orvena")}
-        + httpOk
-        << QStringList{warning("ns-foreign", {QStringLiteral("ns.foreign.test")}), warning("ns-elsewhere"),
-                       warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")};
-    QTest::newRow("a name server that does not resolve") << "badns.test"
-        << QStringList{QStringLiteral("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
-                       QStringLiteral("- ns.missing.test NS server name does not resolve to an IP address")}
-        + httpOk
-        << QStringList{errorRow("ns-unresolvable", {QStringLiteral("ns.missing.test")})};
-    QTest::newRow("foreign address") << "foreign-a.test"
-        << QStringList{QStringLiteral("- A record IP(127.0.90.1) does not belong to Orvena")} + httpOk
-        << QStringList{warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")};
-    QTest::newRow("two A records") << "multi-a.test"
-        << QStringList{QStringLiteral("+ A record IP(*"), QStringLiteral("+ A record IP(*"),
-                       QStringLiteral("- more than one A record is present")}
-        + httpOk
-        << QStringList{warning("a-many")};
-    QTest::newRow("a CNAME and the two A records behind it") << "www.cname.test"
-        << QStringList{QStringLiteral("Running test for www.cname.test"),
-                       QStringLiteral("+ NS records at ISP DNS are up to date"),
-                       QStringLiteral("+ A record IP(*"), QStringLiteral("+ A record IP(*"),
-                       QStringLiteral("- more than one A record is present"),
-                       QStringLiteral("- both A and CNAME found")}
-        + httpOk
-        << QStringList{warning("a-many"), warning("a-and-cname")};
-    QTest::newRow("two CNAME records") << "www.twocname.test"
-        << QStringList{QStringLiteral("- more than one CNAME record is present"),
-                       QStringLiteral("- HTTP Response code is 0")}
-        << QStringList{warning("cname-many"), errorRow("http-host-not-found", {QStringLiteral("www.twocname.test")})};
-    QTest::newRow("no address record") << "noaddr.test"
-        << QStringList{QStringLiteral("- no A or CNAME records found"),
-                       QStringLiteral("Sending HTTP request..."),
-                       QStringLiteral("- HTTP Response code is 0")}
-        << QStringList{errorRow("no-address"), errorRow("http-host-not-found", {QStringLiteral("noaddr.test")})};
-    QTest::newRow("a referral without glue") << "glueless.test"
-        << QStringList{QStringLiteral("+ dns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
-                       QStringLiteral("+ A record IP(127.0.80.2) belongs to Orvena"),
-                       QStringLiteral("+ HTTP Response code is 301 Moved Permanently"), httpsToo}
-        << QStringList{};
+    QElapsedTimer clock;
+    clock.start();
+    const QDateTime asked = c.ispCopy ? lab.cachedAt(c.domain, c.ispCopy->type) : QDateTime();
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const Run run = diagnose(c.domain);
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    const QString log = run.log.join(QLatin1String("\n|"));
+    QCOMPARE(run.log.value(0), QStringLiteral("Running test for ") + c.domain);
+    QString missing;
+    QVERIFY2(inOrder(run.log, c.lines, &missing), qPrintable(missing + QLatin1String("\n--- log:\n|") + log));
+    QVERIFY2(run.finished, qPrintable(log));
+    QVERIFY2(LabScenarios::reportRowsMatch(run.rows, c.rows),
+             qPrintable(run.rows.join(QLatin1String("\n")) + QLatin1String("\n--- log:\n|") + log));
+    // The findings behind the rows, and the zone they are about.
+    QCOMPARE(LabScenarios::codes(run.data.findings), c.codes());
+    QCOMPARE(run.data.checkedZone, c.zone);
+    // Info rows do not spoil the verdict.
+    QCOMPARE(run.ok, c.outcome == LabScenarios::Outcome::Healthy);
+    if (c.outcome == LabScenarios::Outcome::Healthy)
+        QCOMPARE(run.result, QString::fromUtf8("Проблем не выявлено"));
 
-    // Every name server, each address, and DNSSEC (nsa and nsb.orvena.ru,
-    // each with its own copy of the zone).
-    QTest::newRow("a name server that does not answer") << "ns-silent.test"
-        << QStringList{QStringLiteral("Resolving ns-silent.test IN SOA at nsc.orvena.ru(127.0.11.3)"),
-                       QStringLiteral("- nsc.orvena.ru(127.0.11.3) does not answer"),
-                       QStringLiteral("DNSSEC is not enabled"),
-                       QStringLiteral("+ nsa.orvena.ru(127.0.11.1) NS server IP belongs to Orvena")}
-        + httpOk
-        << QStringList{errorRow("ns-no-answer", {QStringLiteral("nsc.orvena.ru"), QStringLiteral("127.0.11.3")})};
-    QTest::newRow("a name server that refuses the zone") << "ns-refusing.test"
-        << QStringList{QStringLiteral("- nsb.orvena.ru(127.0.11.2) is not authoritative for ns-refusing.test"),
-                       QStringLiteral("DNSSEC is not enabled")}
-        + httpOk
-        << QStringList{errorRow("ns-not-authoritative", {QStringLiteral("nsb.orvena.ru"), QStringLiteral("127.0.11.2"),
-                                                         QStringLiteral("ns-refusing.test")})};
-    const QString serials = QStringLiteral("nsa.orvena.ru=2026121802, nsb.orvena.ru=2026121801");
-    QTest::newRow("an older serial at one server") << "old-serial.test"
-        << QStringList{QStringLiteral("- SOA serial differs: ") + serials, QStringLiteral("DNSSEC is not enabled")}
-        + httpOk
-        << QStringList{warning("soa-serial-differs", {serials})};
-    QTest::newRow("parent and zone name other servers") << "ns-differ.test"
-        << QStringList{QStringLiteral("+ All 2 name server addresses answer with serial 1"),
-                       QStringLiteral("- NS at parent (nsa.orvena.ru, nsb.orvena.ru) differ from NS in zone (nsa.orvena.ru)")}
-        + httpOk
-        << QStringList{warning("ns-parent-differs", {QStringLiteral("nsa.orvena.ru, nsb.orvena.ru"), QStringLiteral("nsa.orvena.ru")})};
-    QTest::newRow("wrong glue") << "wrong-glue.test"
-        << QStringList{QStringLiteral("+ All 2 name server addresses answer with serial 1"),
-                       QStringLiteral("- Glue for ns2.wrong-glue.test is 127.0.11.1 but the zone says 127.0.11.2")}
-        + httpOk
-        << QStringList{warning("glue-differs", {QStringLiteral("ns2.wrong-glue.test"), QStringLiteral("127.0.11.1"),
-                                                QStringLiteral("127.0.11.2")})};
-    QTest::newRow("DS for an unsigned zone") << "ds-unsigned.test"
-        << QStringList{QStringLiteral("Resolving ds-unsigned.test IN DS at ns.tld.lab(127.0.2.1)"),
-                       QStringLiteral("+ All 2 name server addresses answer with serial 1"),
-                       QStringLiteral("- DS at parent but no DNSKEY in zone")}
-        + httpOk
-        << QStringList{errorRow("ds-without-dnskey")};
-    QTest::newRow("a DS that matches no key") << "ds-mismatch.test"
-        << QStringList{QStringLiteral("- DS at parent matches no DNSKEY (DS key tags 60485, DNSKEY key tags 43293)")}
-        + httpOk
-        << QStringList{errorRow("ds-no-match")};
-    // Signed at lab start with a new key: the tag comes from its DS.
-    const QString signedTag = lab.world().signedZoneDs(QStringLiteral("signed.test"))
-                                  .split(QRegularExpression(QStringLiteral("\\s+"))).value(4);
-    QTest::newRow("signed, the DS matches") << "signed.test"
-        << QStringList{QStringLiteral("+ All 2 name server addresses answer with serial 1"),
-                       QStringLiteral("+ DNSSEC: DS matches DNSKEY ") + signedTag}
-        + httpOk
-        << QStringList{};
-
-    // The web server's answer.
-    const QString sent = QStringLiteral("Sending HTTP request to *");
-    QTest::newRow("301 then 200") << "redirect301.test"
-        << QStringList{QStringLiteral("+ HTTP Response code is 301 Moved Permanently"),
-                       QStringLiteral("Sending HTTP request to http://redirect301.test/home..."),
-                       QStringLiteral("HTTP request finished in *"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"), httpsToo}
-        << QStringList{};
-    QTest::newRow("307 then 200") << "redirect307.test"
-        << QStringList{QStringLiteral("+ HTTP Response code is 307 Temporary Redirect"),
-                       sent, QStringLiteral("+ HTTP Response code is 200 Ok"), httpsToo}
-        << QStringList{};
-    // Every redirect a browser follows, as a PHP header('Location: ...') sends it.
-    QTest::newRow("302 then 200") << "redirect302.test"
-        << QStringList{QStringLiteral("+ HTTP Response code is 302 Found"),
-                       QStringLiteral("Sending HTTP request to http://redirect302.test/home..."),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"), httpsToo}
-        << QStringList{};
-    QTest::newRow("303 then 200") << "redirect303.test"
-        << QStringList{QStringLiteral("+ HTTP Response code is 303 See Other"),
-                       QStringLiteral("Sending HTTP request to http://redirect303.test/home..."),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"), httpsToo}
-        << QStringList{};
-    QTest::newRow("308 then 200") << "redirect308.test"
-        << QStringList{QStringLiteral("+ HTTP Response code is 308 Permanent Redirect"),
-                       QStringLiteral("Sending HTTP request to http://redirect308.test/home..."),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"), httpsToo}
-        << QStringList{};
-    QTest::newRow("302, 303, 308 chain then 200") << "mixed-chain.test"
-        << QStringList{QStringLiteral("+ HTTP Response code is 302 Found"),
-                       QStringLiteral("Sending HTTP request to http://mixed-chain.test/step1..."),
-                       QStringLiteral("+ HTTP Response code is 303 See Other"),
-                       QStringLiteral("Sending HTTP request to /step2..."),
-                       QStringLiteral("+ HTTP Response code is 308 Permanent Redirect"),
-                       QStringLiteral("Sending HTTP request to http://mixed-chain.test/home..."),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"), httpsToo}
-        << QStringList{};
-    QTest::newRow("redirect to another port") << "port8080.test"
-        << QStringList{QStringLiteral("Sending HTTP request to http://port8080.test:8080/..."),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"), httpsToo}
-        << QStringList{};
-
-    // A Location a browser does not open as a page is not requested at all.
-    const QStringList unsupported = {
-        QStringLiteral("ftp://to-ftp.test/pub/"), QStringLiteral("file:///etc/passwd"),
-        QStringLiteral("data:text/plain;base64,aGk="), QStringLiteral("javascript:alert(1)")};
-    const QStringList unsupportedHosts = {QStringLiteral("to-ftp.test"), QStringLiteral("to-file.test"),
-                                          QStringLiteral("to-data.test"), QStringLiteral("to-javascript.test")};
-    for (int i = 0; i < unsupported.size(); ++i) {
-        const QString &target = unsupported[i];
-        QTest::addRow("redirect to %s", qPrintable(target.section(QLatin1Char(':'), 0, 0) + QLatin1Char(':')))
-            << unsupportedHosts[i]
-            << QStringList{QStringLiteral("- Redirect to an unsupported address: ") + target}
-            << QStringList{errorRow("http-redirect-unsupported", {target})};
+    if (!c.earlyEnd.isEmpty()) {
+        // The message goes out as the run's error, then the report holds it
+        // as its one row, so the verdict does not stay empty; the run's own
+        // lines are the table's, all of them.
+        QCOMPARE(run.errors, QStringList{Advice::text(c.earlyEnd)});
+        QCOMPARE(ownLines(run.log), c.lines);
+        QCOMPARE(run.data.error, Advice::text(c.earlyEnd));
+    } else {
+        QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors.join(QLatin1Char('\n'))));
+        QVERIFY(run.data.error.isEmpty());
     }
 
-    // A failed page, named by its cause.
-    QTest::newRow("403") << "forbidden.test"
-        << QStringList{QStringLiteral("- HTTP Response code is 403")} << QStringList{errorRow("http-forbidden")};
-    QTest::newRow("404") << "notfound.test"
-        << QStringList{QStringLiteral("- HTTP Response code is 404")} << QStringList{errorRow("http-not-found")};
-    QTest::newRow("500") << "servererror.test"
-        << QStringList{QStringLiteral("- HTTP Response code is 500")}
-        << QStringList{errorRow("http-server-error", {QStringLiteral("500")})};
-    QTest::newRow("503") << "unavailable.test"
-        << QStringList{QStringLiteral("- HTTP Response code is 503")}
-        << QStringList{errorRow("http-server-error", {QStringLiteral("503")})};
-    QTest::newRow("another status") << "gone.test"
-        << QStringList{QStringLiteral("- HTTP Response code is 410")}
-        << QStringList{errorRow("http-status", {QStringLiteral("410")})};
-    QTest::newRow("redirect to a name in no zone") << "to-nowhere.test"
-        << QStringList{QStringLiteral("+ HTTP Response code is 302 Found"),
-                       QStringLiteral("Sending HTTP request to http://nowhere.test/..."),
-                       QStringLiteral("- HTTP request failed: *"), QStringLiteral("- HTTP Response code is 0")}
-        << QStringList{errorRow("http-host-not-found", {QStringLiteral("nowhere.test")})};
-    QTest::newRow("redirect to a port that refuses") << "to-port.test"
-        << QStringList{QStringLiteral("Sending HTTP request to http://to-port.test:8081/..."),
-                       QStringLiteral("- HTTP request failed: *"), QStringLiteral("- HTTP Response code is 0")}
-        << QStringList{errorRow("http-refused", {QStringLiteral("to-port.test:8081")})};
-    QTest::newRow("301 without Location") << "nolocation.test"
-        << QStringList{QStringLiteral("+ HTTP Response code is 301 Moved Permanently"),
-                       QStringLiteral("No 'Location' header - giving up"),
-                       QStringLiteral("- HTTP Response code is 301")}
-        << QStringList{errorRow("http-no-location")};
-    QStringList endless;
-    for (int i = 0; i < 10; ++i)
-        endless << QStringLiteral("Sending HTTP request to http://loop.test/...");
-    QTest::newRow("endless chain") << "loop.test"
-        << endless + QStringList{QStringLiteral("Max redirection depth is reached - giving up"),
-                                 QStringLiteral("- HTTP Response code is 301")}
-        << QStringList{errorRow("http-redirect-loop")};
-    QTest::newRow("nine redirects then 200") << "chain9.test"
-        << QStringList{QStringLiteral("Sending HTTP request to http://chain9.test/9..."),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"), httpsToo}
-        << QStringList{};
-    // Ten redirects are followed; only an eleventh is too many.
-    QTest::newRow("the tenth redirect answers 200") << "chain10.test"
-        << QStringList{QStringLiteral("Sending HTTP request to http://chain10.test/10..."),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"), httpsToo}
-        << QStringList{};
-    // The target is asked as it stands: https, port 8443 (where nothing
-    // listens) and the query.
-    QTest::newRow("https Location with a port and a query") << "https.test"
-        << QStringList{QStringLiteral("Sending HTTP request to https://https.test:8443/home?from=front..."),
-                       QStringLiteral("- HTTP request failed: *"),
-                       QStringLiteral("- HTTP Response code is 0")}
-        << QStringList{errorRow("http-refused", {QStringLiteral("https.test:8443")})};
-    QTest::newRow("relative Location") << "relative-root.test"
-        << QStringList{QStringLiteral("Sending HTTP request to /index.php..."),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"), httpsToo}
-        << QStringList{};
-    QTest::newRow("redirect to a host that refuses") << "to-refused.test"
-        << QStringList{QStringLiteral("Sending HTTP request to http://refused.test/..."),
-                       QStringLiteral("- HTTP request failed: *"),
-                       QStringLiteral("- HTTP Response code is 0")}
-        << QStringList{errorRow("http-refused", {QStringLiteral("refused.test")})};
-    QTest::newRow("no web server at the address") << "noweb.test"
-        << QStringList{QStringLiteral("- HTTP request failed: *"), QStringLiteral("- HTTP Response code is 0")}
-        << QStringList{errorRow("http-refused", {QStringLiteral("noweb.test")})};
-    QTest::newRow("a web server that never answers") << "silent.test"
-        << QStringList{QStringLiteral("- HTTP request failed: no response within 15000 ms"),
-                       QStringLiteral("- HTTP Response code is 0")}
-        << QStringList{errorRow("http-timeout", {QStringLiteral("silent.test")})};
+    // A certificate or handshake problem ends the web check: nothing of it
+    // follows the line that names it (the site is still asked at each of
+    // its addresses afterwards, over plain http).
+    if (!run.data.findings.isEmpty() && run.data.findings.first().code.startsWith(QLatin1String("tls-"))
+        && run.data.findings.first().severity == Finding::Severity::Error) {
+        QStringList own = ownLines(run.log);
+        while (!own.isEmpty() && own.constLast().startsWith(QLatin1String("Site at ")))
+            own.removeLast();
+        QVERIFY(!own.isEmpty());
+        QCOMPARE(own.constLast(), c.lines.constLast());
+    }
+    // Each request has its own bound: a slow peer's 15 s, once.
+    QVERIFY2(clock.elapsed() < 15000 + 10000, qPrintable(QString::number(clock.elapsed())));
+
+    if (c.ispCopy)
+        checkIspCopy(*c.ispCopy, run, asked, before, after);
 }
 
-void TestDiagnosis::scenarios()
+// How long the ISP keeps its old copy, against the lab's TTL counted from
+// when the ISP cached it: the log's seconds and time, and the row's words.
+void TestDiagnosis::checkIspCopy(const LabScenarios::IspCopy &copy, const Run &run, const QDateTime &asked,
+                                 const QDateTime &before, const QDateTime &after)
 {
-    QFETCH(QString, domain);
-    QFETCH(QStringList, lines);
-    QFETCH(QStringList, rows);
-
-    const Run run = diagnose(domain);
-    const QString log = run.log.join(QLatin1String("\n|"));
-    QCOMPARE(run.log.value(0), QStringLiteral("Running test for ") + domain);
-    QString missing;
-    QVERIFY2(inOrder(run.log, lines, &missing), qPrintable(missing + QLatin1String("\n--- log:\n|") + log));
-    QVERIFY2(run.finished, qPrintable(log));
-    QVERIFY2(rowsMatch(run.rows, rows), qPrintable(run.rows.join(QLatin1String("\n")) + QLatin1String("\n--- log:\n|") + log));
-    // Info rows do not spoil the verdict.
-    QCOMPARE(run.ok, rows.filter(QRegularExpression(QStringLiteral("^(warning|error): "))).isEmpty());
-    if (rows.isEmpty())
-        QCOMPARE(run.result, QString::fromUtf8("Проблем не выявлено"));
-    QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors.join(QLatin1Char('\n'))));
-}
-
-void TestDiagnosis::cacheExpiry_data()
-{
-    QTest::addColumn<QString>("domain");
-    QTest::addColumn<QString>("code");       // the cache warning
-    QTest::addColumn<QString>("type");       // what the ISP was asked for before the zone changed
-    QTest::addColumn<int>("ttl");            // what its copy lived from then on
-    QTest::addColumn<QString>("logType");
-
-    QTest::newRow("old NS set") << "stale-ns.test" << "ns-cache-stale" << "NS" << 3600 << "NS";
-    QTest::newRow("old A, TTL 3900") << "moved.test" << "a-cache-stale" << "A" << 3900 << "A";
-    QTest::newRow("old AAAA") << "stale-aaaa.test" << "aaaa-cache-stale" << "AAAA" << 3600 << "AAAA";
-    QTest::newRow("NODATA: min(SOA TTL 2400, MINIMUM 1200)") << "added-a.test" << "a-cache-stale" << "A" << 1200 << "negative";
-    QTest::newRow("NXDOMAIN: min(SOA TTL 86400, MINIMUM 3600)") << "late.test" << "ns-cache-stale" << "NS" << 3600 << "negative";
-}
-
-void TestDiagnosis::cacheExpiry()
-{
-    QFETCH(QString, domain);
-    QFETCH(QString, code);
-    QFETCH(QString, type);
-    QFETCH(int, ttl);
-    QFETCH(QString, logType);
-
     // A few seconds' slack: the ISP took the answer just after it was asked,
     // and TTLs count in whole seconds.
     constexpr int slack = 3;
-    const QDateTime asked = lab.cachedAt(domain, type);
     QVERIFY(asked.isValid());
-    const QDateTime before = QDateTime::currentDateTimeUtc();
-    const Run run = diagnose(domain);
-    const QDateTime after = QDateTime::currentDateTimeUtc();
-    const qint64 lowest = ttl - asked.secsTo(after) - slack;
-    const qint64 highest = ttl - asked.secsTo(before) + slack;
+    const qint64 lowest = copy.ttl - asked.secsTo(after) - slack;
+    const qint64 highest = copy.ttl - asked.secsTo(before) + slack;
 
     static const QRegularExpression line(QStringLiteral(
         "^- ISP DNS will keep the old (\\S+) records for (\\d+) s more \\(until (\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d) UTC\\)$"));
@@ -657,7 +320,7 @@ void TestDiagnosis::cacheExpiry()
             break;
     }
     QVERIFY2(m.hasMatch(), qPrintable(run.log.join(QLatin1String("\n|"))));
-    QCOMPARE(m.captured(1), logType);
+    QCOMPARE(m.captured(1), copy.logType);
     const qint64 left = m.captured(2).toLongLong();
     QVERIFY2(left >= lowest && left <= highest,
              qPrintable(QStringLiteral("%1 s left, expected %2..%3").arg(left).arg(lowest).arg(highest)));
@@ -668,13 +331,13 @@ void TestDiagnosis::cacheExpiry()
     // The row says the same in the customer's words and local time.
     const Finding *finding = nullptr;
     for (const Finding &f : run.data.findings) {
-        if (f.code == code && !finding)
+        if (f.code == copy.code && !finding)
             finding = &f;
     }
     QVERIFY(finding);
     QCOMPARE(finding->facts.value(QStringLiteral("ispCopySecondsLeft")).toLongLong(), left);
-    QCOMPARE(finding->facts.value(QStringLiteral("ispCopyNegative")).toBool(), logType == QLatin1String("negative"));
-    const QString start = Advice::text(code) + QLatin1Char(' ');
+    QCOMPARE(finding->facts.value(QStringLiteral("ispCopyNegative")).toBool(), copy.logType == QLatin1String("negative"));
+    const QString start = Advice::text(copy.code) + QLatin1Char(' ');
     QVERIFY2(finding->advice.startsWith(start), qPrintable(finding->advice));
     // The clock is the expiry in local time, rounded up to a minute; the
     // duration is the time left in whole minutes, rounded up.
@@ -693,130 +356,6 @@ void TestDiagnosis::cacheExpiry()
              qPrintable(finding->advice));
 }
 
-void TestDiagnosis::httpsSites_data()
-{
-    QTest::addColumn<QString>("domain");
-    QTest::addColumn<QStringList>("lines");  // in this order, among the others
-    QTest::addColumn<QStringList>("rows");   // exactly these, in this order
-
-    TlsLab &tls = lab.tls();
-    const auto expiry = [&tls](const char *host) { return tls.leafCertificate(QLatin1String(host)).expiryDate(); };
-    const auto effective = [&tls](const char *host) { return tls.leafCertificate(QLatin1String(host)).effectiveDate(); };
-    const auto followUp = [](const char *host) {
-        return QStringList{QStringLiteral("+ HTTP Response code is 200 Ok"),
-                           QStringLiteral("Sending HTTP request to https://%1/...").arg(QLatin1String(host)),
-                           QStringLiteral("HTTP request finished in *")};
-    };
-
-    // After plain http, the one look at https://<domain>/.
-    QTest::newRow("valid certificate") << "secure.test"
-        << followUp("secure.test") + QStringList{
-               QStringLiteral("+ HTTPS certificate of secure.test is valid until %1 (issued for secure.test, www.secure.test)")
-                   .arg(isoDate(expiry("secure.test"))),
-               httpsToo}
-        << QStringList{};
-    QTest::newRow("expired") << "expired.test"
-        << followUp("expired.test") + QStringList{
-               QStringLiteral("- HTTPS certificate of expired.test expired on ") + isoDate(expiry("expired.test"))}
-        << QStringList{errorRow("tls-expired", {QStringLiteral("expired.test"), rowDate(expiry("expired.test"))})};
-    QTest::newRow("not yet valid") << "notyet.test"
-        << followUp("notyet.test") + QStringList{
-               QStringLiteral("- HTTPS certificate of notyet.test is not valid before ") + isoDate(effective("notyet.test"))}
-        << QStringList{errorRow("tls-not-yet-valid", {QStringLiteral("notyet.test"), rowDate(effective("notyet.test"))})};
-    QTest::newRow("issued for another name") << "wrongname.test"
-        << followUp("wrongname.test") + QStringList{
-               QStringLiteral("- HTTPS certificate of wrongname.test is issued for other-name.test, www.other-name.test")}
-        << QStringList{errorRow("tls-name-mismatch", {QStringLiteral("wrongname.test"),
-                                                      QStringLiteral("other-name.test, www.other-name.test")})};
-    QTest::newRow("self-signed") << "selfsigned.test"
-        << followUp("selfsigned.test") + QStringList{
-               QStringLiteral("- HTTPS certificate of selfsigned.test is not issued by a trusted authority (self-signed)")}
-        << QStringList{errorRow("tls-untrusted", {QStringLiteral("selfsigned.test")})};
-    QTest::newRow("self-signed, key may not sign certificates") << "selfsigned-leaf.test"
-        << followUp("selfsigned-leaf.test") + QStringList{
-               QStringLiteral("- HTTPS certificate of selfsigned-leaf.test is not issued by a trusted authority (self-signed)")}
-        << QStringList{errorRow("tls-untrusted", {QStringLiteral("selfsigned-leaf.test")})};
-    QTest::newRow("unknown authority") << "unknownca.test"
-        << followUp("unknownca.test") + QStringList{
-               QStringLiteral("- HTTPS certificate of unknownca.test is not issued by a trusted authority (Unknown Lab Issuing CA)")}
-        << QStringList{errorRow("tls-untrusted", {QStringLiteral("unknownca.test")})};
-    QTest::newRow("missing intermediate") << "nochain.test"
-        << followUp("nochain.test") + QStringList{QStringLiteral("- HTTPS certificate chain of nochain.test is incomplete")}
-        << QStringList{errorRow("tls-chain-incomplete", {QStringLiteral("nochain.test")})};
-    QTest::newRow("expires in 5 days") << "expiring.test"
-        << followUp("expiring.test") + QStringList{
-               QStringLiteral("+ HTTPS certificate of expiring.test is valid until %1 (issued for expiring.test, www.expiring.test)")
-                   .arg(isoDate(expiry("expiring.test"))),
-               httpsToo}
-        << QStringList{warning("tls-expiring", {QStringLiteral("expiring.test"), rowDate(expiry("expiring.test")),
-                                                QStringLiteral("5")})};
-    const QString tls10 = handshakeError(QStringLiteral("tls10.test"));
-    QVERIFY2(tls10.contains(QStringLiteral("protocol version")), qPrintable(tls10));
-    QTest::newRow("TLS 1.0 only") << "tls10.test"
-        << followUp("tls10.test") + QStringList{QStringLiteral("- TLS handshake with tls10.test failed: ") + tls10}
-        << QStringList{errorRow("tls-handshake", {QStringLiteral("tls10.test"), tls10})};
-    QTest::newRow("plain http only: 443 refused") << "httponly.test"
-        << followUp("httponly.test") + QStringList{QStringLiteral("- HTTPS is not set up")}
-        << QStringList{warning("https-missing")};
-
-    // An https step of the redirect chain.
-    QTest::newRow("http moves to https, valid") << "tohttps.test"
-        << QStringList{QStringLiteral("+ HTTP Response code is 301 Moved Permanently"),
-                       QStringLiteral("Sending HTTP request to https://tohttps.test/..."),
-                       QStringLiteral("HTTP request finished in *"),
-                       QStringLiteral("+ HTTPS certificate of tohttps.test is valid until %1 (issued for tohttps.test, www.tohttps.test)")
-                           .arg(isoDate(expiry("tohttps.test"))),
-                       QStringLiteral("+ HTTP Response code is 200 Ok")}
-        << QStringList{};
-    QTest::newRow("http moves to an expired https") << "to-expired.test"
-        << QStringList{QStringLiteral("+ HTTP Response code is 301 Moved Permanently"),
-                       QStringLiteral("Sending HTTP request to https://expired.test/..."),
-                       QStringLiteral("HTTP request finished in *"),
-                       QStringLiteral("- HTTPS certificate of expired.test expired on ") + isoDate(expiry("expired.test"))}
-        << QStringList{errorRow("tls-expired", {QStringLiteral("expired.test"), rowDate(expiry("expired.test"))})};
-    // The 15 s bound holds for a handshake that never ends, too.
-    QTest::newRow("http moves to an https peer that never answers") << "to-slowtls.test"
-        << QStringList{QStringLiteral("+ HTTP Response code is 301 Moved Permanently"),
-                       QStringLiteral("Sending HTTP request to https://slowtls.test/..."),
-                       QStringLiteral("HTTP request finished in *"),
-                       QStringLiteral("- HTTP request failed: no response within 15000 ms"),
-                       QStringLiteral("- HTTP Response code is 0")}
-        << QStringList{errorRow("http-timeout", {QStringLiteral("slowtls.test")})};
-}
-
-void TestDiagnosis::httpsSites()
-{
-    QFETCH(QString, domain);
-    QFETCH(QStringList, lines);
-    QFETCH(QStringList, rows);
-
-    QElapsedTimer clock;
-    clock.start();
-    const Run run = diagnose(domain);
-    const QString log = run.log.join(QLatin1String("\n|"));
-    QString missing;
-    QVERIFY2(inOrder(run.log, lines, &missing), qPrintable(missing + QLatin1String("\n--- log:\n|") + log));
-    QVERIFY2(run.finished, qPrintable(log));
-    QVERIFY2(run.rows == rows, qPrintable(run.rows.join(QLatin1String("\n")) + QLatin1String("\n--- log:\n|") + log));
-    QCOMPARE(run.ok, rows.isEmpty());
-    QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors.join(QLatin1Char('\n'))));
-    // A certificate or handshake problem ends the web check: nothing of it
-    // follows the line that names it (the site is still asked at each of
-    // its addresses afterwards, over plain http).
-    if (!run.data.findings.isEmpty() && run.data.findings.first().code.startsWith(QLatin1String("tls-"))
-        && run.data.findings.first().severity == Finding::Severity::Error) {
-        QStringList own = ownLines(run.log);
-        while (!own.isEmpty() && own.constLast().startsWith(QLatin1String("Site at ")))
-            own.removeLast();
-        QVERIFY(!own.isEmpty());
-        QCOMPARE(own.constLast(), lines.constLast());
-    }
-    // Each request has its own bound: the slow peer's 15 s, once.
-    QVERIFY2(clock.elapsed() < 15000 + 10000, qPrintable(QString::number(clock.elapsed())));
-}
-
-// A chain that reaches https has met TLS already: no second look, and the
-// site's https is asked once.
 void TestDiagnosis::httpsChainNeedsNoSecondLook()
 {
     const int before = lab.tls().accessLog().filter(QStringLiteral("tohttps.test ")).size();
@@ -835,34 +374,6 @@ void TestDiagnosis::httpsChainNeedsNoSecondLook()
     QCOMPARE(requests.size(), 3);
     QCOMPARE(requests.filter(QStringLiteral("\"GET / HTTP/1.1\" 301 ")).size(), 2);
     QCOMPARE(requests.filter(QStringLiteral("\"GET / HTTP/1.1\" 200 on")).size(), 1);
-}
-
-void TestDiagnosis::fatalEnds_data()
-{
-    QTest::addColumn<QString>("domain");
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("code");
-    QTest::newRow("free domain") << "free.test" << "domain is not delegated" << "not-delegated";
-    QTest::newRow("lame delegation") << "lame.test" << "Recursive NS lookup failed though domain is delegated" << "zone-no-answer";
-}
-
-void TestDiagnosis::fatalEnds()
-{
-    QFETCH(QString, domain);
-    QFETCH(QString, line);
-    QFETCH(QString, code);
-
-    // The message goes out as the run's error, then the report holds it as
-    // its one row, so the verdict does not stay empty.
-    const Run run = diagnose(domain);
-    QCOMPARE(run.errors, QStringList{Advice::text(code)});
-    QVERIFY(run.finished);
-    QVERIFY(!run.ok);
-    QCOMPARE(run.rows, QStringList{errorRow(code)});
-    QCOMPARE(ownLines(run.log), (QStringList{QStringLiteral("Running test for ") + domain, line}));
-    QCOMPARE(run.data.error, Advice::text(code));
-    QCOMPARE(run.data.findings.size(), 1);
-    QCOMPARE(run.data.findings.first().code, code);
 }
 
 void TestDiagnosis::hostInsideZoneDiagnosesTheZone()

@@ -1,4 +1,4 @@
-// Whole diagnoses of the lab's scenario domains, driven through the main
+// Whole diagnoses of the lab's cases (labscenarios.h), driven through the main
 // window as a customer drives it: type the domain, press Enter, wait for the
 // verdict (or the message box), then read what the window shows: verdict text
 // and icon, the report's rows and their icons, the stamped log, the start
@@ -8,8 +8,10 @@
 #include "advice.h"
 #include "cacheexpiry.h"
 #include "dns.h"
+#include "labscenarios.h"
 #include "labworld.h"
 #include "mainwidget.h"
+#include "reportreading.h"
 #include "scenariolab.h"
 #include "tester.h"
 #include "tlscheck.h"
@@ -69,12 +71,6 @@ Row error(const QString &code, const QStringList &args = {})
     return {QStringLiteral("error"), shownAdvice(code, args)};
 }
 
-// An info row shows the good verdict's icon.
-Row info(const QString &code, const QStringList &args = {})
-{
-    return {QStringLiteral("good"), shownAdvice(code, args)};
-}
-
 // A cache warning with the sentence on when the ISP's old copy expires. The
 // window must show exactly the time its log line gives: the local clock of
 // "until", rounded up to a minute, and the seconds left in minutes.
@@ -117,45 +113,6 @@ QList<Rows> expectedRows(const Rows &rows, const QStringList &lines)
         }
     }
     return choices;
-}
-
-// The log lines of the healthy path, from the first to the last (after the
-// walk's and the WHOIS client's own lines, which fall in between).
-QStringList healthyLog(const QString &domain, const QString &address)
-{
-    return {
-        QStringLiteral("Running test for ") + domain,
-        QStringLiteral("Recursive NS lookup result:\n"),
-        QStringLiteral("Provider NS lookup result:\n"),
-        QStringLiteral("+ NS records at ISP DNS are up to date"),
-        QStringLiteral("+ All 2 name server addresses answer with serial 1"),
-        QStringLiteral("DNSSEC is not enabled"),
-        QStringLiteral("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
-        QStringLiteral("+ ns2.orvena.ru(127.0.10.2) NS server IP belongs to Orvena"),
-        QStringLiteral("Recursive A lookup result:\n"),
-        QStringLiteral("Provider A lookup result:\n"),
-        QStringLiteral("+ A record at ISP DNS is up to date"),
-        QStringLiteral("+ A record IP(%1) belongs to Orvena").arg(address),
-        QStringLiteral("Sending HTTP request..."),
-        QStringLiteral("HTTP request finished in "),
-        QStringLiteral("+ HTTP Response code is 200 Ok"),
-        // The one look at https that follows plain http.
-        QStringLiteral("Sending HTTP request to https://%1/...").arg(domain),
-        QStringLiteral("HTTP request finished in "),
-        QStringLiteral("+ HTTPS certificate of %1 is valid until ").arg(domain),
-        QStringLiteral("+ HTTPS works too"),
-    };
-}
-
-// A certificate's date as a row shows it (DD.MM.YYYY, local time) and as
-// the log does (ISO 8601, UTC).
-QString rowDate(const QDateTime &date)
-{
-    return date.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
-}
-QString isoDate(const QDateTime &date)
-{
-    return date.toUTC().toString(Qt::ISODate);
 }
 
 // Qt's words for a failed handshake with host, from a worker thread as the
@@ -216,27 +173,11 @@ bool sameImage(const QPixmap &shown, const QString &resource)
     return !shown.isNull() && shown.toImage().convertToFormat(QImage::Format_ARGB32) == expected;
 }
 
-// Whether keys occur, in order, as the beginnings of lines (each may be
-// preceded by other lines); on failure, why.
-QString missingInOrder(const QStringList &lines, const QStringList &keys)
-{
-    int at = 0;
-    for (const QString &key : keys) {
-        while (at < lines.size() && !lines.at(at).startsWith(key))
-            ++at;
-        if (at == lines.size())
-            return QStringLiteral("log line \"%1\" missing or out of order").arg(key);
-        ++at;
-    }
-    return QString();
-}
-
 // The message boxes in order, as "title: text".
 QString box(const QString &text) { return Advice::text(QStringLiteral("box-title")) + QStringLiteral(": ") + text; }
 
 } // namespace
 
-Q_DECLARE_METATYPE(Rows)
 
 class TestWindowScenarios : public QObject
 {
@@ -245,26 +186,26 @@ class TestWindowScenarios : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void scenario_data();
-    void scenario();
-    void httpsSites_data();
-    void httpsSites();
+    // The lab's cases (labscenarios.h) the window runs.
+    void cases_data();
+    void cases();
     void closingDuringTlsHandshakeIsQuick();
     void failingWhoisShowsOneBox();
     void noDnsServerConfigured();
     void typedTextRefused_data();
     void typedTextRefused();
-    void expiryAgainstTheLabsTtls_data();
-    void expiryAgainstTheLabsTtls();
 
 private:
-    // Types the text, presses Enter, and checks what the window shows.
+    // Types the text, presses Enter, and checks what the window shows;
+    // logKeys in order among the lines, as ReportReading::firstMissing() reads them.
     void drive(const QString &typed, int verdict, const Rows &rows, const QStringList &boxes,
                const QStringList &logKeys);
 
     ScenarioLab lab;
-    // The log lines of the last drive(), as the window received them.
+    // The log lines of the last drive(), as the window received them, and
+    // what its worker handed over.
     QStringList lastLines;
+    DiagnosisResult lastResult;
 };
 
 void TestWindowScenarios::initTestCase()
@@ -280,400 +221,72 @@ void TestWindowScenarios::cleanupTestCase()
     lab.stop();
 }
 
-void TestWindowScenarios::scenario_data()
+void TestWindowScenarios::cases_data()
 {
-    QTest::addColumn<QString>("typed");
-    // 1: no problem; 0: problems and a report; -1: a message box ends the run.
-    QTest::addColumn<int>("verdict");
-    QTest::addColumn<Rows>("rows");
-    QTest::addColumn<QStringList>("boxes");
-    QTest::addColumn<QStringList>("logKeys");
-
-    QStringList log = healthyLog(QStringLiteral("good.test"), QStringLiteral("127.0.80.1"));
-    QTest::newRow("good.test: healthy") << "good.test" << 1 << Rows() << QStringList() << log;
-
-    // A host inside a zone: the zone is diagnosed, the first line keeps the typed name.
-    QTest::newRow("www.good.test: host inside the zone")
-        << "http://www.good.test/index.html" << 1 << Rows() << QStringList()
-        << (QStringList{QStringLiteral("Running test for www.good.test"), QStringLiteral("Provider NS lookup result:\n"),
-                        QStringLiteral("+ NS records at ISP DNS are up to date")}
-            + healthyLog(QStringLiteral("good.test"), QStringLiteral("127.0.80.1")).mid(4));
-
-    QTest::newRow("stale-ns.test: old NS set at the ISP")
-        << "stale-ns.test" << 0 << Rows{expiring(warning("ns-cache-stale"))} << QStringList()
-        << QStringList{QStringLiteral("Running test for stale-ns.test"),
-                       QStringLiteral("Recursive NS lookup result:\n"),
-                       QStringLiteral("Provider NS lookup result:\n"),
-                       QStringLiteral("- Old version of NS records is cached at ISP DNS"),
-                       QStringLiteral("\nRecursive:\n"),
-                       QStringLiteral("- ISP DNS will keep the old NS records for "),
-                       QStringLiteral("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
-                       QStringLiteral("+ A record at ISP DNS is up to date"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok")};
-
-    QTest::newRow("stale-a.test: old A record at the ISP")
-        << "stale-a.test" << 0
-        << Rows{expiring(warning("a-cache-stale")),
-                info("site-new-address-answers", {QStringLiteral("127.0.80.18"), QStringLiteral("200"), QStringLiteral("127.0.80.1")})}
-        << QStringList()
-        << QStringList{QStringLiteral("+ NS records at ISP DNS are up to date"),
-                       QStringLiteral("Recursive A lookup result:\n"),
-                       QStringLiteral("Provider A lookup result:\n"),
-                       QStringLiteral("- Old version of A record is cached at ISP DNS"),
-                       QStringLiteral("\nRecursive:\n"),
-                       QStringLiteral("- ISP DNS will keep the old A records for "),
-                       QStringLiteral("+ A record IP(127.0.80.18) belongs to Orvena"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"),
-                       QStringLiteral("Site at 127.0.80.18 answers 200"),
-                       QStringLiteral("Site at 127.0.80.1 answers 200")};
-
-    // The ISP still remembers that the name did not exist, so even the web
-    // request (whose name the system resolver looks up there) finds no host.
-    QTest::newRow("late.test: registered after the ISP cached its absence")
-        << "late.test" << 0
-        << Rows{expiring(warning("ns-cache-stale")), expiring(warning("a-cache-stale")),
-                error("http-host-not-found", {QStringLiteral("late.test")})}
-        << QStringList()
-        << QStringList{QStringLiteral("- Old version of NS records is cached at ISP DNS"),
-                       QStringLiteral("- ISP DNS will keep the old negative records for "),
-                       QStringLiteral("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
-                       QStringLiteral("- Old version of A record is cached at ISP DNS"),
-                       QStringLiteral("- ISP DNS will keep the old negative records for "),
-                       QStringLiteral("+ A record IP(127.0.80.1) belongs to Orvena"),
-                       QStringLiteral("Sending HTTP request..."),
-                       QStringLiteral("- HTTP Response code is 0"),
-                       QStringLiteral("Site at 127.0.80.1 answers 200")};
-
-    // What only the customer's computer can see.
-    QTest::newRow("moved.test: old A at the ISP, the new address answers")
-        << "moved.test" << 0
-        << Rows{expiring(warning("a-cache-stale")),
-                info("site-new-address-answers", {QStringLiteral("127.0.84.2"), QStringLiteral("200"), QStringLiteral("127.0.84.1")})}
-        << QStringList()
-        << QStringList{QStringLiteral("- Old version of A record is cached at ISP DNS"),
-                       QStringLiteral("- ISP DNS will keep the old A records for "),
-                       QStringLiteral("+ A record IP(127.0.84.2) belongs to Orvena"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"),
-                       QStringLiteral("Site at 127.0.84.2 answers 200"),
-                       QStringLiteral("Site at 127.0.84.1 answers 200")};
-    QTest::newRow("moved-dead.test: the new address does not answer")
-        << "moved-dead.test" << 0
-        << Rows{expiring(warning("a-cache-stale")),
-                error("site-new-address-fails", {QStringLiteral("127.0.84.4"), QStringLiteral("Connection refused"),
-                                                 QStringLiteral("127.0.84.3")})}
-        << QStringList()
-        << QStringList{QStringLiteral("- ISP DNS will keep the old A records for "),
-                       QStringLiteral("Site at 127.0.84.4: Connection refused"),
-                       QStringLiteral("Site at 127.0.84.3 answers 200")};
-    QTest::newRow("added-a.test: A added after the ISP cached its absence")
-        << "added-a.test" << 0
-        << Rows{expiring(warning("a-cache-stale")), error("http-host-not-found", {QStringLiteral("added-a.test")})}
-        << QStringList()
-        << QStringList{QStringLiteral("- Old version of A record is cached at ISP DNS"),
-                       QStringLiteral("- ISP DNS will keep the old negative records for "),
-                       QStringLiteral("Site at 127.0.84.5 answers 200")};
-    QTest::newRow("hosts.test: a line in the hosts file")
-        << "hosts.test" << 0
-        << Rows{warning("hosts-file-entry", {QStringLiteral("/etc/hosts"), QStringLiteral("hosts.test"), QStringLiteral("127.0.84.7")})}
-        << QStringList()
-        << QStringList{QStringLiteral("- hosts file /etc/hosts maps hosts.test to 127.0.84.7"),
-                       QStringLiteral("- hosts file /etc/hosts maps www.hosts.test to 127.0.84.7"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"),
-                       QStringLiteral("Site at 127.0.84.6 answers 200")};
-    QTest::newRow("half-web.test: one of two addresses without a web server")
-        << "half-web.test" << 0 << Rows{warning("a-many"), error("site-address-fails", {QStringLiteral("127.0.84.9")})}
-        << QStringList()
-        << QStringList{QStringLiteral("- more than one A record is present"),
-                       QStringLiteral("Site at 127.0.84.8 answers 200"),
-                       QStringLiteral("Site at 127.0.84.9: Connection refused")};
-    QTest::newRow("aaaa.test: AAAA in the hosting network")
-        << "aaaa.test" << 1 << Rows() << QStringList()
-        << QStringList{QStringLiteral("Recursive AAAA lookup result:\n"),
-                       QStringLiteral("Provider AAAA lookup result:\n"),
-                       QStringLiteral("+ AAAA record at ISP DNS is up to date"),
-                       QStringLiteral("+ AAAA record IP(2001:db8:80::10) belongs to Orvena"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok")};
-    QTest::newRow("foreign-aaaa.test: AAAA outside the hosting network")
-        << "foreign-aaaa.test" << 0
-        << Rows{warning("aaaa-foreign", {QStringLiteral("2001:db8:90::11")}), warning("aaaa-elsewhere")}
-        << QStringList()
-        << QStringList{QStringLiteral("- AAAA record IP(2001:db8:90::11) does not belong to Orvena")};
-    QTest::newRow("stale-aaaa.test: old AAAA at the ISP")
-        << "stale-aaaa.test" << 0 << Rows{expiring(warning("aaaa-cache-stale"))} << QStringList()
-        << QStringList{QStringLiteral("- Old version of AAAA record is cached at ISP DNS"),
-                       QStringLiteral("\nRecursive:\n"),
-                       QStringLiteral("- ISP DNS will keep the old AAAA records for "),
-                       QStringLiteral("+ AAAA record IP(2001:db8:80::13) belongs to Orvena")};
-
-    // The message box, and the same message as the report's row.
-    QTest::newRow("free.test: not delegated")
-        << "free.test" << 0 << Rows{error("not-delegated")} << QStringList{box(Advice::text(QStringLiteral("not-delegated")))}
-        << QStringList{QStringLiteral("Running test for free.test"), QStringLiteral("domain is not delegated")};
-
-    QTest::newRow("lame.test: servers do not serve the zone")
-        << "lame.test" << 0 << Rows{error("zone-no-answer")} << QStringList{box(Advice::text(QStringLiteral("zone-no-answer")))}
-        << QStringList{QStringLiteral("Running test for lame.test"),
-                       QStringLiteral("Recursive NS lookup failed though domain is delegated")};
-
-    QTest::newRow("elsewhere.test: everything at another provider")
-        << "elsewhere.test" << 0
-        << Rows{warning("ns-foreign", {QStringLiteral("ns.foreign.test")}), warning("ns-elsewhere"),
-                warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")}
-        << QStringList()
-        << QStringList{QStringLiteral("+ NS records at ISP DNS are up to date"),
-                       QStringLiteral("- ns.foreign.test(127.0.20.1) NS server IP does not belong to Orvena"),
-                       QStringLiteral("+ A record at ISP DNS is up to date"),
-                       QStringLiteral("- A record IP(127.0.90.1) does not belong to Orvena"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok")};
-
-    QTest::newRow("mixed-ns.test: one foreign name server")
-        << "mixed-ns.test" << 0
-        << Rows{warning("ns-foreign", {QStringLiteral("ns.foreign.test")}), warning("ns-elsewhere")}
-        << QStringList()
-        << QStringList{QStringLiteral("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
-                       QStringLiteral("- ns.foreign.test(127.0.20.1) NS server IP does not belong to Orvena"),
-                       QStringLiteral("+ A record IP(127.0.80.1) belongs to Orvena"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok")};
-
-    QTest::newRow("foreign-a.test: site address elsewhere")
-        << "foreign-a.test" << 0
-        << Rows{warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")}
-        << QStringList()
-        << QStringList{QStringLiteral("+ ns2.orvena.ru(127.0.10.2) NS server IP belongs to Orvena"),
-                       QStringLiteral("- A record IP(127.0.90.1) does not belong to Orvena"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok")};
-
-    QTest::newRow("multi-a.test: two A records")
-        << "multi-a.test" << 0 << Rows{warning("a-many")} << QStringList()
-        << QStringList{QStringLiteral("+ A record at ISP DNS is up to date"),
-                       QStringLiteral("+ A record IP(127.0.80.1) belongs to Orvena"),
-                       QStringLiteral("+ A record IP(127.0.80.18) belongs to Orvena"),
-                       QStringLiteral("- more than one A record is present"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok")};
-
-    QTest::newRow("www.cname.test: CNAME beside A")
-        << "www.cname.test" << 0 << Rows{warning("a-many"), warning("a-and-cname")} << QStringList()
-        << QStringList{QStringLiteral("Running test for www.cname.test"),
-                       QStringLiteral("+ A record IP(127.0.80.1) belongs to Orvena"),
-                       QStringLiteral("+ A record IP(127.0.80.18) belongs to Orvena"),
-                       QStringLiteral("- more than one A record is present"),
-                       QStringLiteral("- both A and CNAME found"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok")};
-
-    // No address: the HTTP phase still runs and fails without a status.
-    QTest::newRow("noaddr.test: no address")
-        << "noaddr.test" << 0 << Rows{error("no-address"), error("http-host-not-found", {QStringLiteral("noaddr.test")})}
-        << QStringList()
-        << QStringList{QStringLiteral("+ A record at ISP DNS is up to date"),
-                       QStringLiteral("- no A or CNAME records found"),
-                       QStringLiteral("Sending HTTP request..."),
-                       QStringLiteral("- HTTP Response code is ")};
-
-    QTest::newRow("redirect301.test: 301 then 200")
-        << "redirect301.test" << 1 << Rows() << QStringList()
-        << QStringList{QStringLiteral("Sending HTTP request..."),
-                       QStringLiteral("+ HTTP Response code is 301 Moved Permanently"),
-                       QStringLiteral("Sending HTTP request to http://redirect301.test/home..."),
-                       QStringLiteral("HTTP request finished in "),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"),
-                       QStringLiteral("Sending HTTP request to https://redirect301.test/..."),
-                       QStringLiteral("+ HTTPS works too")};
-
-    QStringList loop{QStringLiteral("Sending HTTP request..."), QStringLiteral("+ HTTP Response code is 301 Moved Permanently")};
-    for (int i = 0; i < 10; ++i)
-        loop += QStringLiteral("Sending HTTP request to http://loop.test/...");
-    loop += {QStringLiteral("Max redirection depth is reached - giving up"), QStringLiteral("- HTTP Response code is 301")};
-    QTest::newRow("loop.test: endless redirects")
-        << "loop.test" << 0 << Rows{error("http-redirect-loop")} << QStringList() << loop;
-
-    QTest::newRow("redirect302.test: 302 then 200")
-        << "redirect302.test" << 1 << Rows() << QStringList()
-        << QStringList{QStringLiteral("Sending HTTP request..."), QStringLiteral("+ HTTP Response code is 302 Found"),
-                       QStringLiteral("Sending HTTP request to http://redirect302.test/home..."),
-                       QStringLiteral("+ HTTP Response code is 200 Ok")};
-    QTest::newRow("mixed-chain.test: 302, 303, 308, then 200")
-        << "mixed-chain.test" << 1 << Rows() << QStringList()
-        << QStringList{QStringLiteral("+ HTTP Response code is 302 Found"), QStringLiteral("+ HTTP Response code is 303 See Other"),
-                       QStringLiteral("+ HTTP Response code is 308 Permanent Redirect"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok")};
-    QTest::newRow("port8080.test: redirect to port 8080")
-        << "port8080.test" << 1 << Rows() << QStringList()
-        << QStringList{QStringLiteral("Sending HTTP request to http://port8080.test:8080/..."),
-                       QStringLiteral("+ HTTP Response code is 200 Ok")};
-    QTest::newRow("to-ftp.test: redirect to ftp:")
-        << "to-ftp.test" << 0 << Rows{error("http-redirect-unsupported", {QStringLiteral("ftp://to-ftp.test/pub/")})}
-        << QStringList() << QStringList{QStringLiteral("- Redirect to an unsupported address: ftp://to-ftp.test/pub/")};
-    QTest::newRow("forbidden.test: 403")
-        << "forbidden.test" << 0 << Rows{error("http-forbidden")} << QStringList()
-        << QStringList{QStringLiteral("- HTTP Response code is 403")};
-    QTest::newRow("servererror.test: 500")
-        << "servererror.test" << 0 << Rows{error("http-server-error", {QStringLiteral("500")})} << QStringList()
-        << QStringList{QStringLiteral("- HTTP Response code is 500")};
-
-    // What is typed is what is checked.
-    QTest::newRow("typed with scheme, user, port and path")
-        << "  HTTPS://admin@Redirect301.test:8080/wp-admin/?x=1#top " << 1 << Rows() << QStringList()
-        << QStringList{QStringLiteral("Running test for redirect301.test")};
-    QTest::newRow("typed cyrillic name")
-        << QString::fromUtf8("ёлка.рф") << 0 << Rows{error("not-delegated")}
-        << QStringList{box(Advice::text(QStringLiteral("not-delegated")))}
-        << QStringList{QStringLiteral("Running test for xn--80atc1g.xn--p1ai"), QStringLiteral("domain is not delegated")};
-
-    QTest::newRow("nolocation.test: 301 without Location")
-        << "nolocation.test" << 0 << Rows{error("http-no-location")} << QStringList()
-        << QStringList{QStringLiteral("+ HTTP Response code is 301 Moved Permanently"),
-                       QStringLiteral("No 'Location' header - giving up"), QStringLiteral("- HTTP Response code is 301")};
-
-    QTest::newRow("noweb.test: web server down")
-        << "noweb.test" << 0 << Rows{error("http-refused", {QStringLiteral("noweb.test")})} << QStringList()
-        << QStringList{QStringLiteral("+ A record IP(127.0.80.251) belongs to Orvena"),
-                       QStringLiteral("Sending HTTP request..."), QStringLiteral("- HTTP Response code is ")};
-
-    // Every name server, each address, and DNSSEC (nsa and nsb.orvena.ru).
-    const QStringList webOk{QStringLiteral("+ A record IP(127.0.80.1) belongs to Orvena"),
-                            QStringLiteral("+ HTTP Response code is 200 Ok")};
-    QTest::newRow("ns-silent.test: one name server does not answer")
-        << "ns-silent.test" << 0 << Rows{error("ns-no-answer", {QStringLiteral("nsc.orvena.ru"), QStringLiteral("127.0.11.3")})}
-        << QStringList()
-        << QStringList{QStringLiteral("+ NS records at ISP DNS are up to date"),
-                       QStringLiteral("- nsc.orvena.ru(127.0.11.3) does not answer"),
-                       QStringLiteral("DNSSEC is not enabled")} + webOk;
-    QTest::newRow("ns-refusing.test: one name server does not serve the zone")
-        << "ns-refusing.test" << 0
-        << Rows{error("ns-not-authoritative", {QStringLiteral("nsb.orvena.ru"), QStringLiteral("127.0.11.2"), QStringLiteral("ns-refusing.test")})}
-        << QStringList()
-        << QStringList{QStringLiteral("- nsb.orvena.ru(127.0.11.2) is not authoritative for ns-refusing.test")} + webOk;
-    const QString serials = QStringLiteral("nsa.orvena.ru=2026121802, nsb.orvena.ru=2026121801");
-    QTest::newRow("old-serial.test: one name server has an older zone")
-        << "old-serial.test" << 0 << Rows{warning("soa-serial-differs", {serials})} << QStringList()
-        << QStringList{QStringLiteral("- SOA serial differs: ") + serials} + webOk;
-    QTest::newRow("ns-differ.test: parent and zone name other servers")
-        << "ns-differ.test" << 0
-        << Rows{warning("ns-parent-differs", {QStringLiteral("nsa.orvena.ru, nsb.orvena.ru"), QStringLiteral("nsa.orvena.ru")})}
-        << QStringList()
-        << QStringList{QStringLiteral("+ All 2 name server addresses answer with serial 1"),
-                       QStringLiteral("- NS at parent (nsa.orvena.ru, nsb.orvena.ru) differ from NS in zone (nsa.orvena.ru)")} + webOk;
-    QTest::newRow("wrong-glue.test: the parent's glue is not the zone's address")
-        << "wrong-glue.test" << 0
-        << Rows{warning("glue-differs", {QStringLiteral("ns2.wrong-glue.test"), QStringLiteral("127.0.11.1"), QStringLiteral("127.0.11.2")})}
-        << QStringList()
-        << QStringList{QStringLiteral("- Glue for ns2.wrong-glue.test is 127.0.11.1 but the zone says 127.0.11.2")} + webOk;
-    QTest::newRow("ds-unsigned.test: DS for an unsigned zone")
-        << "ds-unsigned.test" << 0 << Rows{error("ds-without-dnskey")} << QStringList()
-        << QStringList{QStringLiteral("- DS at parent but no DNSKEY in zone")} + webOk;
-    QTest::newRow("ds-mismatch.test: a DS that matches no key")
-        << "ds-mismatch.test" << 0 << Rows{error("ds-no-match")} << QStringList()
-        << QStringList{QStringLiteral("- DS at parent matches no DNSKEY (DS key tags 60485, DNSKEY key tags 43293)")} + webOk;
-    QTest::newRow("signed.test: signed, the DS matches")
-        << "signed.test" << 1 << Rows() << QStringList()
-        << QStringList{QStringLiteral("+ All 2 name server addresses answer with serial 1"),
-                       QStringLiteral("+ DNSSEC: DS matches DNSKEY ")} + webOk;
-}
-
-void TestWindowScenarios::scenario()
-{
-    QFETCH(QString, typed);
-    QFETCH(int, verdict);
-    QFETCH(Rows, rows);
-    QFETCH(QStringList, boxes);
-    QFETCH(QStringList, logKeys);
-    drive(typed, verdict, rows, boxes, logKeys);
-}
-
-void TestWindowScenarios::httpsSites_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("verdict");
-    QTest::addColumn<Rows>("rows");
-    QTest::addColumn<QStringList>("boxes");
-    QTest::addColumn<QStringList>("logKeys");
-
+    QTest::addColumn<LabScenarios::Case>("c");
+    // The lab's facts the table's texts need: the certificates and the
+    // signed zone's key made at its start, Qt's words for a failed handshake.
     TlsLab &tls = lab.tls();
-    const auto expiry = [&tls](const char *host) { return tls.leafCertificate(QLatin1String(host)).expiryDate(); };
-    const auto effective = [&tls](const char *host) { return tls.leafCertificate(QLatin1String(host)).effectiveDate(); };
-    // The plain-http chain's end, then the look at https.
-    const auto followUp = [](const char *host, const QString &line) {
-        return QStringList{QStringLiteral("Running test for ") + QLatin1String(host),
-                           QStringLiteral("+ HTTP Response code is 200 Ok"),
-                           QStringLiteral("Sending HTTP request to https://%1/...").arg(QLatin1String(host)),
-                           QStringLiteral("HTTP request finished in "), line};
+    LabScenarios::LabFacts facts;
+    facts.certificateExpiry = [&tls](const QString &host) { return tls.leafCertificate(host).expiryDate(); };
+    facts.certificateStart = [&tls](const QString &host) { return tls.leafCertificate(host).effectiveDate(); };
+    facts.handshakeError = handshakeError;
+    facts.dsKeyTag = [this](const QString &zone) {
+        return lab.world().signedZoneDs(zone).split(QRegularExpression(QStringLiteral("\\s+"))).value(4);
     };
-
-    QTest::newRow("secure.test: valid certificate")
-        << "secure.test" << 1 << Rows() << QStringList()
-        << followUp("secure.test", QStringLiteral("+ HTTPS certificate of secure.test is valid until %1 (issued for secure.test, www.secure.test)")
-                                       .arg(isoDate(expiry("secure.test"))))
-               + QStringList{QStringLiteral("+ HTTPS works too")};
-    // https:// typed: the domain is checked, its chain starts at http://,
-    // and the look at https still comes.
-    QTest::newRow("https://secure.test/login typed")
-        << "https://secure.test/login" << 1 << Rows() << QStringList()
-        << QStringList{QStringLiteral("Running test for secure.test"), QStringLiteral("Sending HTTP request..."),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"),
-                       QStringLiteral("Sending HTTP request to https://secure.test/..."),
-                       QStringLiteral("+ HTTPS certificate of secure.test is valid until "),
-                       QStringLiteral("+ HTTPS works too")};
-    QTest::newRow("expired.test: expired")
-        << "expired.test" << 0 << Rows{error("tls-expired", {QStringLiteral("expired.test"), rowDate(expiry("expired.test"))})}
-        << QStringList()
-        << followUp("expired.test", QStringLiteral("- HTTPS certificate of expired.test expired on ") + isoDate(expiry("expired.test")));
-    QTest::newRow("notyet.test: not yet valid")
-        << "notyet.test" << 0
-        << Rows{error("tls-not-yet-valid", {QStringLiteral("notyet.test"), rowDate(effective("notyet.test"))})} << QStringList()
-        << followUp("notyet.test", QStringLiteral("- HTTPS certificate of notyet.test is not valid before ") + isoDate(effective("notyet.test")));
-    QTest::newRow("wrongname.test: issued for another name")
-        << "wrongname.test" << 0
-        << Rows{error("tls-name-mismatch", {QStringLiteral("wrongname.test"), QStringLiteral("other-name.test, www.other-name.test")})}
-        << QStringList()
-        << followUp("wrongname.test", QStringLiteral("- HTTPS certificate of wrongname.test is issued for other-name.test, www.other-name.test"));
-    QTest::newRow("selfsigned.test: self-signed")
-        << "selfsigned.test" << 0 << Rows{error("tls-untrusted", {QStringLiteral("selfsigned.test")})} << QStringList()
-        << followUp("selfsigned.test", QStringLiteral("- HTTPS certificate of selfsigned.test is not issued by a trusted authority (self-signed)"));
-    QTest::newRow("selfsigned-leaf.test: self-signed, key may not sign")
-        << "selfsigned-leaf.test" << 0 << Rows{error("tls-untrusted", {QStringLiteral("selfsigned-leaf.test")})} << QStringList()
-        << followUp("selfsigned-leaf.test", QStringLiteral("- HTTPS certificate of selfsigned-leaf.test is not issued by a trusted authority (self-signed)"));
-    QTest::newRow("unknownca.test: unknown authority")
-        << "unknownca.test" << 0 << Rows{error("tls-untrusted", {QStringLiteral("unknownca.test")})} << QStringList()
-        << followUp("unknownca.test", QStringLiteral("- HTTPS certificate of unknownca.test is not issued by a trusted authority (Unknown Lab Issuing CA)"));
-    QTest::newRow("nochain.test: missing intermediate")
-        << "nochain.test" << 0 << Rows{error("tls-chain-incomplete", {QStringLiteral("nochain.test")})} << QStringList()
-        << followUp("nochain.test", QStringLiteral("- HTTPS certificate chain of nochain.test is incomplete"));
-    QTest::newRow("expiring.test: expires in 5 days")
-        << "expiring.test" << 0
-        << Rows{warning("tls-expiring", {QStringLiteral("expiring.test"), rowDate(expiry("expiring.test")), QStringLiteral("5")})}
-        << QStringList()
-        << followUp("expiring.test", QStringLiteral("+ HTTPS certificate of expiring.test is valid until ") + isoDate(expiry("expiring.test")))
-               + QStringList{QStringLiteral("+ HTTPS works too")};
     const QString tls10 = handshakeError(QStringLiteral("tls10.test"));
     QVERIFY2(tls10.contains(QStringLiteral("protocol version")), qPrintable(tls10));
-    QTest::newRow("tls10.test: TLS 1.0 only")
-        << "tls10.test" << 0 << Rows{error("tls-handshake", {QStringLiteral("tls10.test"), tls10})} << QStringList()
-        << followUp("tls10.test", QStringLiteral("- TLS handshake with tls10.test failed: ") + tls10);
-    QTest::newRow("httponly.test: 443 refused")
-        << "httponly.test" << 0 << Rows{warning("https-missing")} << QStringList()
-        << followUp("httponly.test", QStringLiteral("- HTTPS is not set up"));
-    QTest::newRow("tohttps.test: http moves to https")
-        << "tohttps.test" << 1 << Rows() << QStringList()
-        << QStringList{QStringLiteral("+ HTTP Response code is 301 Moved Permanently"),
-                       QStringLiteral("Sending HTTP request to https://tohttps.test/..."),
-                       QStringLiteral("+ HTTPS certificate of tohttps.test is valid until ") + isoDate(expiry("tohttps.test")),
-                       QStringLiteral("+ HTTP Response code is 200 Ok")};
-    QTest::newRow("to-expired.test: http moves to an expired https")
-        << "to-expired.test" << 0 << Rows{error("tls-expired", {QStringLiteral("expired.test"), rowDate(expiry("expired.test"))})}
-        << QStringList()
-        << QStringList{QStringLiteral("+ HTTP Response code is 301 Moved Permanently"),
-                       QStringLiteral("Sending HTTP request to https://expired.test/..."),
-                       QStringLiteral("- HTTPS certificate of expired.test expired on ") + isoDate(expiry("expired.test"))};
+    for (const LabScenarios::Case &c : LabScenarios::casesFor(LabScenarios::FrontEnd::Window, facts))
+        QTest::newRow(qPrintable(c.name)) << c;
 }
 
-void TestWindowScenarios::httpsSites()
+void TestWindowScenarios::cases()
 {
-    QFETCH(QString, typed);
-    QFETCH(int, verdict);
-    QFETCH(Rows, rows);
-    QFETCH(QStringList, boxes);
-    QFETCH(QStringList, logKeys);
-    drive(typed, verdict, rows, boxes, logKeys);
+    QFETCH(LabScenarios::Case, c);
+
+    Rows rows;
+    int expiries = 0;
+    for (const LabScenarios::ExpectedRow &r : c.rows) {
+        static const QMap<Finding::Severity, QString> icons{{Finding::Severity::Warning, QStringLiteral("warning")},
+                                                            {Finding::Severity::Error, QStringLiteral("error")},
+                                                            {Finding::Severity::Info, QStringLiteral("good")}};
+        const Row row{icons.value(r.severity), shownAdvice(r.code, r.args)};
+        rows += r.expiry ? expiring(row) : row;
+        expiries += r.expiry ? 1 : 0;
+    }
+    // A run that ends early shows its message in a box, and the same as the
+    // report's one row.
+    const QStringList boxes = c.earlyEnd.isEmpty() ? QStringList() : QStringList{box(Advice::text(c.earlyEnd))};
+    const int verdict = c.outcome == LabScenarios::Outcome::Healthy ? 1 : 0;
+
+    const QDateTime asked = c.ispCopy ? lab.cachedAt(c.domain, c.ispCopy->type) : QDateTime();
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    drive(c.typed, verdict, rows, boxes, c.lines);
+    if (QTest::currentTestFailed())
+        return;
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    // What the window's worker handed over: the findings behind the rows and
+    // the zone they are about.
+    QCOMPARE(LabScenarios::codes(lastResult.findings), c.codes());
+    QCOMPARE(lastResult.checkedZone, c.zone);
+    if (!c.ispCopy)
+        return;
+
+    // The seconds the window's log gives, against the zone's TTL counted
+    // from when the ISP cached it, within a few seconds: one line for each
+    // row that says when the ISP's copy expires.
+    QVERIFY(asked.isValid());
+    constexpr int slack = 3;
+    static const QRegularExpression expiry(QStringLiteral("^- ISP DNS will keep the old (\\S+) records for (\\d+) s more"));
+    const QStringList found = lastLines.filter(expiry);
+    QCOMPARE(found.size(), expiries);
+    const QRegularExpressionMatch m = expiry.match(found.first());
+    QCOMPARE(m.captured(1), c.ispCopy->logType);
+    const qint64 left = m.captured(2).toLongLong();
+    const qint64 lowest = c.ispCopy->ttl - asked.secsTo(after) - slack;
+    const qint64 highest = c.ispCopy->ttl - asked.secsTo(before) + slack;
+    QVERIFY2(left >= lowest && left <= highest,
+             qPrintable(QStringLiteral("%1 s left, expected %2..%3").arg(left).arg(lowest).arg(highest)));
 }
 
 // Closing the window while the worker waits in a TLS handshake (the peer
@@ -687,8 +300,12 @@ void TestWindowScenarios::closingDuringTlsHandshakeIsQuick()
     child<QLineEdit>(*w, "domainLineEdit")->setText(QStringLiteral("to-slowtls.test"));
     QTest::mouseClick(child<QPushButton>(*w, "testDomainPushButton"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(lab.silentTlsPeer().connectionCount() > before, runTimeoutMs);
-    QVERIFY(child<QTextBrowser>(*w, "textBrowser")->toPlainText().contains(
-        QStringLiteral("Sending HTTP request to https://slowtls.test/...")));
+    // The web check runs beside the earlier phases, but its lines reach the
+    // window after theirs (the log reads phase by phase) and as queued
+    // events: on a loaded machine the peer counts the connection first.
+    QTRY_VERIFY_WITH_TIMEOUT(child<QTextBrowser>(*w, "textBrowser")->toPlainText().contains(
+                                 QStringLiteral("Sending HTTP request to https://slowtls.test/...")),
+                             runTimeoutMs);
     // Well inside the handshake's wait.
     QTest::qWait(300);
     QVERIFY(w->findChild<Tester *>()->isRunning());
@@ -709,7 +326,7 @@ void TestWindowScenarios::failingWhoisShowsOneBox()
           Rows{warning("whois-failed", {QStringLiteral("127.0.10.1")}), warning("whois-failed", {QStringLiteral("127.0.10.2")}),
                warning("whois-failed", {QStringLiteral("127.0.80.1")})},
           QStringList{box(whoisMessage)},
-          QStringList{QStringLiteral("whois: Connection refused by "),
+          QStringList{QStringLiteral("whois: Connection refused by *"),
                       QStringLiteral("- WHOIS check of 127.0.10.1 failed, membership unknown"),
                       QStringLiteral("- WHOIS check of 127.0.80.1 failed, membership unknown"),
                       QStringLiteral("+ HTTP Response code is 200 Ok")});
@@ -720,7 +337,7 @@ void TestWindowScenarios::noDnsServerConfigured()
 {
     QVERIFY2(lab.replaceResolvConf(QString()), qPrintable(lab.errorText()));
     drive(QStringLiteral("good.test"), 0, Rows{error("dns-no-server")}, QStringList(),
-          QStringList{QStringLiteral("Recursive NS lookup result:\n"),
+          QStringList{QStringLiteral("Recursive NS lookup result:\n*"),
                       QStringLiteral("- No DNS server is configured on this computer")});
     QVERIFY2(lab.restoreResolvConf(), qPrintable(lab.errorText()));
 }
@@ -869,9 +486,10 @@ void TestWindowScenarios::drive(const QString &typed, int verdict, const Rows &r
     }
 
     lastLines = lines;
+    lastResult = tester->lastResult();
     // The key lines, in order, among everything the run logged.
-    const QString missing = missingInOrder(lines, logKeys);
-    QVERIFY2(missing.isEmpty(), qPrintable(missing + shown));
+    const QString missing = ReportReading::firstMissing(lines, logKeys);
+    QVERIFY2(missing.isNull(), qPrintable(QStringLiteral("log line \"%1\" missing or out of order").arg(missing) + shown));
 
     // Every line is shown stamped with the current UTC time to the second,
     // "[yyyy-MM-ddTHH:mm:ss UTC] ", and nothing else is in the log.
@@ -909,48 +527,6 @@ void TestWindowScenarios::drive(const QString &typed, int verdict, const Rows &r
     QApplication::clipboard()->clear();
     QTest::mouseClick(child<QPushButton>(w, "copyPushButton"), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), shared.join(QLatin1Char('\n')));
-}
-
-void TestWindowScenarios::expiryAgainstTheLabsTtls_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("type");   // what the ISP was asked for before the zone changed
-    QTest::addColumn<int>("ttl");        // what its copy lived from then on
-    QTest::addColumn<Rows>("rows");
-
-    QTest::newRow("moved.test: A, TTL 3900") << "moved.test" << "A" << 3900
-        << Rows{expiring(warning("a-cache-stale")),
-                info("site-new-address-answers", {QStringLiteral("127.0.84.2"), QStringLiteral("200"), QStringLiteral("127.0.84.1")})};
-    QTest::newRow("added-a.test: NODATA, min(2400, 1200)") << "added-a.test" << "A" << 1200
-        << Rows{expiring(warning("a-cache-stale")), error("http-host-not-found", {QStringLiteral("added-a.test")})};
-}
-
-void TestWindowScenarios::expiryAgainstTheLabsTtls()
-{
-    QFETCH(QString, typed);
-    QFETCH(QString, type);
-    QFETCH(int, ttl);
-    QFETCH(Rows, rows);
-
-    const QDateTime asked = lab.cachedAt(typed, type);
-    QVERIFY(asked.isValid());
-    const QDateTime before = QDateTime::currentDateTimeUtc();
-    drive(typed, 0, rows, QStringList(), QStringList());
-    if (QTest::currentTestFailed())
-        return;
-    const QDateTime after = QDateTime::currentDateTimeUtc();
-
-    // The seconds the window's log gives, against the zone's TTL counted
-    // from when the ISP cached it, within a few seconds.
-    constexpr int slack = 3;
-    static const QRegularExpression expiry(QStringLiteral("^- ISP DNS will keep the old \\S+ records for (\\d+) s more"));
-    const QStringList found = lastLines.filter(expiry);
-    QCOMPARE(found.size(), 1);
-    const qint64 left = expiry.match(found.first()).captured(1).toLongLong();
-    const qint64 lowest = ttl - asked.secsTo(after) - slack;
-    const qint64 highest = ttl - asked.secsTo(before) + slack;
-    QVERIFY2(left >= lowest && left <= highest,
-             qPrintable(QStringLiteral("%1 s left, expected %2..%3").arg(left).arg(lowest).arg(highest)));
 }
 
 QTEST_MAIN(TestWindowScenarios)

@@ -1,23 +1,30 @@
-// Whole diagnoses of the README's demo domains as a pure client of a lab
-// world started outside this program (orvena-lab), so that the Windows
-// build runs them under Wine against the daemons of the Linux side. The
-// expectations are windowsdiagnosistable.h's. Run it as
+// Whole diagnoses of the lab's cases as a pure client of a lab world started
+// outside this program (orvena-lab), so that the Windows build runs them
+// under Wine against the daemons of the Linux side. The cases are the lab's
+// table (labscenarios.h), all but those that say why Windows does not run
+// them; it runs on Linux too, so a change of the diagnosis shows on both
+// sides at once. Run it as
 //   tests/lab/lab-run -- orvena-lab -- tst_windowsdiagnosis
 // (or, for Windows, with scripts/windows/wine-test as the command).
 
+#include "advice.h"
 #include "dns.h"
+#include "labscenarios.h"
 #include "reportreading.h"
 #include "tester.h"
-#include "windowsdiagnosistable.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(WindowsDiagnosis::Verdict)
+Q_DECLARE_METATYPE(LabScenarios::Outcome)
 
 namespace {
 
 constexpr int runTimeoutMs = 120000;
+
+// The lab's root name servers (LabWorld::rootServers(), which this program,
+// a client of the lab, does not link).
+const QStringList labRootServers{QStringLiteral("127.0.1.1"), QStringLiteral("127.0.1.2")};
 
 struct Run
 {
@@ -80,24 +87,30 @@ void TestWindowsDiagnosis::initTestCase()
     // The lab's resolv.conf names the ISP resolver; on Windows the program
     // learns it from GetNetworkParams, as on a customer's computer.
     QCOMPARE(Dns::systemDnsServer(), QStringLiteral("127.0.53.1"));
-    Dns::setRootServers(WindowsDiagnosis::labRootServers());
+    Dns::setRootServers(labRootServers);
 }
 
 void TestWindowsDiagnosis::demoDomains_data()
 {
     QTest::addColumn<QString>("domain");
-    QTest::addColumn<WindowsDiagnosis::Verdict>("verdict");
-    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<LabScenarios::Outcome>("outcome");
+    QTest::addColumn<QList<LabScenarios::ExpectedRow>>("rows");
+    QTest::addColumn<QString>("earlyEnd");
     QTest::addColumn<QStringList>("lines");
-    for (const WindowsDiagnosis::Scenario &s : WindowsDiagnosis::scenarios())
-        QTest::newRow(s.domain) << QString::fromLatin1(s.domain) << s.verdict << s.rows << s.lines;
+    // A client of the lab knows none of what it makes at its start: the
+    // cases that need it say so in the table and are not run here.
+    for (const LabScenarios::Case &c : LabScenarios::casesFor(LabScenarios::FrontEnd::Windows)) {
+        QVERIFY2(!c.lacksFacts, qPrintable(c.name));
+        QTest::newRow(qPrintable(c.name)) << c.domain << c.outcome << c.rows << c.earlyEnd << c.lines;
+    }
 }
 
 void TestWindowsDiagnosis::demoDomains()
 {
     QFETCH(QString, domain);
-    QFETCH(WindowsDiagnosis::Verdict, verdict);
-    QFETCH(QStringList, rows);
+    QFETCH(LabScenarios::Outcome, outcome);
+    QFETCH(QList<LabScenarios::ExpectedRow>, rows);
+    QFETCH(QString, earlyEnd);
     QFETCH(QStringList, lines);
 
     const Run run = diagnose(domain);
@@ -113,21 +126,18 @@ void TestWindowsDiagnosis::demoDomains()
     const QString missing = ReportReading::firstMissing(run.log, lines);
     QVERIFY2(missing.isNull(), qPrintable(QStringLiteral("missing: ") + missing + log));
 
-    using V = WindowsDiagnosis::Verdict;
+    using O = LabScenarios::Outcome;
     QVERIFY2(run.finished, qPrintable(log));
-    if (verdict == V::Fatal) {
+    if (!earlyEnd.isEmpty()) {
         // The message goes out as the run's error and stands as the report's one row.
-        QCOMPARE(run.errors.size(), 1);
-        QCOMPARE(QStringLiteral("error: ") + run.errors.first().toHtmlEscaped(), rows.value(0));
+        QCOMPARE(run.errors, QStringList{Advice::text(earlyEnd)});
+        QCOMPARE(QStringLiteral("error: ") + run.errors.first().toHtmlEscaped(), LabScenarios::reportRow(rows.value(0)));
     } else {
         QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors.join(QLatin1Char('\n'))));
     }
-    bool rowsMatch = run.rows.size() == rows.size();
-    for (int i = 0; rowsMatch && i < rows.size(); ++i)
-        rowsMatch = WindowsDiagnosis::rowMatches(run.rows[i], rows[i]);
-    QVERIFY2(rowsMatch, qPrintable(run.rows.join(QLatin1Char('\n')) + log));
-    QCOMPARE(run.ok, verdict == V::Ok);
-    if (verdict == V::Ok)
+    QVERIFY2(LabScenarios::reportRowsMatch(run.rows, rows), qPrintable(run.rows.join(QLatin1Char('\n')) + log));
+    QCOMPARE(run.ok, outcome == O::Healthy);
+    if (outcome == O::Healthy)
         QCOMPARE(run.result, QStringLiteral("Проблем не выявлено"));
 }
 

@@ -1,0 +1,555 @@
+#include "labscenarios.h"
+
+#include "advice.h"
+
+#include <QRegularExpression>
+
+namespace LabScenarios {
+
+namespace {
+
+using Severity = Finding::Severity;
+
+ExpectedRow warning(const char *code, const QStringList &args = {})
+{
+    return {Severity::Warning, QLatin1String(code), args};
+}
+ExpectedRow error(const char *code, const QStringList &args = {})
+{
+    return {Severity::Error, QLatin1String(code), args};
+}
+ExpectedRow info(const char *code, const QStringList &args = {})
+{
+    return {Severity::Info, QLatin1String(code), args};
+}
+ExpectedRow expiring(ExpectedRow row)
+{
+    row.expiry = true;
+    return row;
+}
+
+QString line(const char *text) { return QString::fromUtf8(text); }
+
+// A certificate's date as the log gives it (ISO 8601, UTC) and as a row does
+// (DD.MM.YYYY, local time).
+QString isoDate(const QDateTime &date) { return date.toUTC().toString(Qt::ISODate); }
+QString rowDate(const QDateTime &date) { return date.toLocalTime().toString(QStringLiteral("dd.MM.yyyy")); }
+
+// Why a front end leaves a case out.
+const QString typedReading = QStringLiteral(
+    "the case is the reading of a typed text: the window and orvena-check read it, the worker is handed the domain");
+const QString slowBound = QStringLiteral(
+    "waits out the 15 s bound of one HTTP request: the worker shows it once (the window's and orvena-check's own "
+    "tests meet these peers in their stop tests)");
+const QString datedRows = QStringLiteral(
+    "its texts carry the dates or key of what the lab makes at its start, known only to a suite that starts the lab");
+const QString backendWords = QStringLiteral(
+    "its texts carry the TLS backend's own words for the failed handshake (OpenSSL here, Schannel on Windows)");
+const QString windowsHosts = QStringLiteral(
+    "the diagnosis reads /etc/hosts; a Windows program reads the hosts file under System32\\drivers\\etc");
+
+} // namespace
+
+QStringList Case::codes() const
+{
+    QStringList list;
+    for (const ExpectedRow &row : rows)
+        list << Finding::severityName(row.severity) + QLatin1Char(' ') + row.code;
+    return list;
+}
+
+QStringList codes(const QList<Finding> &findings)
+{
+    QStringList list;
+    for (const Finding &f : findings)
+        list << Finding::severityName(f.severity) + QLatin1Char(' ') + f.code;
+    return list;
+}
+
+QString reportRow(const ExpectedRow &row)
+{
+    return Finding::severityName(row.severity) + QStringLiteral(": ") + Advice::text(row.code, row.args).toHtmlEscaped();
+}
+
+bool reportRowMatches(const QString &got, const ExpectedRow &row)
+{
+    if (!row.expiry)
+        return got == reportRow(row);
+    QString sentence = QRegularExpression::escape(
+        QLatin1Char(' ')
+        + Advice::text(QStringLiteral("cache-expiry"), {QStringLiteral("XCLOCKX"), QStringLiteral("XLEFTX")}).toHtmlEscaped());
+    sentence.replace(QStringLiteral("XCLOCKX"), QStringLiteral("\\d\\d:\\d\\d")).replace(QStringLiteral("XLEFTX"), QStringLiteral("[^()]+"));
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(reportRow(row)) + sentence + QLatin1Char('$'));
+    return pattern.match(got).hasMatch();
+}
+
+bool reportRowsMatch(const QStringList &got, const QList<ExpectedRow> &rows)
+{
+    if (got.size() != rows.size())
+        return false;
+    for (int i = 0; i < got.size(); ++i) {
+        if (!reportRowMatches(got[i], rows[i]))
+            return false;
+    }
+    return true;
+}
+
+QList<Case> casesFor(FrontEnd frontEnd, const LabFacts &facts)
+{
+    QList<Case> list;
+    for (const Case &c : cases(facts)) {
+        if (c.runsOn(frontEnd))
+            list << c;
+    }
+    return list;
+}
+
+QList<Case> cases(const LabFacts &facts)
+{
+    using O = Outcome;
+    using F = FrontEnd;
+    QList<Case> table;
+
+    // The facts a case needs; a missing one marks the case being written.
+    bool lacking = false;
+    const auto expiry = [&](const char *host) {
+        lacking = lacking || !facts.certificateExpiry;
+        return facts.certificateExpiry ? facts.certificateExpiry(QLatin1String(host)) : QDateTime();
+    };
+    const auto start = [&](const char *host) {
+        lacking = lacking || !facts.certificateStart;
+        return facts.certificateStart ? facts.certificateStart(QLatin1String(host)) : QDateTime();
+    };
+    const auto handshake = [&](const char *host) {
+        lacking = lacking || !facts.handshakeError;
+        return facts.handshakeError ? facts.handshakeError(QLatin1String(host)) : QString();
+    };
+    const auto dsTag = [&](const char *zone) {
+        lacking = lacking || !facts.dsKeyTag;
+        return facts.dsKeyTag ? facts.dsKeyTag(QLatin1String(zone)) : QString();
+    };
+
+    // Adds a case whose typed text is its domain and whose zone is the
+    // domain itself; returns it for what differs.
+    const auto add = [&](const char *name, const char *domain, O outcome, const QList<ExpectedRow> &rows,
+                         const QStringList &lines) -> Case & {
+        Case c;
+        c.name = QString::fromUtf8(name);
+        c.typed = c.domain = c.zone = QLatin1String(domain);
+        c.outcome = outcome;
+        c.rows = rows;
+        c.lines = lines;
+        c.lacksFacts = lacking;
+        lacking = false;
+        table << c;
+        return table.last();
+    };
+
+    const QString httpsToo = line("+ HTTPS works too");
+    // A plain-http chain that ends in 200, then the one look at https.
+    const QStringList httpOk = {line("Sending HTTP request..."), line("HTTP request finished in *"),
+                                line("+ HTTP Response code is 200 Ok"), httpsToo};
+    // The hosting network's address of most sites, then its page.
+    const QStringList webOk = QStringList{line("+ A record IP(127.0.80.1) belongs to Orvena")} + httpOk;
+    const QString failed = line("- HTTP request failed: *");
+    const QString noStatus = line("- HTTP Response code is 0");
+    // The healthy path, from the name servers' serials on.
+    const auto healthyFrom = [&](const QString &domain, const char *address) {
+        return QStringList{line("+ All 2 name server addresses answer with serial 1"), line("DNSSEC is not enabled"),
+                           line("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
+                           line("+ ns2.orvena.ru(127.0.10.2) NS server IP belongs to Orvena"),
+                           line("Recursive A lookup result:\n*"), line("Provider A lookup result:\n*"),
+                           line("+ A record at ISP DNS is up to date"),
+                           QStringLiteral("+ A record IP(%1) belongs to Orvena").arg(QLatin1String(address)),
+                           line("Sending HTTP request..."), line("HTTP request finished in *"),
+                           line("+ HTTP Response code is 200 Ok"),
+                           QStringLiteral("Sending HTTP request to https://%1/...").arg(domain),
+                           line("HTTP request finished in *"),
+                           QStringLiteral("+ HTTPS certificate of %1 is valid until *").arg(domain), httpsToo};
+    };
+    const QStringList nsUpToDate{line("Recursive NS lookup result:\n*"), line("Provider NS lookup result:\n*"),
+                                 line("+ NS records at ISP DNS are up to date")};
+
+    // Healthy, and a host inside a zone.
+    add("good.test: healthy", "good.test", O::Healthy, {},
+        QStringList{line("Running test for good.test")} + nsUpToDate + healthyFrom(QStringLiteral("good.test"), "127.0.80.1")
+            + QStringList{line("Site at 127.0.80.1 answers 200")});
+    {
+        Case &c = add("www.good.test: a host inside the zone", "www.good.test", O::Healthy, {},
+                      QStringList{line("Running test for www.good.test"), line("www.good.test belongs to good.test, adjusting query")}
+                          + nsUpToDate + healthyFrom(QStringLiteral("good.test"), "127.0.80.1"));
+        c.typed = QStringLiteral("http://www.good.test/index.html");
+        c.zone = QStringLiteral("good.test");
+    }
+
+    // The ISP's cache (prepared by ScenarioLab::prepareStaleViews(), and by orvena-lab).
+    {
+        Case &c = add("stale-ns.test: old NS set at the ISP", "stale-ns.test", O::Problems, {expiring(warning("ns-cache-stale"))},
+                      QStringList{line("Running test for stale-ns.test"), line("Recursive NS lookup result:\n*"),
+                                  line("Provider NS lookup result:\n*"), line("- Old version of NS records is cached at ISP DNS"),
+                                  line("\nRecursive:\n*"), line("- ISP DNS will keep the old NS records for *"),
+                                  line("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
+                                  line("+ A record at ISP DNS is up to date")}
+                          + httpOk);
+        c.ispCopy = IspCopy{QStringLiteral("ns-cache-stale"), QStringLiteral("NS"), 3600, QStringLiteral("NS")};
+    }
+    add("stale-a.test: old A record at the ISP", "stale-a.test", O::Problems,
+        {expiring(warning("a-cache-stale")),
+         info("site-new-address-answers", {QStringLiteral("127.0.80.18"), QStringLiteral("200"), QStringLiteral("127.0.80.1")})},
+        QStringList{line("+ NS records at ISP DNS are up to date"), line("Recursive A lookup result:\n*"),
+                    line("Provider A lookup result:\n*"), line("- Old version of A record is cached at ISP DNS"),
+                    line("\nRecursive:\n*"), line("- ISP DNS will keep the old A records for *"),
+                    line("+ A record IP(127.0.80.18) belongs to Orvena")}
+            + httpOk
+            + QStringList{line("Site at 127.0.80.18 answers 200"), line("Site at 127.0.80.1 answers 200")});
+    // The ISP still remembers that the name did not exist, so even the web
+    // request (whose name the system resolver looks up there) finds no host.
+    {
+        Case &c = add("late.test: registered after the ISP cached its absence", "late.test", O::Problems,
+                      {expiring(warning("ns-cache-stale")), expiring(warning("a-cache-stale")),
+                       error("http-host-not-found", {QStringLiteral("late.test")})},
+                      {line("- Old version of NS records is cached at ISP DNS"),
+                       line("- ISP DNS will keep the old negative records for *"),
+                       line("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
+                       line("- Old version of A record is cached at ISP DNS"),
+                       line("- ISP DNS will keep the old negative records for *"),
+                       line("+ A record IP(127.0.80.1) belongs to Orvena"), line("Sending HTTP request..."), failed, noStatus,
+                       line("Site at 127.0.80.1 answers 200")});
+        // NXDOMAIN: min(SOA TTL 86400, MINIMUM 3600).
+        c.ispCopy = IspCopy{QStringLiteral("ns-cache-stale"), QStringLiteral("NS"), 3600, QStringLiteral("negative")};
+    }
+
+    // What only the customer's computer can see.
+    add("moved.test: old A at the ISP, the new address answers", "moved.test", O::Problems,
+        {expiring(warning("a-cache-stale")),
+         info("site-new-address-answers", {QStringLiteral("127.0.84.2"), QStringLiteral("200"), QStringLiteral("127.0.84.1")})},
+        QStringList{line("+ NS records at ISP DNS are up to date"), line("- Old version of A record is cached at ISP DNS"),
+                    line("\nRecursive:\n*"), line("- ISP DNS will keep the old A records for *"),
+                    line("+ A record IP(127.0.84.2) belongs to Orvena")}
+            + httpOk + QStringList{line("Site at 127.0.84.2 answers 200"), line("Site at 127.0.84.1 answers 200")})
+        .ispCopy = IspCopy{QStringLiteral("a-cache-stale"), QStringLiteral("A"), 3900, QStringLiteral("A")};
+    add("moved-dead.test: the new address does not answer", "moved-dead.test", O::Problems,
+        {expiring(warning("a-cache-stale")),
+         error("site-new-address-fails", {QStringLiteral("127.0.84.4"), QStringLiteral("Connection refused"), QStringLiteral("127.0.84.3")})},
+        QStringList{line("- Old version of A record is cached at ISP DNS"), line("- ISP DNS will keep the old A records for *"),
+                    line("+ A record IP(127.0.84.4) belongs to Orvena")}
+            + httpOk
+            + QStringList{line("Site at 127.0.84.4: Connection refused"), line("Site at 127.0.84.3 answers 200")});
+    // NODATA: min(SOA TTL 2400, MINIMUM 1200).
+    add("added-a.test: A added after the ISP cached its absence", "added-a.test", O::Problems,
+        {expiring(warning("a-cache-stale")), error("http-host-not-found", {QStringLiteral("added-a.test")})},
+        {line("+ NS records at ISP DNS are up to date"), line("- Old version of A record is cached at ISP DNS"),
+         line("- ISP DNS will keep the old negative records for *"), line("+ A record IP(127.0.84.5) belongs to Orvena"), failed,
+         line("Site at 127.0.84.5 answers 200")})
+        .ispCopy = IspCopy{QStringLiteral("a-cache-stale"), QStringLiteral("A"), 1200, QStringLiteral("negative")};
+    add("hosts.test: a line in the hosts file", "hosts.test", O::Problems,
+        {warning("hosts-file-entry", {QStringLiteral("/etc/hosts"), QStringLiteral("hosts.test"), QStringLiteral("127.0.84.7")})},
+        QStringList{line("+ A record at ISP DNS is up to date"), line("- hosts file /etc/hosts maps hosts.test to 127.0.84.7"),
+                    line("- hosts file /etc/hosts maps www.hosts.test to 127.0.84.7"),
+                    line("+ A record IP(127.0.84.6) belongs to Orvena")}
+            + httpOk + QStringList{line("Site at 127.0.84.6 answers 200")})
+        .notRunBy[F::Windows] = windowsHosts;
+    add("half-web.test: two A records, one without a web server", "half-web.test", O::Problems,
+        {warning("a-many"), error("site-address-fails", {QStringLiteral("127.0.84.9")})},
+        {line("+ A record IP(127.0.84.8) belongs to Orvena"), line("+ A record IP(127.0.84.9) belongs to Orvena"),
+         line("- more than one A record is present"), line("Site at 127.0.84.8 answers 200"),
+         line("Site at 127.0.84.9: Connection refused")});
+    add("aaaa.test: AAAA in the hosting network", "aaaa.test", O::Healthy, {},
+        QStringList{line("+ A record at ISP DNS is up to date"), line("Recursive AAAA lookup result:\n*"),
+                    line("Provider AAAA lookup result:\n*"), line("+ AAAA record at ISP DNS is up to date"),
+                    line("+ A record IP(127.0.84.10) belongs to Orvena"), line("+ AAAA record IP(2001:db8:80::10) belongs to Orvena")}
+            + httpOk + QStringList{line("Site at 127.0.84.10 answers 200")});
+    add("foreign-aaaa.test: AAAA outside the hosting network", "foreign-aaaa.test", O::Problems,
+        {warning("aaaa-foreign", {QStringLiteral("2001:db8:90::11")}), warning("aaaa-elsewhere")},
+        QStringList{line("+ AAAA record at ISP DNS is up to date"), line("+ A record IP(127.0.84.11) belongs to Orvena"),
+                    line("- AAAA record IP(2001:db8:90::11) does not belong to Orvena")}
+            + httpOk);
+    add("stale-aaaa.test: old AAAA at the ISP", "stale-aaaa.test", O::Problems, {expiring(warning("aaaa-cache-stale"))},
+        QStringList{line("+ A record at ISP DNS is up to date"), line("- Old version of AAAA record is cached at ISP DNS"),
+                    line("\nRecursive:\n*"), line("- ISP DNS will keep the old AAAA records for *"),
+                    line("+ AAAA record IP(2001:db8:80::13) belongs to Orvena")}
+            + httpOk)
+        .ispCopy = IspCopy{QStringLiteral("aaaa-cache-stale"), QStringLiteral("AAAA"), 3600, QStringLiteral("AAAA")};
+
+    // The hosting network, and the A and CNAME records.
+    add("mixed-ns.test: one foreign name server", "mixed-ns.test", O::Problems,
+        {warning("ns-foreign", {QStringLiteral("ns.foreign.test")}), warning("ns-elsewhere")},
+        QStringList{line("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
+                    line("- ns.foreign.test(127.0.20.1) NS server IP does not belong to Orvena")}
+            + webOk);
+    add("elsewhere.test: everything at another provider", "elsewhere.test", O::Problems,
+        {warning("ns-foreign", {QStringLiteral("ns.foreign.test")}), warning("ns-elsewhere"),
+         warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")},
+        QStringList{line("+ NS records at ISP DNS are up to date"),
+                    line("- ns.foreign.test(127.0.20.1) NS server IP does not belong to Orvena"),
+                    line("+ A record at ISP DNS is up to date"), line("- A record IP(127.0.90.1) does not belong to Orvena")}
+            + httpOk);
+    add("badns.test: a name server that does not resolve", "badns.test", O::Problems,
+        {error("ns-unresolvable", {QStringLiteral("ns.missing.test")})},
+        QStringList{line("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
+                    line("- ns.missing.test NS server name does not resolve to an IP address")}
+            + httpOk);
+    add("foreign-a.test: site address elsewhere", "foreign-a.test", O::Problems,
+        {warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")},
+        QStringList{line("+ ns2.orvena.ru(127.0.10.2) NS server IP belongs to Orvena"),
+                    line("- A record IP(127.0.90.1) does not belong to Orvena")}
+            + httpOk);
+    add("multi-a.test: two A records", "multi-a.test", O::Problems, {warning("a-many")},
+        QStringList{line("+ A record at ISP DNS is up to date"), line("+ A record IP(127.0.80.1) belongs to Orvena"),
+                    line("+ A record IP(127.0.80.18) belongs to Orvena"), line("- more than one A record is present")}
+            + httpOk);
+    add("www.cname.test: a CNAME beside the two A records behind it", "www.cname.test", O::Problems,
+        {warning("a-many"), warning("a-and-cname")},
+        QStringList{line("Running test for www.cname.test"), line("+ NS records at ISP DNS are up to date"),
+                    line("+ A record IP(127.0.80.1) belongs to Orvena"), line("+ A record IP(127.0.80.18) belongs to Orvena"),
+                    line("- more than one A record is present"), line("- both A and CNAME found")}
+            + httpOk);
+    add("www.twocname.test: two CNAME records", "www.twocname.test", O::Problems,
+        {warning("cname-many"), error("http-host-not-found", {QStringLiteral("www.twocname.test")})},
+        {line("- more than one CNAME record is present"), noStatus});
+    // No address: the web check still runs and fails without a status.
+    add("noaddr.test: no address record", "noaddr.test", O::Problems,
+        {error("no-address"), error("http-host-not-found", {QStringLiteral("noaddr.test")})},
+        {line("+ A record at ISP DNS is up to date"), line("- no A or CNAME records found"), line("Sending HTTP request..."),
+         noStatus});
+    add("glueless.test: a referral without glue", "glueless.test", O::Healthy, {},
+        {line("+ dns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"), line("+ A record IP(127.0.80.2) belongs to Orvena"),
+         line("+ HTTP Response code is 301 Moved Permanently"), httpsToo});
+
+    // Every name server, each address, and DNSSEC (nsa and nsb.orvena.ru,
+    // each with its own copy of the zone).
+    add("ns-silent.test: a name server that does not answer", "ns-silent.test", O::Problems,
+        {error("ns-no-answer", {QStringLiteral("nsc.orvena.ru"), QStringLiteral("127.0.11.3")})},
+        QStringList{line("+ NS records at ISP DNS are up to date"), line("Resolving ns-silent.test IN SOA at nsc.orvena.ru(127.0.11.3)"),
+                    line("- nsc.orvena.ru(127.0.11.3) does not answer"), line("DNSSEC is not enabled"),
+                    line("+ nsa.orvena.ru(127.0.11.1) NS server IP belongs to Orvena")}
+            + webOk);
+    add("ns-refusing.test: a name server that does not serve the zone", "ns-refusing.test", O::Problems,
+        {error("ns-not-authoritative", {QStringLiteral("nsb.orvena.ru"), QStringLiteral("127.0.11.2"), QStringLiteral("ns-refusing.test")})},
+        QStringList{line("- nsb.orvena.ru(127.0.11.2) is not authoritative for ns-refusing.test"), line("DNSSEC is not enabled")} + webOk);
+    const QString serials = QStringLiteral("nsa.orvena.ru=2026121802, nsb.orvena.ru=2026121801");
+    add("old-serial.test: an older serial at one server", "old-serial.test", O::Problems, {warning("soa-serial-differs", {serials})},
+        QStringList{QStringLiteral("- SOA serial differs: ") + serials, line("DNSSEC is not enabled")} + webOk);
+    add("ns-differ.test: parent and zone name other servers", "ns-differ.test", O::Problems,
+        {warning("ns-parent-differs", {QStringLiteral("nsa.orvena.ru, nsb.orvena.ru"), QStringLiteral("nsa.orvena.ru")})},
+        QStringList{line("+ All 2 name server addresses answer with serial 1"),
+                    line("- NS at parent (nsa.orvena.ru, nsb.orvena.ru) differ from NS in zone (nsa.orvena.ru)")}
+            + webOk);
+    add("wrong-glue.test: the parent's glue is not the zone's address", "wrong-glue.test", O::Problems,
+        {warning("glue-differs", {QStringLiteral("ns2.wrong-glue.test"), QStringLiteral("127.0.11.1"), QStringLiteral("127.0.11.2")})},
+        QStringList{line("+ All 2 name server addresses answer with serial 1"),
+                    line("- Glue for ns2.wrong-glue.test is 127.0.11.1 but the zone says 127.0.11.2")}
+            + webOk);
+    add("ds-unsigned.test: DS for an unsigned zone", "ds-unsigned.test", O::Problems, {error("ds-without-dnskey")},
+        QStringList{line("Resolving ds-unsigned.test IN DS at ns.tld.lab(127.0.2.1)"),
+                    line("+ All 2 name server addresses answer with serial 1"), line("- DS at parent but no DNSKEY in zone")}
+            + webOk);
+    add("ds-mismatch.test: a DS that matches no key", "ds-mismatch.test", O::Problems, {error("ds-no-match")},
+        QStringList{line("- DS at parent matches no DNSKEY (DS key tags 60485, DNSKEY key tags 43293)")} + webOk);
+    // Signed at lab start with a new key: the tag comes from its DS.
+    add("signed.test: signed, the DS matches", "signed.test", O::Healthy, {},
+        QStringList{line("+ All 2 name server addresses answer with serial 1"),
+                    QStringLiteral("+ DNSSEC: DS matches DNSKEY ") + dsTag("signed.test")}
+            + webOk)
+        .notRunBy[F::Windows] = datedRows;
+
+    // The web server's answer: every redirect a browser follows (as a PHP
+    // header('Location: ...') sends it).
+    add("redirect301.test: 301 then 200", "redirect301.test", O::Healthy, {},
+        {line("Sending HTTP request..."), line("+ HTTP Response code is 301 Moved Permanently"),
+         line("Sending HTTP request to http://redirect301.test/home..."), line("HTTP request finished in *"),
+         line("+ HTTP Response code is 200 Ok"), line("Sending HTTP request to https://redirect301.test/..."), httpsToo});
+    add("redirect302.test: 302 then 200", "redirect302.test", O::Healthy, {},
+        {line("Sending HTTP request..."), line("+ HTTP Response code is 302 Found"),
+         line("Sending HTTP request to http://redirect302.test/home..."), line("+ HTTP Response code is 200 Ok"), httpsToo});
+    add("redirect303.test: 303 then 200", "redirect303.test", O::Healthy, {},
+        {line("+ HTTP Response code is 303 See Other"), line("Sending HTTP request to http://redirect303.test/home..."),
+         line("+ HTTP Response code is 200 Ok"), httpsToo});
+    add("redirect307.test: 307 then 200", "redirect307.test", O::Healthy, {},
+        {line("+ HTTP Response code is 307 Temporary Redirect"), line("Sending HTTP request to *"),
+         line("+ HTTP Response code is 200 Ok"), httpsToo});
+    add("redirect308.test: 308 then 200", "redirect308.test", O::Healthy, {},
+        {line("+ HTTP Response code is 308 Permanent Redirect"), line("Sending HTTP request to http://redirect308.test/home..."),
+         line("+ HTTP Response code is 200 Ok"), httpsToo});
+    add("mixed-chain.test: 302, 303, 308, then 200", "mixed-chain.test", O::Healthy, {},
+        {line("+ HTTP Response code is 302 Found"), line("Sending HTTP request to http://mixed-chain.test/step1..."),
+         line("+ HTTP Response code is 303 See Other"), line("Sending HTTP request to /step2..."),
+         line("+ HTTP Response code is 308 Permanent Redirect"), line("Sending HTTP request to http://mixed-chain.test/home..."),
+         line("+ HTTP Response code is 200 Ok"), httpsToo});
+    add("port8080.test: redirect to another port", "port8080.test", O::Healthy, {},
+        {line("Sending HTTP request to http://port8080.test:8080/..."), line("+ HTTP Response code is 200 Ok"), httpsToo});
+
+    // A Location a browser does not open as a page is not requested at all.
+    const struct
+    {
+        const char *name;
+        const char *domain;
+        const char *target;
+    } unsupported[] = {
+        {"to-ftp.test: redirect to ftp:", "to-ftp.test", "ftp://to-ftp.test/pub/"},
+        {"to-file.test: redirect to file:", "to-file.test", "file:///etc/passwd"},
+        {"to-data.test: redirect to data:", "to-data.test", "data:text/plain;base64,aGk="},
+        {"to-javascript.test: redirect to javascript:", "to-javascript.test", "javascript:alert(1)"},
+    };
+    for (const auto &u : unsupported) {
+        add(u.name, u.domain, O::Problems, {error("http-redirect-unsupported", {QLatin1String(u.target)})},
+            {QStringLiteral("- Redirect to an unsupported address: ") + QLatin1String(u.target)});
+    }
+
+    // A failed page, named by its cause.
+    add("forbidden.test: 403", "forbidden.test", O::Problems, {error("http-forbidden")}, {line("- HTTP Response code is 403")});
+    add("notfound.test: 404", "notfound.test", O::Problems, {error("http-not-found")}, {line("- HTTP Response code is 404")});
+    add("servererror.test: 500", "servererror.test", O::Problems, {error("http-server-error", {QStringLiteral("500")})},
+        {line("- HTTP Response code is 500")});
+    add("unavailable.test: 503", "unavailable.test", O::Problems, {error("http-server-error", {QStringLiteral("503")})},
+        {line("- HTTP Response code is 503")});
+    add("gone.test: another status", "gone.test", O::Problems, {error("http-status", {QStringLiteral("410")})},
+        {line("- HTTP Response code is 410")});
+    add("to-nowhere.test: redirect to a name in no zone", "to-nowhere.test", O::Problems,
+        {error("http-host-not-found", {QStringLiteral("nowhere.test")})},
+        {line("+ HTTP Response code is 302 Found"), line("Sending HTTP request to http://nowhere.test/..."), failed, noStatus});
+    add("to-port.test: redirect to a port that refuses", "to-port.test", O::Problems,
+        {error("http-refused", {QStringLiteral("to-port.test:8081")})},
+        {line("Sending HTTP request to http://to-port.test:8081/..."), failed, noStatus});
+    add("nolocation.test: 301 without Location", "nolocation.test", O::Problems, {error("http-no-location")},
+        {line("+ HTTP Response code is 301 Moved Permanently"), line("No 'Location' header - giving up"),
+         line("- HTTP Response code is 301")});
+    {
+        QStringList loop{line("Sending HTTP request..."), line("+ HTTP Response code is 301 Moved Permanently")};
+        for (int i = 0; i < 10; ++i)
+            loop << line("Sending HTTP request to http://loop.test/...");
+        loop << line("Max redirection depth is reached - giving up") << line("- HTTP Response code is 301");
+        add("loop.test: endless redirects, ten followed", "loop.test", O::Problems, {error("http-redirect-loop")}, loop);
+    }
+    add("chain9.test: nine redirects then 200", "chain9.test", O::Healthy, {},
+        {line("Sending HTTP request to http://chain9.test/9..."), line("+ HTTP Response code is 200 Ok"), httpsToo});
+    // Ten redirects are followed; only an eleventh is too many.
+    add("chain10.test: the tenth redirect answers 200", "chain10.test", O::Healthy, {},
+        {line("Sending HTTP request to http://chain10.test/10..."), line("+ HTTP Response code is 200 Ok"), httpsToo});
+    // The target is asked as it stands: https, port 8443 (where nothing
+    // listens) and the query.
+    add("https.test: https Location with a port and a query", "https.test", O::Problems,
+        {error("http-refused", {QStringLiteral("https.test:8443")})},
+        {line("Sending HTTP request to https://https.test:8443/home?from=front..."), failed, noStatus});
+    add("relative-root.test: relative Location", "relative-root.test", O::Healthy, {},
+        {line("Sending HTTP request to /index.php..."), line("+ HTTP Response code is 200 Ok"), httpsToo});
+    add("to-refused.test: redirect to a host that refuses", "to-refused.test", O::Problems,
+        {error("http-refused", {QStringLiteral("refused.test")})},
+        {line("Sending HTTP request to http://refused.test/..."), failed, noStatus});
+    add("noweb.test: no web server at the address", "noweb.test", O::Problems,
+        {error("http-refused", {QStringLiteral("noweb.test")})},
+        {line("+ A record IP(127.0.80.251) belongs to Orvena"), line("Sending HTTP request..."), failed, noStatus});
+    {
+        Case &c = add("silent.test: a web server that never answers", "silent.test", O::Problems,
+                      {error("http-timeout", {QStringLiteral("silent.test")})},
+                      {line("- HTTP request failed: no response within 15000 ms"), noStatus});
+        c.notRunBy[F::Window] = c.notRunBy[F::Check] = c.notRunBy[F::Windows] = slowBound;
+    }
+
+    // The look at https after plain http (the TLS sites, their authority in
+    // the lab's trust store), then an https step of the redirect chain.
+    const auto followUp = [&](const char *host, const QString &last) {
+        return QStringList{QStringLiteral("Running test for ") + QLatin1String(host), line("+ HTTP Response code is 200 Ok"),
+                           QStringLiteral("Sending HTTP request to https://%1/...").arg(QLatin1String(host)),
+                           line("HTTP request finished in *"), last};
+    };
+    const auto validUntil = [&](const char *host) {
+        return QStringLiteral("+ HTTPS certificate of %1 is valid until %2 (issued for %1, www.%1)")
+            .arg(QLatin1String(host), isoDate(expiry(host)));
+    };
+    add("secure.test: a valid certificate", "secure.test", O::Healthy, {},
+        followUp("secure.test", validUntil("secure.test")) + QStringList{httpsToo})
+        .notRunBy[F::Windows] = datedRows;
+    {
+        // https:// typed: the domain is checked, its chain starts at
+        // http://, and the look at https still comes.
+        Case &c = add("https://secure.test/login typed", "secure.test", O::Healthy, {},
+                      {line("Running test for secure.test"), line("Sending HTTP request..."), line("+ HTTP Response code is 200 Ok"),
+                       line("Sending HTTP request to https://secure.test/..."), line("+ HTTPS certificate of secure.test is valid until *"),
+                       httpsToo});
+        c.typed = QStringLiteral("https://secure.test/login");
+        c.notRunBy[F::Worker] = c.notRunBy[F::Windows] = typedReading;
+    }
+    add("expired.test: the certificate expired", "expired.test", O::Problems,
+        {error("tls-expired", {QStringLiteral("expired.test"), rowDate(expiry("expired.test"))})},
+        followUp("expired.test", QStringLiteral("- HTTPS certificate of expired.test expired on ") + isoDate(expiry("expired.test"))))
+        .notRunBy[F::Windows] = datedRows;
+    add("notyet.test: the certificate is not valid yet", "notyet.test", O::Problems,
+        {error("tls-not-yet-valid", {QStringLiteral("notyet.test"), rowDate(start("notyet.test"))})},
+        followUp("notyet.test", QStringLiteral("- HTTPS certificate of notyet.test is not valid before ") + isoDate(start("notyet.test"))))
+        .notRunBy[F::Windows] = datedRows;
+    add("wrongname.test: issued for another name", "wrongname.test", O::Problems,
+        {error("tls-name-mismatch", {QStringLiteral("wrongname.test"), QStringLiteral("other-name.test, www.other-name.test")})},
+        followUp("wrongname.test", line("- HTTPS certificate of wrongname.test is issued for other-name.test, www.other-name.test")));
+    add("selfsigned.test: self-signed", "selfsigned.test", O::Problems,
+        {error("tls-untrusted", {QStringLiteral("selfsigned.test")})},
+        followUp("selfsigned.test",
+                 line("- HTTPS certificate of selfsigned.test is not issued by a trusted authority (self-signed)")));
+    add("selfsigned-leaf.test: self-signed, its key may not sign certificates", "selfsigned-leaf.test", O::Problems,
+        {error("tls-untrusted", {QStringLiteral("selfsigned-leaf.test")})},
+        followUp("selfsigned-leaf.test",
+                 line("- HTTPS certificate of selfsigned-leaf.test is not issued by a trusted authority (self-signed)")));
+    add("unknownca.test: an unknown authority", "unknownca.test", O::Problems,
+        {error("tls-untrusted", {QStringLiteral("unknownca.test")})},
+        followUp("unknownca.test",
+                 line("- HTTPS certificate of unknownca.test is not issued by a trusted authority (Unknown Lab Issuing CA)")));
+    add("nochain.test: the intermediate is missing", "nochain.test", O::Problems,
+        {error("tls-chain-incomplete", {QStringLiteral("nochain.test")})},
+        followUp("nochain.test", line("- HTTPS certificate chain of nochain.test is incomplete")));
+    add("expiring.test: expires in 5 days", "expiring.test", O::Problems,
+        {warning("tls-expiring", {QStringLiteral("expiring.test"), rowDate(expiry("expiring.test")), QStringLiteral("5")})},
+        followUp("expiring.test", validUntil("expiring.test")) + QStringList{httpsToo})
+        .notRunBy[F::Windows] = datedRows;
+    {
+        const QString words = handshake("tls10.test");
+        add("tls10.test: TLS 1.0 only", "tls10.test", O::Problems, {error("tls-handshake", {QStringLiteral("tls10.test"), words})},
+            followUp("tls10.test", QStringLiteral("- TLS handshake with tls10.test failed: ") + words))
+            .notRunBy[F::Windows] = backendWords;
+    }
+    add("httponly.test: plain http only, 443 refused", "httponly.test", O::Problems, {warning("https-missing")},
+        followUp("httponly.test", line("- HTTPS is not set up")));
+    add("tohttps.test: http moves to https, valid", "tohttps.test", O::Healthy, {},
+        {line("+ HTTP Response code is 301 Moved Permanently"), line("Sending HTTP request to https://tohttps.test/..."),
+         line("HTTP request finished in *"), validUntil("tohttps.test"), line("+ HTTP Response code is 200 Ok")})
+        .notRunBy[F::Windows] = datedRows;
+    add("to-expired.test: http moves to an expired https", "to-expired.test", O::Problems,
+        {error("tls-expired", {QStringLiteral("expired.test"), rowDate(expiry("expired.test"))})},
+        {line("+ HTTP Response code is 301 Moved Permanently"), line("Sending HTTP request to https://expired.test/..."),
+         line("HTTP request finished in *"), QStringLiteral("- HTTPS certificate of expired.test expired on ") + isoDate(expiry("expired.test"))})
+        .notRunBy[F::Windows] = datedRows;
+    {
+        // The 15 s bound holds for a handshake that never ends, too.
+        Case &c = add("to-slowtls.test: http moves to an https peer that never answers", "to-slowtls.test", O::Problems,
+                      {error("http-timeout", {QStringLiteral("slowtls.test")})},
+                      {line("+ HTTP Response code is 301 Moved Permanently"), line("Sending HTTP request to https://slowtls.test/..."),
+                       line("HTTP request finished in *"), line("- HTTP request failed: no response within 15000 ms"), noStatus});
+        c.notRunBy[F::Window] = c.notRunBy[F::Check] = c.notRunBy[F::Windows] = slowBound;
+    }
+
+    // Runs that end early: the message (the window's box, orvena-check's
+    // error), and the same as the report's one row.
+    const auto early = [&](const char *name, const char *domain, const char *code, const QString &last) -> Case & {
+        Case &c = add(name, domain, O::Undiagnosed, {error(code)}, {QStringLiteral("Running test for ") + QLatin1String(domain), last});
+        c.earlyEnd = QLatin1String(code);
+        return c;
+    };
+    early("free.test: not delegated", "free.test", "not-delegated", line("domain is not delegated"));
+    early("lame.test: servers do not serve the zone", "lame.test", "zone-no-answer",
+          line("Recursive NS lookup failed though domain is delegated"));
+
+    // What is typed is what is checked.
+    {
+        Case &c = add("typed with scheme, user, port and path", "redirect301.test", O::Healthy, {},
+                      {line("Running test for redirect301.test")});
+        c.typed = QStringLiteral("  HTTPS://admin@Redirect301.test:8080/wp-admin/?x=1#top ");
+        c.notRunBy[F::Worker] = c.notRunBy[F::Windows] = typedReading;
+    }
+    {
+        Case &c = early("typed cyrillic name", "xn--80atc1g.xn--p1ai", "not-delegated", line("domain is not delegated"));
+        c.typed = QString::fromUtf8("ёлка.рф");
+    }
+
+    return table;
+}
+
+} // namespace LabScenarios
