@@ -21,10 +21,10 @@ namespace {
 // Name server names looked up side by side, at most this many at once.
 constexpr int maxLookupsAtOnce = 8;
 
-// Names compare and sort without regard to case (RFC 4343 3).
+// Names compare and sort label by label, without regard to case (RFC 4343 3).
 QString key(const QString &name)
 {
-    return name.toLower();
+    return DnsNames::key(name);
 }
 
 void sortNames(QStringList &names)
@@ -120,7 +120,8 @@ PhaseEnd NameServersPhase::run(RunContext &context)
     }
     QStringList zoneNames;
     for (const record::NS *ns : recordsOf<record::NS>(context.recursiveNs.get(), DnsCode::typeNs, zone)) {
-        if (zoneNames.contains(ns->nsdname, Qt::CaseInsensitive))
+        if (std::any_of(zoneNames.cbegin(), zoneNames.cend(),
+                        [ns](const QString &known) { return DnsNames::same(known, ns->nsdname); }))
             continue;
         zoneNames << ns->nsdname;
         if (!servers.contains(key(ns->nsdname)))

@@ -16,8 +16,6 @@ void DnsReader::fail(const char *what, int offset)
         return;
     m_failure = what;
     m_failOffset = offset;
-    // The texts pointed at may go with the failed record.
-    m_knownCount = 0;
 }
 
 QString DnsReader::failureText() const
