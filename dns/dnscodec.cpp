@@ -149,8 +149,7 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
             continue;
         }
         if (plain) {
-            char spelled[4];
-            const int n = DnsNames::escapeLabel(reinterpret_cast<const char *>(&o.value), 1, spelled);
+            const int n = DnsNames::escapedChars(o.value);
             plain = n == i - from && (n > 1 || name[from].unicode() == o.value);
         }
         *p++ = char(o.value);
@@ -272,16 +271,20 @@ DnsQuestion DnsCodec::readQuestion(DnsReader &in)
 
 DnsRecord *DnsCodec::readRecord(DnsReader &in)
 {
-    // NAME, TYPE, CLASS, TTL, RDLENGTH (RFC 1035 4.1.3), then the data by type.
+    // NAME, TYPE, CLASS, TTL, RDLENGTH (RFC 1035 4.1.3), then the data by
+    // type. The owner is moved into the record once that exists.
+    QString owner = readName(in);
     DnsRecord header;
-    header.name = readName(in);
     header.type = in.u16();
     header.dnsClass = in.u16();
     header.ttl = in.u32();
     const quint16 rdLength = in.u16();
     if (in.failed())
         return nullptr;
-    return readRecordData(in, header, rdLength);
+    DnsRecord *r = readRecordData(in, header, rdLength);
+    if (r)
+        r->name = std::move(owner);
+    return r;
 }
 
 DnsRecord *DnsCodec::readRecordData(DnsReader &in, const DnsRecord &header, quint16 rdLength)
@@ -304,15 +307,31 @@ DnsRecord *DnsCodec::readRecordData(DnsReader &in, const DnsRecord &header, quin
 // Names with message compression (RFC 1035 4.1.4), each limit on the way.
 QString DnsCodec::readName(DnsReader &in)
 {
+    const int start = in.pos();
+    // The commonest name of a reply, one that is only a pointer to a name
+    // (or the rest of a name) read before: the walk below would come to the
+    // same text after the same checks (the pointer backwards, one jump
+    // more, no octets more).
+    if (in.remaining() >= 2) {
+        const quint8 first = in.u8();
+        const int target = (first & 0x3F) << 8 | in.u8();
+        const DnsReader::KnownName *known = (first & 0xC0) == 0xC0 && target < start ? in.knownName(target) : nullptr;
+        if (known && known->jumps < maxPointerJumps)
+            return in.knownText(*known);
+        in.seek(start);
+    }
     // The text of the longest name fits: 255 octets on the wire (RFC 1035
     // 2.3.4, length octets and the terminating zero included), each escaped
-    // at most as "\DDD", and fewer dots than labels.
+    // at most as "\DDD", and fewer dots than labels; a label takes two
+    // octets at least.
     char text[DnsNames::maxEscapedChars(maxNameOctets)];
+    DnsReader::LabelStart labels[maxNameOctets / 2];
+    int labelCount = 0;
     int length = 0;
     int octets = 1;        // the terminating zero
     int jumps = 0;
-    int runStart = in.pos();  // where the current run of labels began
-    int resumeAt = -1;        // just after the first pointer
+    int runStart = start;  // where the current run of labels began
+    int resumeAt = -1;     // just after the first pointer
     for (;;) {
         const int at = in.pos();
         const quint8 l = in.u8();
@@ -356,10 +375,12 @@ QString DnsCodec::readName(DnsReader &in)
             return QString();
         if (length > 0)
             text[length++] = '.';
+        labels[labelCount++] = {at, length, jumps};
         length += DnsNames::escapeLabel(label, l, text + length);
     }
     if (resumeAt >= 0)
         in.seek(resumeAt);
+    in.addName(text, length, labels, labelCount, jumps);
     return QString::fromLatin1(text, length);
 }
 

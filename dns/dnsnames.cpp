@@ -29,16 +29,17 @@ int escapeLabel(const char *octets, int n, char *out)
     int written = 0;
     for (int i = 0; i < n; ++i) {
         const quint8 c = quint8(octets[i]);
-        if (c == '.' || c == '\\') {
+        const int chars = escapedChars(c);
+        if (chars == 1) {
+            out[written++] = char(c);
+        } else if (chars == 2) {
             out[written++] = '\\';
             out[written++] = char(c);
-        } else if (c < 0x21 || c > 0x7e) {
+        } else {
             out[written++] = '\\';
             out[written++] = char('0' + c / 100);
             out[written++] = char('0' + c / 10 % 10);
             out[written++] = char('0' + c % 10);
-        } else {
-            out[written++] = char(c);
         }
     }
     return written;

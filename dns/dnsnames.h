@@ -14,6 +14,12 @@
 // which is why names are compared label by label here, never as text.
 namespace DnsNames {
 
+// The characters one octet takes in the text: 2 for "\." and "\\", 4 for
+// "\DDD", else 1.
+constexpr int escapedChars(quint8 c)
+{
+    return c == '.' || c == '\\' ? 2 : c < 0x21 || c > 0x7e ? 4 : 1;
+}
 // Room escapeLabel() may need for n octets: "\DDD" for each.
 constexpr int maxEscapedChars(int n)
 {

@@ -67,12 +67,51 @@ public:
     // One English line, e.g. "compression pointer at offset 40 does not point backwards".
     QString failureText() const;
 
+    // Names read before in this datagram, as text in the reader's own
+    // buffer (a copy, never a pointer into anything else): every label a
+    // name was read through starts a name of its own, the rest of that
+    // name, known by the label's offset. Replies point at the same few names
+    // and their parents again and again; a name that is only a pointer to
+    // one of them takes its text from here instead of walking the labels
+    // once more. The first names of a reply only; later ones are walked.
+    struct KnownName
+    {
+        int offset;
+        int jumps;     // compression pointers followed from this label on
+        int from, to;  // the text, in the reader's buffer
+    };
+    struct LabelStart
+    {
+        int offset;
+        int charPos;      // where its text begins in the name's text
+        int jumpsBefore;  // pointers followed before it
+    };
+    const KnownName *knownName(int offset) const
+    {
+        for (int i = 0; i < m_knownCount; ++i) {
+            if (m_known[i].offset == offset)
+                return &m_known[i];
+        }
+        return nullptr;
+    }
+    QString knownText(const KnownName &name) const;
+    // A name's text, the labels it was read through, and its pointers.
+    void addName(const char *text, int length, const LabelStart *labels, int count, int jumps);
+
 private:
+    // Enough for the names of a typical reply.
+    static constexpr int knownRoom = 64;
+    static constexpr int textRoom = 2048;
+
     const char *m_data;
     int m_size;
     int m_pos = 0;
     const char *m_failure = nullptr;
     int m_failOffset = 0;
+    int m_knownCount = 0;
+    int m_textSize = 0;
+    KnownName m_known[knownRoom];
+    char m_text[textRoom];
 };
 
 #endif

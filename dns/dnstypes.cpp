@@ -10,6 +10,7 @@
 #include "records.h"
 
 #include <QHostAddress>
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <array>
@@ -106,27 +107,24 @@ QString ipv6Text(const char *p)
 // claims more than the data holds ends with the data.
 QString characterStrings(const char *p, int size)
 {
-    QString text(size, Qt::Uninitialized);
-    QChar *out = text.data();
+    QVarLengthArray<char, 512> bytes(size);
     int n = 0;
     for (int i = 0; i < size;) {
         const int length = qMin(int(quint8(p[i])), size - i - 1);
-        ++i;
-        for (const int end = i + length; i < end; ++i) {
-            if (p[i] == '\0') {
-                text.truncate(n);
-                return text;
-            }
-            out[n++] = QChar(quint8(p[i]));
-        }
+        std::memcpy(bytes.data() + n, p + i + 1, size_t(length));
+        n += length;
+        i += 1 + length;
     }
-    text.truncate(n);
-    return text;
+    if (const void *zero = std::memchr(bytes.data(), 0, size_t(n)))
+        n = int(static_cast<const char *>(zero) - bytes.data());
+    return QString::fromLatin1(bytes.data(), n);
 }
 
 void copyHeader(DnsRecord &to, const DnsRecord &from)
 {
-    to.name = from.name;
+    // The decoder moves the owner in afterwards; other callers may give it here.
+    if (!from.name.isEmpty())
+        to.name = from.name;
     to.type = from.type;
     to.dnsClass = from.dnsClass;
     to.ttl = from.ttl;

@@ -64,6 +64,29 @@ QString dottedLabels(int n, int length)
     return parts.join('.');
 }
 
+// Record 1's data is a chain of `cells` pointer cells, each pointing at the
+// one before (the first at the root question); record 2's owner is the
+// label "x" and a pointer to the chain's top, so it is read through
+// cells + 1 pointers; record 3's owner is only a pointer to record 2's.
+QByteArray pointerChainToOwner(int cells)
+{
+    const int first = 28;
+    QByteArray chain;
+    for (int i = 0; i < cells; ++i) {
+        const int target = i == 0 ? 12 : first + 2 * (i - 1);
+        chain += char(0xc0 | (target >> 8)) + QByteArray(1, char(target & 0xff));
+    }
+    QByteArray d = header(0x8180, 1, 3) + QByteArray::fromHex("00 0001 0001 00 0101 0001 00000000")
+        + QByteArray(1, char(0)) + QByteArray(1, char(2 * cells)) + chain;
+    const int top = first + 2 * (cells - 1);
+    const int owner = int(d.size());
+    d += QByteArray::fromHex("01 78") + char(0xc0 | (top >> 8)) + QByteArray(1, char(top & 0xff))
+        + QByteArray::fromHex("0001 0001 00000000 0004 7f000001");
+    d += char(0xc0 | (owner >> 8)) + QByteArray(1, char(owner & 0xff))
+        + QByteArray::fromHex("0001 0001 00000000 0004 7f000002");
+    return d;
+}
+
 QString describeRecord(const char *section, const DnsRecord *r)
 {
     QString line = QStringLiteral("%1 \"%2\" %3 %4 \"%5\"")
@@ -153,6 +176,7 @@ private slots:
     void malformed_data();
     void malformed();
     void readNameAtRestoresPosition();
+    void nameReadBeforeKeepsItsPointerCount();
     void labelsKeepTheirBoundaries();
     void escapedLabels_data();
     void escapedLabels();
@@ -517,6 +541,8 @@ void tst_DnsCodec::malformed_data()
         d += char(0xc0 | (top >> 8)) + QByteArray(1, char(top & 0xff)) + hex("0001 0001 00000000 0004 7f000001");
         QTest::newRow("too many compression jumps") << d << "too many compression pointers";
     }
+    QTest::newRow("pointer to a name read through 127 pointers")
+        << pointerChainToOwner(126) << "too many compression pointers in one name at offset 28 of 314 bytes, in answer record 3";
     QTest::newRow("A data shorter than 4 bytes")
         << header(0x8180, 1, 2) + hex(questionAB) + hex("c00c 0001 0001 00000e10 0003 7f0000")
                + hex("c00c 0001 0001 00000e10 0004 7f000001")
@@ -558,6 +584,22 @@ void tst_DnsCodec::readNameAtRestoresPosition()
     QCOMPARE(Dns::readNameAt(in, 14), QStringLiteral("b"));
     QCOMPARE(in.pos(), 27);
     QVERIFY(!in.failed());
+}
+
+void tst_DnsCodec::nameReadBeforeKeepsItsPointerCount()
+{
+    // A name that is only a pointer to one read before takes that one's
+    // text, and its pointers count: 126 and one more is the most a name may
+    // follow (the malformed row "pointer to a name read through 127 pointers").
+    const QByteArray d = pointerChainToOwner(125);
+    saveSeed(d);
+    QString failure;
+    Response r(Dns::decodeDatagram(d, &failure));
+    QVERIFY2(r, qPrintable(failure));
+    QCOMPARE(r->answers.size(), 3);
+    QCOMPARE(r->answers.at(1)->name, QStringLiteral("x"));
+    QCOMPARE(r->answers.at(2)->name, QStringLiteral("x"));
+    QCOMPARE(r->answers.at(2)->valueText(), QStringLiteral("127.0.0.2"));
 }
 
 void tst_DnsCodec::labelsKeepTheirBoundaries()
