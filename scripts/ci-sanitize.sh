@@ -38,8 +38,10 @@ findings="$build/fuzz-findings"
 mkdir -p "$probe/corpus" "$findings"
 # New inputs go to the scratch folder; the seeds in the tree stay as they are.
 # 8 KiB covers every compression pointer's reach that matters and keeps the
-# run fast on two cores.
+# run fast on two cores. The dictionary holds the type codes and DS/DNSKEY
+# fields that random bytes would seldom hit.
 if ! "$lab" -- "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=8192 -timeout=10 \
+        -dict="$top/fuzz/decoder/dns.dict" \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
         "$probe/corpus" "$top/fuzz/corpus"; then
     echo "ci-sanitize: the fuzzer found an input that breaks the decoder:" >&2
