@@ -62,7 +62,7 @@ quint16 DnsCodec::randomQueryId()
 {
     // Drawn from the operating system's generator in batches: one call of
     // the kernel for many queries instead of one each, shared by every
-    // thread under a lock (held for a copy of two bytes but once a batch).
+    // thread under a lock (held to take one id, and once a batch to refill).
     // Linux gets the bytes from getrandom() itself: Qt's system generator
     // prefers the processor's RDRAND, which costs about a microsecond per
     // word on some machines.
