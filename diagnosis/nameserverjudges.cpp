@@ -15,10 +15,10 @@ namespace NameServerJudges {
 
 namespace {
 
-// Names compare and sort without regard to case (RFC 4343 3).
+// Names compare and sort label by label, without regard to case (RFC 4343 3).
 QString key(const QString &name)
 {
-    return name.toLower();
+    return DnsNames::key(name);
 }
 
 void sortNames(QStringList &names)

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -26,10 +27,10 @@ constexpr int maxLookupsAtOnce = 8;
 // (three questions each), so that asking them costs one round trip.
 constexpr int maxQuestionsAtOnce = 32;
 
-// Names compare without regard to case (RFC 4343 3).
+// Names compare and sort label by label, without regard to case (RFC 4343 3).
 QString key(const QString &name)
 {
-    return name.toLower();
+    return DnsNames::key(name);
 }
 
 // One name server with its IPv4 addresses and the glue the parent gave.
@@ -120,7 +121,8 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
             if (record->type != DnsCode::typeNs || !DnsNames::same(record->name, zone))
                 continue;
             const QString &name = static_cast<const record::NS *>(record)->nsdname;
-            if (zoneNames.contains(name, Qt::CaseInsensitive))
+            if (std::any_of(zoneNames.cbegin(), zoneNames.cend(),
+                            [&name](const QString &known) { return DnsNames::same(known, name); }))
                 continue;
             zoneNames << name;
             if (!servers.contains(key(name)))

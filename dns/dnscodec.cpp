@@ -1,10 +1,12 @@
 // DNS message encoding and decoding (RFC 1035 4.1; SRV per RFC 2782).
-// One question per query, no compression when writing, no EDNS; the record
-// data readers are in the type table (dnstypes.cpp).
+// One question per query, no compression when writing, no EDNS; names in
+// their text form (dnsnames.h: labels kept, special octets escaped); the
+// record data readers are in the type table (dnstypes.cpp).
 
 #include "dnscodec.h"
 #include "dnstypes.h"
 #include "dnscodes.h"
+#include "dnsnames.h"
 #include "dnsreader.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
@@ -14,11 +16,12 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #ifdef Q_OS_LINUX
 #include <sys/random.h>
 #endif
-#include <memory>
 
 namespace {
 
@@ -35,43 +38,15 @@ constexpr int minQuestionSize = 5;
 // Smallest record: the root name (1), type, class, TTL and RDLENGTH (10).
 constexpr int minRecordSize = 11;
 
-// One record: header's fields, then its data by type. The owner name goes
-// to the record after its data is read, moved rather than copied, so the
-// name in header stays empty; header is reused from record to record.
-DnsRecord *readRecordWith(DnsReader &in, DnsRecord &header)
-{
-    QString owner;
-    DnsCodec::readName(in, owner);
-    // TYPE, CLASS, TTL, RDLENGTH (RFC 1035 4.1.3).
-    const char *p = in.remaining() >= 10 ? in.take(10) : nullptr;
-    if (!p) {
-        // Fails where the first field that is not there begins.
-        in.u16();
-        in.u16();
-        in.u32();
-        in.u16();
-        return nullptr;
-    }
-    header.type = qFromBigEndian<quint16>(p);
-    header.dnsClass = qFromBigEndian<quint16>(p + 2);
-    header.ttl = qFromBigEndian<quint32>(p + 4);
-    const quint16 rdLength = qFromBigEndian<quint16>(p + 8);
-    DnsRecord *r = DnsCodec::readRecordData(in, header, rdLength);
-    if (r) {
-        r->name = std::move(owner);
-        in.moveName(&owner, &r->name);
-    }
-    return r;
-}
+// A 255-octet name has at most 127 labels; a compressor never needs more
+// jumps than that, so more is a maze built to burn time, not compression.
+constexpr int maxPointerJumps = 127;
 
-bool readSection(DnsReader &in, int count, QVector<DnsRecord *> &into, DnsRecord &header,
-                 const char *section, QString *where)
+bool readSection(DnsReader &in, int count, QVector<DnsRecord *> &into, const char *section, QString *where)
 {
-    if (count == 0)
-        return true;
     into.reserve(count);
     for (int i = 0; i < count; ++i) {
-        DnsRecord *r = readRecordWith(in, header);
+        DnsRecord *r = DnsCodec::readRecord(in);
         if (!r) {
             *where = QStringLiteral("%1 record %2").arg(QLatin1String(section)).arg(i + 1);
             return false;
@@ -86,28 +61,28 @@ bool readSection(DnsReader &in, int count, QVector<DnsRecord *> &into, DnsRecord
 quint16 DnsCodec::randomQueryId()
 {
     // Drawn from the operating system's generator in batches: one call of
-    // the kernel for many queries instead of one each. Every thread keeps
-    // its own batch, so the worker and the GUI thread never share one.
+    // the kernel for many queries instead of one each, shared by every
+    // thread under a lock (held to take one id, and once a batch to refill).
     // Linux gets the bytes from getrandom() itself: Qt's system generator
     // prefers the processor's RDRAND, which costs about a microsecond per
     // word on some machines.
     static constexpr int batch = 128;
-    thread_local quint16 ids[batch];
-    thread_local int left = 0;
+    static std::mutex lock;
+    static quint16 ids[batch];
+    static int left = 0;
+    const std::lock_guard<std::mutex> hold(lock);
     if (left == 0) {
-#ifdef Q_OS_LINUX
         std::size_t filled = 0;
+#ifdef Q_OS_LINUX
         while (filled < sizeof ids) {
             const ssize_t got = getrandom(reinterpret_cast<char *>(ids) + filled, sizeof ids - filled, 0);
             if (got <= 0)
                 break;
             filled += std::size_t(got);
         }
+#endif
         if (filled < sizeof ids)
             QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(ids), batch / 2);
-#else
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(ids), batch / 2);
-#endif
         left = batch;
     }
     return ids[--left];
@@ -115,11 +90,14 @@ quint16 DnsCodec::randomQueryId()
 
 bool DnsCodec::nameFits(const QString &name)
 {
-    // Measured as buildQuery() writes it: every piece between dots a label.
+    // Measured as buildQuery() writes it: every piece between unescaped
+    // dots a label.
+    const QChar *text = name.constData();
+    const int size = int(name.size());
     int octets = 1;  // the terminating zero
     int label = 0;
-    for (const QChar c : name) {
-        if (c != QLatin1Char('.')) {
+    for (int i = 0; i < size;) {
+        if (!DnsNames::nextOctet(text, size, i).boundary) {
             if (++label > maxLabelOctets)
                 return false;
             continue;
@@ -138,8 +116,9 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
 {
     const QChar *name = question.name.constData();
     const int size = int(question.name.size());
-    // Every piece between dots is a label: the name's characters plus one
-    // length octet per piece and the zero at the end.
+    // Every piece between dots is a label: at most the name's characters
+    // (an escape is one octet for several) plus one length octet per piece
+    // and the zero at the end.
     const int needed = headerSize + size + 2 + 4;
     if (needed > capacity)
         return needed;
@@ -149,28 +128,35 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
     qToBigEndian(quint16(1), p + 4);  // QDCOUNT
     std::memset(p + 6, 0, 6);         // ANCOUNT, NSCOUNT, ARCOUNT
     p += headerSize;
-    // Every piece between dots is a label, empty ones included, so a
-    // trailing dot or the root name writes an empty label. Callers that send
-    // the query check nameFits() first. A plain name (labels of 1 to 63
-    // octets, each character one byte other than zero) reads back as it
-    // was written.
+    // Every piece between unescaped dots is a label, empty ones included,
+    // so a trailing dot or the root name writes an empty label. Callers
+    // that send the query check nameFits() first. A plain name (labels of
+    // 1 to 63 octets, each octet spelled as the decoder spells it) reads
+    // back as it was written.
     bool plain = size > 0;
     char *length = p++;
     int label = 0;
-    for (int i = 0; i < size; ++i) {
-        const char16_t c = name[i].unicode();
-        if (c == u'.') {
+    int octets = 1;
+    for (int i = 0; i < size;) {
+        const int from = i;
+        const DnsNames::Octet o = DnsNames::nextOctet(name, size, i);
+        if (o.boundary) {
             plain = plain && label > 0 && label <= maxLabelOctets;
             *length = char(label & 0xFF);
             length = p++;
+            octets += 1 + label;
             label = 0;
             continue;
         }
-        plain = plain && c != 0 && c <= 0xFF;
-        *p++ = c <= 0xFF ? char(c) : '?';  // outside Latin-1 becomes '?'
+        if (plain) {
+            const int n = DnsNames::escapedChars(o.value);
+            plain = n == i - from && (n > 1 || name[from].unicode() == o.value);
+        }
+        *p++ = char(o.value);
         ++label;
     }
-    plain = plain && label > 0 && label <= maxLabelOctets && size + 2 <= maxNameOctets;
+    octets += 1 + label;
+    plain = plain && label > 0 && label <= maxLabelOctets && octets <= maxNameOctets;
     *length = char(label & 0xFF);
     *p++ = '\0';
     qToBigEndian(quint16(question.type & 0xFFFF), p);
@@ -235,29 +221,19 @@ DnsResponse *DnsCodec::decodeDatagram(const QByteArray &datagram, QString *failu
     response->recursionAvailable = (header.flags & flagRecursionAvailable) != 0;
     response->flags = header.flags;
 
-    // Every name read from here on goes into the response (or the read
-    // fails), so later names may share the text of earlier ones.
-    in.shareNames();
     QString where;
-    if (header.qdCount > 0)
-        response->questions.reserve(header.qdCount);
+    response->questions.reserve(header.qdCount);
     for (int i = 0; i < header.qdCount; ++i) {
-        // Read in place: the question's name is where later names find it.
-        auto *q = new DnsQuestion;
-        response->questions.append(q);
-        readName(in, q->name);
-        q->type = in.u16();
-        q->dnsClass = in.u16();
+        response->questions.append(new DnsQuestion(readQuestion(in)));
         if (in.failed()) {
             where = QStringLiteral("question %1").arg(i + 1);
             break;
         }
     }
     if (!in.failed()) {
-        DnsRecord fields;
-        readSection(in, header.anCount, response->answers, fields, "answer", &where)
-            && readSection(in, header.nsCount, response->authority, fields, "authority", &where)
-            && readSection(in, header.arCount, response->additional, fields, "additional", &where);
+        readSection(in, header.anCount, response->answers, "answer", &where)
+            && readSection(in, header.nsCount, response->authority, "authority", &where)
+            && readSection(in, header.arCount, response->additional, "additional", &where);
     }
     if (in.failed()) {
         if (failure)
@@ -275,15 +251,12 @@ DnsHeader DnsCodec::readHeader(DnsReader &in)
         in.fail("reply shorter than the header");
         return h;
     }
-    const char *p = in.take(headerSize);
-    if (!p)
-        return h;
-    h.id = qFromBigEndian<quint16>(p);
-    h.flags = qFromBigEndian<quint16>(p + 2);
-    h.qdCount = qFromBigEndian<quint16>(p + 4);
-    h.anCount = qFromBigEndian<quint16>(p + 6);
-    h.nsCount = qFromBigEndian<quint16>(p + 8);
-    h.arCount = qFromBigEndian<quint16>(p + 10);
+    h.id = in.u16();
+    h.flags = in.u16();
+    h.qdCount = in.u16();
+    h.anCount = in.u16();
+    h.nsCount = in.u16();
+    h.arCount = in.u16();
     return h;
 }
 
@@ -298,8 +271,20 @@ DnsQuestion DnsCodec::readQuestion(DnsReader &in)
 
 DnsRecord *DnsCodec::readRecord(DnsReader &in)
 {
+    // NAME, TYPE, CLASS, TTL, RDLENGTH (RFC 1035 4.1.3), then the data by
+    // type. The owner is moved into the record once that exists.
+    QString owner = readName(in);
     DnsRecord header;
-    return readRecordWith(in, header);
+    header.type = in.u16();
+    header.dnsClass = in.u16();
+    header.ttl = in.u32();
+    const quint16 rdLength = in.u16();
+    if (in.failed())
+        return nullptr;
+    DnsRecord *r = readRecordData(in, header, rdLength);
+    if (r)
+        r->name = std::move(owner);
+    return r;
 }
 
 DnsRecord *DnsCodec::readRecordData(DnsReader &in, const DnsRecord &header, quint16 rdLength)
@@ -317,4 +302,93 @@ DnsRecord *DnsCodec::readRecordData(DnsReader &in, const DnsRecord &header, quin
     r->ttl = header.ttl;
     r->rawData = QByteArray(p, rdLength);
     return r;
+}
+
+// Names with message compression (RFC 1035 4.1.4), each limit on the way.
+QString DnsCodec::readName(DnsReader &in)
+{
+    const int start = in.pos();
+    // The commonest name of a reply, one that is only a pointer to a name
+    // (or the rest of a name) read before: the walk below would come to the
+    // same text after the same checks (the pointer backwards, one jump
+    // more, no octets more).
+    if (in.remaining() >= 2) {
+        const quint8 first = in.u8();
+        const int target = (first & 0x3F) << 8 | in.u8();
+        const DnsReader::KnownName *known = (first & 0xC0) == 0xC0 && target < start ? in.knownName(target) : nullptr;
+        if (known && known->jumps < maxPointerJumps)
+            return in.knownText(*known);
+        in.seek(start);
+    }
+    // The text of the longest name fits: 255 octets on the wire (RFC 1035
+    // 2.3.4, length octets and the terminating zero included), each escaped
+    // at most as "\DDD", and fewer dots than labels; a label takes two
+    // octets at least.
+    char text[DnsNames::maxEscapedChars(maxNameOctets)];
+    DnsReader::LabelStart labels[maxNameOctets / 2];
+    int labelCount = 0;
+    int length = 0;
+    int octets = 1;        // the terminating zero
+    int jumps = 0;
+    int runStart = start;  // where the current run of labels began
+    int resumeAt = -1;     // just after the first pointer
+    for (;;) {
+        const int at = in.pos();
+        const quint8 l = in.u8();
+        if (in.failed())
+            return QString();
+        if (l == 0)
+            break;
+        if ((l & 0xC0) == 0xC0) {  // compression pointer (RFC 1035 4.1.4)
+            const int target = (l & 0x3F) << 8 | in.u8();
+            if (in.failed())
+                return QString();
+            // Only strictly backwards, before the run that holds the pointer:
+            // then every jump lowers the position and every chain ends.
+            if (target >= runStart) {
+                in.fail("compression pointer does not point backwards", at);
+                return QString();
+            }
+            if (++jumps > maxPointerJumps) {
+                in.fail("too many compression pointers in one name", at);
+                return QString();
+            }
+            if (resumeAt < 0)
+                resumeAt = in.pos();
+            in.seek(target);
+            runStart = target;
+            continue;
+        }
+        if (l & 0xC0) {
+            // Label types 01 and 10 (RFC 6891 6.2, RFC 2673) have no length we
+            // could skip by; the rest of the message cannot be read.
+            in.fail("reserved label type", at);
+            return QString();
+        }
+        octets += 1 + l;
+        if (octets > maxNameOctets) {
+            in.fail("name longer than 255 octets", at);
+            return QString();
+        }
+        const char *label = in.take(l);
+        if (!label)
+            return QString();
+        if (length > 0)
+            text[length++] = '.';
+        labels[labelCount++] = {at, length, jumps};
+        length += DnsNames::escapeLabel(label, l, text + length);
+    }
+    if (resumeAt >= 0)
+        in.seek(resumeAt);
+    in.addName(text, length, labels, labelCount, jumps);
+    return QString::fromLatin1(text, length);
+}
+
+QString DnsCodec::readNameAt(DnsReader &in, int offset)
+{
+    const int back = in.pos();
+    in.seek(offset);
+    QString name = readName(in);
+    in.seek(back);
+    return name;
 }

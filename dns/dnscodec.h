@@ -35,14 +35,15 @@ public:
     // Writes a one-question query with a fresh random id.
     static void buildQuery(QByteArray &out, DnsQuestion question, bool recursionDesired);
     // The same; *plainName (when given) tells whether the name reads back
-    // from the wire exactly as it stands, so that the sender need not decode
-    // its own query to know what it asked.
+    // from the wire exactly as it stands (escaped as the decoder escapes),
+    // so that the sender need not decode its own query to know what it asked.
     static void buildQuery(QByteArray &out, const DnsQuestion &question, bool recursionDesired, bool *plainName);
     // The same into a buffer of capacity bytes; the query's size, or the
     // size it needs (greater than capacity) when it does not fit.
     static int writeQuery(char *out, int capacity, const DnsQuestion &question, bool recursionDesired,
                           bool *plainName = nullptr);
-    // Whether the name fits the wire limits above, as buildQuery() writes it.
+    // Whether the name fits the wire limits above, as buildQuery() writes it
+    // (its escapes, "\." and "\DDD", one octet each).
     static bool nameFits(const QString &name);
     // A query id that an off-path sender cannot guess (RFC 5452 4.3).
     static quint16 randomQueryId();
@@ -61,13 +62,9 @@ public:
     static DnsRecord *readRecord(DnsReader &in);
     // Type dispatch: the record to keep for the header fields read, or null.
     static DnsRecord *readRecordData(DnsReader &in, const DnsRecord &header, quint16 rdLength);
-    // A possibly compressed name at the cursor, as dotted text.
+    // A possibly compressed name at the cursor, as text (DnsNames: labels
+    // joined by dots, special octets escaped).
     static QString readName(DnsReader &in);
-    // The same into a name's lasting place: when the reader shares names
-    // (DnsReader::shareNames()), later names that point here share its text,
-    // so into must stay where it is, unchanged, while the reader reads.
-    // Left as it was when the read fails.
-    static void readName(DnsReader &in, QString &into);
     // The name at a given offset of the datagram; the cursor is left where it was.
     static QString readNameAt(DnsReader &in, int offset);
 };

@@ -1,17 +1,20 @@
 #include "dnsnames.h"
 
+#include <QStringList>
+
 namespace {
 
-ushort folded(QChar c)
+quint8 folded(quint8 c)
 {
-    const ushort u = c.unicode();
-    return u >= 'A' && u <= 'Z' ? ushort(u + ('a' - 'A')) : u;
+    return c >= 'A' && c <= 'Z' ? quint8(c + ('a' - 'A')) : c;
 }
 
-bool sameAt(const QString &a, int from, const QString &b)
+bool sameLabel(const QByteArray &a, const QByteArray &b)
 {
-    for (int i = 0; i < b.size(); ++i) {
-        if (folded(a.at(from + i)) != folded(b.at(i)))
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (folded(quint8(a.at(i))) != folded(quint8(b.at(i))))
             return false;
     }
     return true;
@@ -21,20 +24,100 @@ bool sameAt(const QString &a, int from, const QString &b)
 
 namespace DnsNames {
 
+int escapeLabel(const char *octets, int n, char *out)
+{
+    int written = 0;
+    for (int i = 0; i < n; ++i) {
+        const quint8 c = quint8(octets[i]);
+        const int chars = escapedChars(c);
+        if (chars == 1) {
+            out[written++] = char(c);
+        } else if (chars == 2) {
+            out[written++] = '\\';
+            out[written++] = char(c);
+        } else {
+            out[written++] = '\\';
+            out[written++] = char('0' + c / 100);
+            out[written++] = char('0' + c / 10 % 10);
+            out[written++] = char('0' + c % 10);
+        }
+    }
+    return written;
+}
+
+QString escapeLabel(const QByteArray &label)
+{
+    QByteArray text(maxEscapedChars(int(label.size())), Qt::Uninitialized);
+    text.truncate(escapeLabel(label.constData(), int(label.size()), text.data()));
+    return QString::fromLatin1(text);
+}
+
+QList<QByteArray> labels(const QString &name)
+{
+    QList<QByteArray> result;
+    if (name.isEmpty() || name == QLatin1String("."))
+        return result;
+    const QChar *text = name.constData();
+    const int size = int(name.size());
+    QByteArray label;
+    bool endsWithDot = false;
+    for (int i = 0; i < size;) {
+        const Octet o = nextOctet(text, size, i);
+        endsWithDot = o.boundary;
+        if (o.boundary) {
+            result << label;
+            label.clear();
+        } else {
+            label += char(o.value);
+        }
+    }
+    if (!endsWithDot)
+        result << label;
+    return result;
+}
+
+int labelCount(const QString &name)
+{
+    return int(labels(name).size());
+}
+
 bool same(const QString &a, const QString &b)
 {
-    return a.size() == b.size() && sameAt(a, 0, b);
+    const QList<QByteArray> left = labels(a);
+    const QList<QByteArray> right = labels(b);
+    if (left.size() != right.size())
+        return false;
+    for (int i = 0; i < left.size(); ++i) {
+        if (!sameLabel(left.at(i), right.at(i)))
+            return false;
+    }
+    return true;
 }
 
 bool atOrBelow(const QString &name, const QString &zone)
 {
-    if (zone.isEmpty())
-        return true;
-    if (name.size() == zone.size())
-        return sameAt(name, 0, zone);
-    // "www.good.test" below "good.test": the zone after a label boundary.
-    const int from = int(name.size() - zone.size());
-    return from > 0 && name.at(from - 1) == QLatin1Char('.') && sameAt(name, from, zone);
+    const QList<QByteArray> inner = labels(name);
+    const QList<QByteArray> outer = labels(zone);
+    // "www.good.test" below "good.test": the zone's labels are the name's last.
+    const int from = int(inner.size() - outer.size());
+    if (from < 0)
+        return false;
+    for (int i = 0; i < outer.size(); ++i) {
+        if (!sameLabel(inner.at(from + i), outer.at(i)))
+            return false;
+    }
+    return true;
+}
+
+QString key(const QString &name)
+{
+    QStringList parts;
+    for (QByteArray label : labels(name)) {
+        for (char &c : label)
+            c = char(folded(quint8(c)));
+        parts << escapeLabel(label);
+    }
+    return parts.join(QLatin1Char('.'));
 }
 
 } // namespace DnsNames

@@ -18,8 +18,6 @@ public:
     DnsReader &operator=(const DnsReader &) = delete;
 
     int size() const { return m_size; }
-    // The datagram's bytes, for readers that check each offset themselves.
-    const char *data() const { return m_data; }
     int pos() const { return m_pos; }
     int remaining() const { return m_size - m_pos; }
     // Moves the cursor; an offset outside the datagram fails the read.
@@ -61,8 +59,6 @@ public:
         const char *p = take(4);
         return p ? qFromBigEndian<quint32>(p) : 0;
     }
-    // Byte at an absolute offset, without moving; the caller checks bounds.
-    quint8 at(int offset) const { return quint8(m_data[offset]); }
 
     bool failed() const { return m_failure != nullptr; }
     // Records the first failure only: what was wrong and where.
@@ -71,104 +67,51 @@ public:
     // One English line, e.g. "compression pointer at offset 40 does not point backwards".
     QString failureText() const;
 
-    // Names already decoded in this datagram, by the offset they start at
-    // (every label starts one: the rest of the name it is in). Replies point
-    // at the same few names again and again, so the decoder reuses the text
-    // (one shared QString, whole or the rest of a longer name) instead of
-    // walking the labels once more. The reader keeps no text of its own: it
-    // points at the QString each name was read into, so only a caller that
-    // leaves those where they are, unchanged, as long as it reads turns this
-    // on (decodeDatagram(): every name goes into the response it returns, or
-    // the read fails). A failure forgets every name.
-    void shareNames() { m_shareNames = true; }
-    bool sharesNames() const { return m_shareNames; }
+    // Names read before in this datagram, as text in the reader's own
+    // buffer (a copy, never a pointer into anything else): every label a
+    // name was read through starts a name of its own, the rest of that
+    // name, known by the label's offset. Replies point at the same few names
+    // and their parents again and again; a name that is only a pointer to
+    // one of them takes its text from here instead of walking the labels
+    // once more. The first names of a reply only; later ones are walked.
     struct KnownName
     {
         int offset;
-        int octets;  // wire length, terminating zero included
-        int jumps;   // compression pointers followed
-        int labels;
-        // The name's text: text from charPos on (the rest of a longer name
-        // when charPos > 0). Where a name was read into; not owned.
-        const QString *text;
-        int charPos;
+        int jumps;     // compression pointers followed from this label on
+        int from, to;  // the text, in the reader's buffer
     };
-    KnownName *knownName(int offset)
+    struct LabelStart
     {
-        // Most names of a reply lie in its first bytes: a bit each tells
-        // there whether a name starts at an offset, and a hint by the
-        // offset's low bits which slot is likely to hold it.
-        if (offset < knownBitsRange && !(m_knownBits[offset >> 6] >> (offset & 63) & 1))
-            return nullptr;
-        if (const int hint = m_slotHint[offset & (slotHints - 1)]) {
-            if (m_known[hint - 1].offset == offset)
-                return &m_known[hint - 1];
-        }
+        int offset;
+        int charPos;      // where its text begins in the name's text
+        int jumpsBefore;  // pointers followed before it
+    };
+    const KnownName *knownName(int offset) const
+    {
         for (int i = 0; i < m_knownCount; ++i) {
             if (m_known[i].offset == offset)
                 return &m_known[i];
         }
         return nullptr;
     }
-    // Adds a name; ignored once the slots are full, or unless the reader
-    // shares names. A name added twice is harmless: both describe the same
-    // labels, and either may be found.
-    void addName(const KnownName &name)
-    {
-        if (!m_shareNames || m_failure || m_knownCount == knownNameSlots)
-            return;
-        m_known[m_knownCount++] = name;
-        m_slotHint[name.offset & (slotHints - 1)] = quint8(m_knownCount);
-        if (name.offset < knownBitsRange)
-            m_knownBits[name.offset >> 6] |= quint64(1) << (name.offset & 63);
-    }
-    // The name reader's side of addName(): each label of a name is added
-    // as it is walked, with the counts before it (octets, jumps, labels in
-    // the fields of the same names), and completeNames() turns those into
-    // the counts of the rest of the name once its end is known. A later
-    // name can only point below the labels of the name being walked, so no
-    // lookup meets them half done.
-    int nameCount() const { return m_knownCount; }
-    void addLabel(int offset, int octetsBefore, int jumpsBefore, int labelsBefore, const QString *text,
-                  int charPos)
-    {
-        addName({offset, octetsBefore, jumpsBefore, labelsBefore, text, charPos});
-    }
-    void completeNames(int first, int octets, int jumps, int labels)
-    {
-        for (int i = first; i < m_knownCount; ++i) {
-            KnownName &k = m_known[i];
-            k.octets = octets - k.octets + 1;
-            k.jumps = jumps - k.jumps;
-            k.labels = labels - k.labels;
-        }
-    }
-    // The string a name was read into has moved from *from to *to (a
-    // record's owner, read before its record exists).
-    void moveName(const QString *from, const QString *to)
-    {
-        for (int i = 0; i < m_knownCount; ++i) {
-            if (m_known[i].text == from)
-                m_known[i].text = to;
-        }
-    }
+    QString knownText(const KnownName &name) const;
+    // A name's text, the labels it was read through, and its pointers.
+    void addName(const char *text, int length, const LabelStart *labels, int count, int jumps);
 
 private:
-    static constexpr int knownNameSlots = 64;
-    static constexpr int knownBitsRange = 512;
-    static constexpr int slotHints = 64;
+    // Enough for the names of a typical reply.
+    static constexpr int knownRoom = 64;
+    static constexpr int textRoom = 2048;
 
     const char *m_data;
     int m_size;
     int m_pos = 0;
     const char *m_failure = nullptr;
     int m_failOffset = 0;
-    bool m_shareNames = false;
-    // Filled as names arrive; a short reply uses a few of the slots.
     int m_knownCount = 0;
-    quint64 m_knownBits[knownBitsRange / 64] = {};
-    quint8 m_slotHint[slotHints] = {};  // slot + 1, 0 for none
-    KnownName m_known[knownNameSlots];
+    int m_textSize = 0;
+    KnownName m_known[knownRoom];
+    char m_text[textRoom];
 };
 
 #endif

@@ -4,8 +4,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include "dnsrecordpool.h"
-
 // Name of a record type code, "?" for codes the system has no class for.
 QString dnsTypeName(quint32 type);
 
@@ -25,9 +23,6 @@ public:
     // Declared after the four operations so that they keep the first vtable
     // slots; records are destroyed through DnsRecord pointers.
     virtual ~DnsRecord() = default;
-    // Records come and go by the dozen with every reply (DnsRecordPool).
-    DNS_POOLED_CLASS
-
 
     QString name;
     quint32 type = 0;

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QVector>
 
-#include "dnsrecordpool.h"
-
 struct DnsQuestion;
 class DnsRecord;
 
@@ -18,7 +16,6 @@ public:
     ~DnsResponse();
     DnsResponse(const DnsResponse &) = delete;
     DnsResponse &operator=(const DnsResponse &) = delete;
-    DNS_POOLED_CLASS
 
     // "ANSWER: " + identityKey() of each answer record; compares two servers'
     // answers regardless of order, TTL and repeats.

@@ -1,5 +1,7 @@
 #include "dnsruncache.h"
 
+#include "dnsnames.h"
+
 
 #include <algorithm>
 
@@ -24,7 +26,7 @@ void DnsRunCache::learn(const Walks &walk)
                 if (server.lookedUp && !server.addresses.isEmpty())
                     continue;
                 for (const NameServer &known : before->servers) {
-                    if (known.lookedUp && known.name.compare(server.name, Qt::CaseInsensitive) == 0) {
+                    if (known.lookedUp && DnsNames::same(known.name, server.name)) {
                         if (server.addresses.isEmpty())
                             server.addresses = known.addresses;
                         server.lookedUp = true;
@@ -104,5 +106,5 @@ DnsRunCache::HostLookup DnsRunCache::hostLookup(const QString &name,
                                                 int waitMs, const StopToken &stop)
 {
     // When the other lookup outlasts the wait, or the run stops: no answer.
-    return once(hosts, name.toLower(), lookup, waitMs, stop).value_or(HostLookup());
+    return once(hosts, DnsNames::key(name), lookup, waitMs, stop).value_or(HostLookup());
 }

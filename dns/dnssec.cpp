@@ -1,5 +1,6 @@
 #include "dnssec.h"
 
+#include "dnsnames.h"
 #include "records.h"
 
 #include <QCryptographicHash>
@@ -41,10 +42,14 @@ quint16 keyTag(const record::DNSKEY &key)
 QByteArray canonicalName(const QString &name)
 {
     QByteArray out;
-    for (const QString &label : name.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
-        const QByteArray bytes = label.toLower().toLatin1();
-        out.append(char(bytes.size() & 0xFF));
-        out.append(bytes);
+    for (QByteArray label : DnsNames::labels(name)) {
+        // Only US-ASCII letters are folded (RFC 4034 6.2).
+        for (char &c : label) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + ('a' - 'A'));
+        }
+        out.append(char(label.size() & 0xFF));
+        out.append(label);
     }
     out.append('\0');
     return out;

@@ -10,6 +10,7 @@
 #include "records.h"
 
 #include <QHostAddress>
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <array>
@@ -106,40 +107,23 @@ QString ipv6Text(const char *p)
 // claims more than the data holds ends with the data.
 QString characterStrings(const char *p, int size)
 {
-    QString text(size, Qt::Uninitialized);
-    QChar *out = text.data();
+    QVarLengthArray<char, 512> bytes(size);
     int n = 0;
-    int i = 0;
-    // Without a zero byte in the data (the usual case) every string is
-    // copied whole.
-    const bool hasZero = std::memchr(p, 0, size_t(size)) != nullptr;
-    while (i < size) {
-        int length = quint8(p[i++]);
-        length = qMin(length, size - i);
-        if (!hasZero) {
-            for (int k = 0; k < length; ++k)
-                out[n + k] = QChar(quint8(p[i + k]));
-            n += length;
-            i += length;
-            continue;
-        }
-        for (int end = i + length; i < end; ++i) {
-            if (p[i] == '\0') {
-                text.truncate(n);
-                return text;
-            }
-            out[n++] = QChar(quint8(p[i]));
-        }
+    for (int i = 0; i < size;) {
+        const int length = qMin(int(quint8(p[i])), size - i - 1);
+        std::memcpy(bytes.data() + n, p + i + 1, size_t(length));
+        n += length;
+        i += 1 + length;
     }
-    text.truncate(n);
-    return text;
+    if (const void *zero = std::memchr(bytes.data(), 0, size_t(n)))
+        n = int(static_cast<const char *>(zero) - bytes.data());
+    return QString::fromLatin1(bytes.data(), n);
 }
 
 void copyHeader(DnsRecord &to, const DnsRecord &from)
 {
-    // The decoder hands the owner over later (moved); other callers may
-    // give it here.
-    if (!from.name.isNull())
+    // The decoder moves the owner in afterwards; other callers may give it here.
+    if (!from.name.isEmpty())
         to.name = from.name;
     to.type = from.type;
     to.dnsClass = from.dnsClass;
@@ -149,13 +133,11 @@ void copyHeader(DnsRecord &to, const DnsRecord &from)
 
 // A record whose data is one name (NS, CNAME, PTR). Records whose data holds
 // names move the cursor by what their fields take, not by RDLENGTH.
-// The names are read into the new record itself, where later names of the
-// reply may point at them (DnsCodec::readName()).
 template <typename Record, QString Record::*field>
 DnsRecord *readNameData(DnsReader &in, const DnsRecord &header, quint16)
 {
     std::unique_ptr<Record> r(new Record);
-    DnsCodec::readName(in, r.get()->*field);
+    r.get()->*field = DnsCodec::readName(in);
     if (in.failed())
         return nullptr;
     copyHeader(*r, header);
@@ -182,21 +164,15 @@ DnsRecord *readA(DnsReader &in, const DnsRecord &header, quint16 rdLength)
 DnsRecord *readSoa(DnsReader &in, const DnsRecord &header, quint16)
 {
     std::unique_ptr<record::SOA> r(new record::SOA);
-    DnsCodec::readName(in, r->mname);
-    DnsCodec::readName(in, r->rname);
-    // SERIAL, REFRESH, RETRY, EXPIRE, MINIMUM: five 32-bit words.
-    const char *p = in.remaining() >= 20 ? in.take(20) : nullptr;
-    if (!p) {
-        // Fails where the first word that is not there begins.
-        for (int i = 0; i < 5; ++i)
-            in.u32();
+    r->mname = DnsCodec::readName(in);
+    r->rname = DnsCodec::readName(in);
+    r->serial = in.u32();
+    r->refresh = in.u32();
+    r->retry = in.u32();
+    r->expire = in.u32();
+    r->minimum = in.u32();
+    if (in.failed())
         return nullptr;
-    }
-    r->serial = qFromBigEndian<quint32>(p);
-    r->refresh = qFromBigEndian<quint32>(p + 4);
-    r->retry = qFromBigEndian<quint32>(p + 8);
-    r->expire = qFromBigEndian<quint32>(p + 12);
-    r->minimum = qFromBigEndian<quint32>(p + 16);
     copyHeader(*r, header);
     return r.release();
 }
@@ -205,7 +181,7 @@ DnsRecord *readMx(DnsReader &in, const DnsRecord &header, quint16)
 {
     std::unique_ptr<record::MX> r(new record::MX);
     r->preference = in.u16();
-    DnsCodec::readName(in, r->exchange);
+    r->exchange = DnsCodec::readName(in);
     if (in.failed())
         return nullptr;
     copyHeader(*r, header);
@@ -248,7 +224,7 @@ DnsRecord *readSrv(DnsReader &in, const DnsRecord &header, quint16)
     r->priority = in.u16();
     r->weight = in.u16();
     r->port = in.u16();
-    DnsCodec::readName(in, r->target);
+    r->target = DnsCodec::readName(in);
     if (in.failed())
         return nullptr;
     copyHeader(*r, header);

@@ -17,7 +17,7 @@ namespace {
 
 QString key(const QString &name)
 {
-    return name.toLower();
+    return DnsNames::key(name);
 }
 
 // What a delegated domain's servers that all refuse or are lame give the
@@ -347,7 +347,7 @@ DnsWalk::DelegationPoint DnsWalk::closestKnown(const QString &name) const
 {
     DelegationPoint best = known.value(QString());
     for (const DelegationPoint &point : known) {
-        if (point.zone.size() > best.zone.size() && DnsNames::atOrBelow(name, point.zone))
+        if (DnsNames::labelCount(point.zone) > DnsNames::labelCount(best.zone) && DnsNames::atOrBelow(name, point.zone))
             best = point;
     }
     return best;
@@ -361,7 +361,8 @@ DnsWalk::DelegationPoint DnsWalk::startFor(const DnsQuestion &question) const
         return closestKnown(question.name);
     DelegationPoint best = known.value(QString());
     for (const DelegationPoint &point : known) {
-        if (point.zone.size() > best.zone.size() && DnsNames::below(question.name, point.zone))
+        if (DnsNames::labelCount(point.zone) > DnsNames::labelCount(best.zone)
+            && DnsNames::below(question.name, point.zone))
             best = point;
     }
     return best;

@@ -98,11 +98,11 @@ private:
     int exchanges = 0;
     QDeadlineTimer deadline;
     bool stopped = false;
-    // Zones whose servers this walk has learned, by lower-case name.
+    // Zones whose servers this walk has learned, by DnsNames::key().
     QHash<QString, DelegationPoint> known;
     // Addresses of name server names from accepted glue and lookups.
     QHash<QString, QStringList> learned;
-    // The last referral into each zone, by lower-case name.
+    // The last referral into each zone, by DnsNames::key().
     QHash<QString, DnsDelegation> referrals;
     // The referral into zone, with the addresses learned since.
     DnsDelegation delegationOf(const QString &zone) const;

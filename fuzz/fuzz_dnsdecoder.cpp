@@ -1,11 +1,17 @@
 // libFuzzer entry: any byte string as a received datagram. The decoder must
 // give a whole response or nothing plus a one-line reason, and every text
-// form of what it gives must be computable.
+// form of what it gives must be computable, as must what the name-server
+// checks make of its DS and DNSKEY records (key tags, digests) and of its
+// names (labels, keys, comparisons).
 
 #include "dns.h"
+#include "dnscodes.h"
+#include "dnsnames.h"
 #include "dnsquestion.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
+#include "dnssec.h"
+#include "records.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +29,29 @@ void touch(const QVector<DnsRecord *> &records)
             std::abort();
         (void)r->recordLine();
         (void)r->identityKey();
+        // A decoded name reads back as the same name.
+        if (!DnsNames::same(r->name, DnsNames::key(r->name)))
+            std::abort();
+    }
+}
+
+// Every DS against every DNSKEY of the reply, as the DNSSEC check pairs them.
+void matchKeys(const DnsResponse &response)
+{
+    QVector<const record::DS *> ds;
+    QVector<const record::DNSKEY *> keys;
+    for (const QVector<DnsRecord *> *section : {&response.answers, &response.authority, &response.additional}) {
+        for (const DnsRecord *r : *section) {
+            if (r->type == DnsCode::typeDs)
+                ds << static_cast<const record::DS *>(r);
+            else if (r->type == DnsCode::typeDnskey)
+                keys << static_cast<const record::DNSKEY *>(r);
+        }
+    }
+    for (const record::DNSKEY *key : keys) {
+        (void)Dnssec::keyTag(*key);
+        for (const record::DS *d : ds)
+            (void)Dnssec::matches(*d, *key);
     }
 }
 
@@ -48,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         touch(response->answers);
         touch(response->authority);
         touch(response->additional);
+        matchKeys(*response);
         (void)response->answerKeys();
         (void)response->answerText();
     }

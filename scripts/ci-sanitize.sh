@@ -60,9 +60,11 @@ fuzz() {
 }
 
 # 8 KiB covers every compression pointer's reach that matters and keeps the
-# run fast on two cores.
+# run fast on two cores. The dictionary holds the type codes and DS/DNSKEY
+# fields that random bytes would seldom hit.
 fuzz decoder "$build/fuzz/decoder/fuzz_dnsdecoder" "$decoder_seconds" \
-    "Add it as a row of tst_dnscodec's tables and fix the decoder." "$top/fuzz/corpus"
+    "Add it as a row of tst_dnscodec's tables and fix the decoder." \
+    -dict="$top/fuzz/decoder/dns.dict" "$top/fuzz/corpus"
 for reader in "${readers[@]}"; do
     fuzz "$reader" "$build/fuzz/readers/fuzz_$reader" "$reader_seconds" \
         "Add it as a row of the reader's test table and fix the reader." "$top/fuzz/$reader"

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "dns.h"
+#include "dnsnames.h"
 #include "dnsreader.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
@@ -61,6 +62,29 @@ QString dottedLabels(int n, int length)
     for (int i = 0; i < n; ++i)
         parts << QString(length, QChar('a' + i));
     return parts.join('.');
+}
+
+// Record 1's data is a chain of `cells` pointer cells, each pointing at the
+// one before (the first at the root question); record 2's owner is the
+// label "x" and a pointer to the chain's top, so it is read through
+// cells + 1 pointers; record 3's owner is only a pointer to record 2's.
+QByteArray pointerChainToOwner(int cells)
+{
+    const int first = 28;
+    QByteArray chain;
+    for (int i = 0; i < cells; ++i) {
+        const int target = i == 0 ? 12 : first + 2 * (i - 1);
+        chain += char(0xc0 | (target >> 8)) + QByteArray(1, char(target & 0xff));
+    }
+    QByteArray d = header(0x8180, 1, 3) + QByteArray::fromHex("00 0001 0001 00 0101 0001 00000000")
+        + QByteArray(1, char(0)) + QByteArray(1, char(2 * cells)) + chain;
+    const int top = first + 2 * (cells - 1);
+    const int owner = int(d.size());
+    d += QByteArray::fromHex("01 78") + char(0xc0 | (top >> 8)) + QByteArray(1, char(top & 0xff))
+        + QByteArray::fromHex("0001 0001 00000000 0004 7f000001");
+    d += char(0xc0 | (owner >> 8)) + QByteArray(1, char(owner & 0xff))
+        + QByteArray::fromHex("0001 0001 00000000 0004 7f000002");
+    return d;
 }
 
 QString describeRecord(const char *section, const DnsRecord *r)
@@ -152,6 +176,12 @@ private slots:
     void malformed_data();
     void malformed();
     void readNameAtRestoresPosition();
+    void nameReadBeforeKeepsItsPointerCount();
+    void labelsKeepTheirBoundaries();
+    void escapedLabels_data();
+    void escapedLabels();
+    void escapesInQueries_data();
+    void escapesInQueries();
     void aaaaTextAsQHostAddressWritesIt();
 
     void typicalReplies_data();
@@ -253,6 +283,10 @@ void tst_DnsCodec::nameFits_data()
     QTest::newRow("255 octets") << four63.left(four63.size() - 2) << true;
     QTest::newRow("256 octets") << four63.left(four63.size() - 1) << false;
     QTest::newRow("10000 characters") << QString(10000, QLatin1Char('x')) << false;
+    // Escapes are one octet each: 62 letters and "\046" make a label of 63.
+    QTest::newRow("label of 63 with an escape") << QString(62, QLatin1Char('a')) + "\\046.test" << true;
+    QTest::newRow("label of 64 with escapes") << QString(62, QLatin1Char('a')) + "\\.\\..test" << false;
+    QTest::newRow("escaped dot is no boundary") << label63 + "\\.b" << false;
 }
 
 void tst_DnsCodec::nameFits()
@@ -352,9 +386,9 @@ void tst_DnsCodec::wellFormed_data()
         << header(0x8180, 1, 2) + hex(questionAB) + hex("c00e 0001 0001 0000003c 0004 7f000001")
                + hex("03 777777 c00e 0001 0001 0000003c 0004 7f000002")
         << qAB + "answer \"b\" 60 A \"127.0.0.1\"\nanswer \"www.b\" 60 A \"127.0.0.2\"";
-    QTest::newRow("pointer to a name whose only label has no text")
+    QTest::newRow("pointer to a name whose only label is a zero byte")
         << header(0x8180, 1, 1) + hex("01 00 00 0001 0001 03 777777 c00c 0001 0001 0000003c 0004 7f000001")
-        << "id 4660 rcode 0\nquestion \"\" 1 1\nanswer \"www.\" 60 A \"127.0.0.1\"";
+        << "id 4660 rcode 0\nquestion \"\\000\" 1 1\nanswer \"www.\\000\" 60 A \"127.0.0.1\"";
     QTest::newRow("TXT of several strings, one of them empty")
         << ab + hex("c00c 0010 0001 0000003c 0009 03 616263 00 02 6465 00")
         << qAB + "answer \"a.b\" 60 TXT \"abcde\"";
@@ -380,7 +414,7 @@ void tst_DnsCodec::wellFormed_data()
            "answer \"mx.b.c\" 60 A \"127.0.0.1\"\nanswer \"x.b.c\" 60 A \"127.0.0.2\"";
     QTest::newRow("zero byte inside a label")
         << header(0x8180, 1, 0) + hex("03 610062 01 63 00 0001 0001")
-        << "id 4660 rcode 0\nquestion \"a.c\" 1 1";
+        << "id 4660 rcode 0\nquestion \"a\\000b.c\" 1 1";
     QTest::newRow("name of exactly 255 octets")
         << header(0x8180, 1, 0) + labels(3, 63) + hex("3d") + QByteArray(61, 'z') + hex("00 0001 0001")
         << "id 4660 rcode 0\nquestion \"" + dottedLabels(3, 63) + "." + QString(61, 'z') + "\" 1 1";
@@ -507,6 +541,8 @@ void tst_DnsCodec::malformed_data()
         d += char(0xc0 | (top >> 8)) + QByteArray(1, char(top & 0xff)) + hex("0001 0001 00000000 0004 7f000001");
         QTest::newRow("too many compression jumps") << d << "too many compression pointers";
     }
+    QTest::newRow("pointer to a name read through 127 pointers")
+        << pointerChainToOwner(126) << "too many compression pointers in one name at offset 28 of 314 bytes, in answer record 3";
     QTest::newRow("A data shorter than 4 bytes")
         << header(0x8180, 1, 2) + hex(questionAB) + hex("c00c 0001 0001 00000e10 0003 7f0000")
                + hex("c00c 0001 0001 00000e10 0004 7f000001")
@@ -548,6 +584,120 @@ void tst_DnsCodec::readNameAtRestoresPosition()
     QCOMPARE(Dns::readNameAt(in, 14), QStringLiteral("b"));
     QCOMPARE(in.pos(), 27);
     QVERIFY(!in.failed());
+}
+
+void tst_DnsCodec::nameReadBeforeKeepsItsPointerCount()
+{
+    // A name that is only a pointer to one read before takes that one's
+    // text, and its pointers count: 126 and one more is the most a name may
+    // follow (the malformed row "pointer to a name read through 127 pointers").
+    const QByteArray d = pointerChainToOwner(125);
+    saveSeed(d);
+    QString failure;
+    Response r(Dns::decodeDatagram(d, &failure));
+    QVERIFY2(r, qPrintable(failure));
+    QCOMPARE(r->answers.size(), 3);
+    QCOMPARE(r->answers.at(1)->name, QStringLiteral("x"));
+    QCOMPARE(r->answers.at(2)->name, QStringLiteral("x"));
+    QCOMPARE(r->answers.at(2)->valueText(), QStringLiteral("127.0.0.2"));
+}
+
+void tst_DnsCodec::labelsKeepTheirBoundaries()
+{
+    // One label "evil.test" and two labels "evil", "test": the same letters,
+    // different names. Their text differs, and each goes back on the wire
+    // as it came.
+    const QByteArray oneLabel = hex("09 6576696c2e74657374 00");
+    const QByteArray twoLabels = hex("04 6576696c 04 74657374 00");
+    QString names[2];
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray wire = i == 0 ? oneLabel : twoLabels;
+        Response r(Dns::decodeDatagram(header(0x8180, 1, 0) + wire + hex("0001 0001")));
+        QVERIFY(r && r->questions.size() == 1);
+        names[i] = r->questions.first()->name;
+        QByteArray query;
+        Dns::buildQuery(query, DnsQuestion{names[i], 1, 1}, false);
+        QCOMPARE(query.mid(12).toHex(' '), (wire + hex("0001 0001")).toHex(' '));
+    }
+    QCOMPARE(names[0], QStringLiteral("evil\\.test"));
+    QCOMPARE(names[1], QStringLiteral("evil.test"));
+    QVERIFY(!DnsNames::same(names[0], names[1]));
+}
+
+void tst_DnsCodec::escapedLabels_data()
+{
+    // One label's octets and its text, as dig prints it: the decoder writes
+    // the text, the query writer turns it back into the same octets.
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("dot") << hex("61 2e 62") << "a\\.b";
+    QTest::newRow("backslash") << hex("61 5c 62") << "a\\\\b";
+    QTest::newRow("space") << hex("61 20 62") << "a\\032b";
+    QTest::newRow("0x7f") << hex("61 7f") << "a\\127";
+    QTest::newRow("zero byte") << hex("00") << "\\000";
+    QTest::newRow("UTF-8 bytes of one letter") << QByteArray("\xd1\x85") << "\\209\\133";
+    QTest::newRow("0xff") << hex("ff") << "\\255";
+    QTest::newRow("0x21 and 0x7e as they are") << hex("21 7e") << "!~";
+    QTest::newRow("quotes, parentheses and semicolons as they are") << QByteArray("\"();@$") << "\"();@$";
+    QTest::newRow("case as it came") << QByteArray("MiXeD") << "MiXeD";
+    QTest::newRow("63 dots") << QByteArray(63, '.') << QString("\\.").repeated(63);
+}
+
+void tst_DnsCodec::escapedLabels()
+{
+    QFETCH(QByteArray, label);
+    QFETCH(QString, text);
+    const QByteArray wire = char(label.size()) + label + hex("04 74657374 00");
+    const QByteArray datagram = header(0x8180, 1, 0) + wire + hex("0001 0001");
+    saveSeed(datagram);
+    QString failure;
+    Response r(Dns::decodeDatagram(datagram, &failure));
+    QVERIFY2(r, qPrintable(failure));
+    QCOMPARE(r->questions.first()->name, text + ".test");
+    QCOMPARE(DnsNames::escapeLabel(label), text);
+    QCOMPARE(DnsNames::labels(text + ".test"), (QList<QByteArray>{label, "test"}));
+
+    QByteArray query;
+    bool plain = false;
+    DnsCodec::buildQuery(query, DnsQuestion{text + ".test", 1, 1}, false, &plain);
+    QCOMPARE(query.mid(12).toHex(' '), (wire + hex("0001 0001")).toHex(' '));
+    QVERIFY(plain);
+    QVERIFY(DnsCodec::nameFits(text + ".test"));
+}
+
+void tst_DnsCodec::escapesInQueries_data()
+{
+    // Names typed or built as text: every escape is one octet, however it is
+    // spelled; a name spelled otherwise than the decoder spells it is not
+    // plain (the exchange then reads back what it sent).
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("question");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("escaped dot") << "a\\.b.c" << hex("03 612e62 01 63 00") << true;
+    QTest::newRow("decimal escape of a letter") << "\\065b" << hex("02 4162 00") << false;
+    QTest::newRow("backslash before a letter") << "\\ab" << hex("02 6162 00") << false;
+    QTest::newRow("decimal escape over 255") << "\\256" << hex("03 323536 00") << false;
+    QTest::newRow("decimal escape cut short") << "a\\04" << hex("03 613034 00") << false;
+    QTest::newRow("backslash at the end") << "a\\" << hex("02 615c 00") << false;
+    QTest::newRow("space as it stands") << "a b" << hex("03 612062 00") << false;
+    QTest::newRow("latin-1 as it stands") << QString::fromLatin1("\xe9") << hex("01 e9 00") << false;
+    QTest::newRow("plain name") << "www.good.test" << hex("03 777777 04 676f6f64 04 74657374 00") << true;
+}
+
+void tst_DnsCodec::escapesInQueries()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, question);
+    QFETCH(bool, plain);
+    QByteArray query;
+    bool isPlain = !plain;
+    DnsCodec::buildQuery(query, DnsQuestion{name, 1, 1}, false, &isPlain);
+    QCOMPARE(query.mid(12).toHex(' '), (question + hex("0001 0001")).toHex(' '));
+    QCOMPARE(isPlain, plain);
+    // What the server reads is the same name.
+    Response own(Dns::decodeDatagram(query));
+    QVERIFY(own && own->questions.size() == 1);
+    QVERIFY2(DnsNames::same(own->questions.first()->name, name), qPrintable(own->questions.first()->name));
 }
 
 void tst_DnsCodec::aaaaTextAsQHostAddressWritesIt()
@@ -634,14 +784,13 @@ void tst_DnsCodec::namesReadAloneReadAlike_data()
 
 void tst_DnsCodec::namesReadAloneReadAlike()
 {
-    // The decoder shares the names of one reply; read one by one through a
-    // reader that shares nothing, every name and record is the same.
+    // Read one by one through the codec's readers, as the records dialog's
+    // callers may, every name and record is what the whole decode gave.
     QFETCH(QByteArray, datagram);
     Response whole(Dns::decodeDatagram(datagram));
     QVERIFY(whole);
     DnsReader in(datagram);
     const DnsHeader h = Dns::readHeader(in);
-    QVERIFY(!in.sharesNames());
     for (int i = 0; i < h.qdCount; ++i)
         QCOMPARE(Dns::readQuestion(in).name, whole->questions.at(i)->name);
     QStringList alone, shared;
@@ -658,10 +807,10 @@ void tst_DnsCodec::namesReadAloneReadAlike()
 
 void tst_DnsCodec::sharedNamesAreIndependentStrings()
 {
-    // Owners that point at the question share its text; the SOA's owner is
-    // the rest of the question's name. Each still behaves as a string of its
-    // own: it compares and prints as its text, a change to one leaves the
-    // others alone, and copies outlive the response.
+    // Owners that point at the question have its text; the SOA's owner is
+    // the rest of the question's name. Each behaves as a string of its own:
+    // it compares and prints as its text, a change to one leaves the others
+    // alone, and copies outlive the response.
     Response ns(Dns::decodeDatagram(typicalreplies::nsAnswer()));
     QVERIFY(ns && ns->answers.size() == 2);
     QString first = ns->answers.at(0)->name;
@@ -696,9 +845,8 @@ void tst_DnsCodec::sharedNamesAreIndependentStrings()
 
 void tst_DnsCodec::responsesFreedInAnotherThread()
 {
-    // The memory of records and responses is reused per thread; a response
-    // decoded in one thread and freed in another (as the worker hands them
-    // over) is whole on both sides.
+    // A response decoded in one thread and freed in another (as the worker
+    // hands them over) is whole on both sides.
     QList<DnsResponse *> decoded;
     std::unique_ptr<QThread> worker(QThread::create([&decoded] {
         for (int i = 0; i < 200; ++i)
@@ -713,7 +861,6 @@ void tst_DnsCodec::responsesFreedInAnotherThread()
                  i % 2 ? QStringLiteral("orvena-test.ru") : QStringLiteral("nosuch.orvena-test.ru"));
         delete decoded.at(i);
     }
-    // Here the freed blocks are taken again.
     for (int i = 0; i < 200; ++i) {
         Response r(Dns::decodeDatagram(typicalreplies::nsAnswer()));
         QVERIFY(r && r->additional.size() == 2);

@@ -38,6 +38,19 @@ int questionNameEnd(const QByteArray &query)
     return -1;
 }
 
+// The value of three decimal digits at i, or -1.
+int decimalEscape(const QString &text, int i)
+{
+    if (i + 3 > text.size())
+        return -1;
+    for (int k = i; k < i + 3; ++k) {
+        if (text.at(k) < QLatin1Char('0') || text.at(k) > QLatin1Char('9'))
+            return -1;
+    }
+    const int value = text.mid(i, 3).toInt();
+    return value <= 255 ? value : -1;
+}
+
 } // namespace
 
 DnsReplyBuilder::DnsReplyBuilder(const QByteArray &query)
@@ -174,11 +187,31 @@ quint16 DnsReplyBuilder::queryType(const QByteArray &query)
 
 QByteArray DnsReplyBuilder::wireName(const QString &name)
 {
+    // The labels between unescaped dots, empty ones skipped; "\." and
+    // "\\" stand for the character, "\DDD" for the octet of that value.
     QByteArray out;
-    for (const QString &label : name.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+    QByteArray label;
+    const auto endLabel = [&out, &label] {
+        if (label.isEmpty())
+            return;
         out.append(char(label.size()));
-        out.append(label.toLatin1());
+        out.append(label);
+        label.clear();
+    };
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == QLatin1Char('.')) {
+            endLabel();
+        } else if (c == QLatin1Char('\\') && decimalEscape(name, i + 1) >= 0) {
+            label.append(char(decimalEscape(name, i + 1)));
+            i += 3;
+        } else if (c == QLatin1Char('\\') && i + 1 < name.size()) {
+            label.append(name.at(++i).toLatin1());
+        } else {
+            label.append(c.toLatin1());
+        }
     }
+    endLabel();
     out.append('\0');
     return out;
 }

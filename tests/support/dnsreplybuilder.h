@@ -39,7 +39,8 @@ public:
     static QString queryName(const QByteArray &query);
     static quint16 queryType(const QByteArray &query);
     static bool recursionDesired(const QByteArray &query);
-    // A name in wire form (length-prefixed labels, closing zero byte).
+    // A name in wire form (length-prefixed labels, closing zero byte); the
+    // text may escape octets as dig writes them ("evil\\.test" is one label).
     static QByteArray wireName(const QString &name);
 
 private:
