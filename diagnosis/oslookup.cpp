@@ -2,11 +2,12 @@
 
 #include "eventwait.h"
 #include "stoptoken.h"
+#include "systemlookups.h"
 
 #include <QHostInfo>
+#include <QThreadPool>
 
 #include <memory>
-#include <thread>
 
 namespace {
 // Shared by the waiting caller and the lookup thread, which may outlive it.
@@ -25,9 +26,9 @@ namespace OsLookup {
 Result addresses(const QString &name, const StopToken &stop, int timeoutMs)
 {
     auto shared = std::make_shared<Shared>();
-    // A plain detached thread, not a pool's: an abandoned getaddrinfo() must
-    // hold up neither a pool that others wait on nor the program's exit.
-    std::thread([shared, name] {
+    // On the system lookups' own pool: an abandoned getaddrinfo() must hold
+    // up neither the run's pool nor the program's exit.
+    SystemLookups::pool()->start([shared, name] {
         const QHostInfo info = QHostInfo::fromName(name);
         for (const QHostAddress &address : info.addresses()) {
             if (!shared->addresses.contains(address))
@@ -36,7 +37,7 @@ Result addresses(const QString &name, const StopToken &stop, int timeoutMs)
         if (info.error() != QHostInfo::NoError)
             shared->errorText = info.errorString();
         shared->finished.requestStop();
-    }).detach();
+    });
 
     Result result;
     EventWait wait(stop);

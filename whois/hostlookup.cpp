@@ -1,10 +1,11 @@
 #include "hostlookup.h"
 
 #include "stoptoken.h"
+#include "systemlookups.h"
 
 #include <QHostInfo>
+#include <QThreadPool>
 
-#include <thread>
 
 struct HostLookup::State
 {
@@ -18,10 +19,10 @@ HostLookup::HostLookup(const QString &name)
     : state(std::make_shared<State>())
 {
     std::shared_ptr<State> shared = state;
-    // A plain detached thread, not a pool's: the checks of a run look up at
-    // once, and an abandoned getaddrinfo() must neither queue the next one
-    // behind it nor hold up the program's exit (QThreadPool waits for its own).
-    std::thread([shared, name] {
+    // On the system lookups' own pool: the checks of a run look up at once,
+    // and an abandoned getaddrinfo() must neither queue the run's work behind
+    // it nor hold up the program's exit.
+    SystemLookups::pool()->start([shared, name] {
         const QList<QHostAddress> addresses = QHostInfo::fromName(name).addresses();
         QHostAddress chosen;
         for (const QHostAddress &a : addresses) {
@@ -36,7 +37,7 @@ HostLookup::HostLookup(const QString &name)
         }
         shared->address = chosen;
         shared->finished.requestStop();
-    }).detach();
+    });
 }
 
 EventWait::Result HostLookup::wait(const QDeadlineTimer &deadline, const StopToken &stop)

@@ -27,7 +27,7 @@ void EventChannel::close()
         wake();
 }
 
-QList<RunEvent> EventChannel::takeNew(bool *isClosed)
+QList<RunEvent> EventChannel::takeEvents(bool *isClosed)
 {
     std::lock_guard lock(mutex);
     if (isClosed)

@@ -44,7 +44,7 @@ public:
     void close();
     // The events posted since the last call, and whether the work is done
     // (then nothing more will come).
-    QList<RunEvent> takeNew(bool *closed = nullptr);
+    QList<RunEvent> takeEvents(bool *closed = nullptr);
     bool hasNews() const;
 
 private:

@@ -133,7 +133,7 @@ PhaseRunner::Outcome PhaseRunner::run(const PhaseRow *rows, int count, RunFacts 
         Q_ASSERT_X(tasks[next], rows[next].id, "a phase reads a fact that no row above it writes");
 
         bool done = false;
-        for (const RunEvent &event : tasks[next]->takeNew(&done)) {
+        for (const RunEvent &event : tasks[next]->takeEvents(&done)) {
             show(event, id);
             ++outputs[next].shown;
         }

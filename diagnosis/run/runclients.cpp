@@ -99,10 +99,10 @@ bool Aside::ended()
     return done;
 }
 
-QList<RunEvent> Aside::takeNew(bool *isDone)
+QList<RunEvent> Aside::takeEvents(bool *isDone)
 {
     bool closed = false;
-    QList<RunEvent> fresh = channel->takeNew(&closed);
+    QList<RunEvent> fresh = channel->takeEvents(&closed);
     *isDone = closed;
     return fresh;
 }
@@ -122,7 +122,7 @@ bool Aside::takeInto(PhaseOutput &into)
     });
     for (;;) {
         bool closed = false;
-        into.append(channel->takeNew(&closed));
+        into.append(channel->takeEvents(&closed));
         if (closed)
             return !stop.stopRequested();
         if (stop.stopRequested())

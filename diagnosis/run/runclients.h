@@ -90,7 +90,7 @@ public:
     // (at once, without waiting for the work) when it was asked to stop.
     bool takeInto(PhaseOutput &into);
     // The events so far, without waiting; *done once the work has ended.
-    QList<RunEvent> takeNew(bool *done);
+    QList<RunEvent> takeEvents(bool *done);
     // True once the work has ended (its output is complete).
     bool ended();
     // Asks the work to stop (it ends within its clients' reaction time).
