@@ -15,7 +15,7 @@ build=${ORVENA_WIN_BUILD_DIR:-$top/build-win}
 # datagram to port 53, including the C library's reverse lookups, and their
 # replies leave from 127.0.0.1. The program itself binds no port and is not
 # affected; these test cases are, and are reported as NOT RUN below.
-not_run_suites=(tst_dnsresolver_scripted tst_walkfaults)   # scripted DNS servers on several addresses
+not_run_suites=(tst_dnsresolver_scripted tst_walkfaults tst_dnsexchange)   # scripted DNS servers on several addresses
 not_run_functions=(closingDuringBlockedRunIsQuick)  # tst_mainwidget: its silent root swallows reverse lookups
 exclude="^($(IFS='|'; echo "${not_run_suites[*]}")|tst_mainwidget)\$"
 
