@@ -4,6 +4,7 @@
 #include "checkreport.h"
 #include "checkrunner.h"
 #include "domaininput.h"
+#include "domainlist.h"
 #include "stopsignal.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QStringDecoder>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -68,10 +70,22 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
         break;
     }
 
-    // Every domain is read as the window reads it; one bad domain stops
-    // everything before any check starts.
+    // Every domain is read as the window reads it; one bad domain on the
+    // command line stops everything before any check starts, while a bad
+    // line of a list is reported in its place and the batch goes on.
     QList<DomainCheck> checks;
     bool allValid = true;
+    auto add = [&checks](const QString &typed, const DomainInput &input) {
+        DomainCheck check;
+        check.typed = typed;
+        check.host = input.host;
+        check.index = int(checks.size());
+        if (!input.isValid()) {
+            check.refusalCode = input.problem;
+            check.refusal = input.message();
+        }
+        checks.append(check);
+    };
     for (const QString &typed : options.domains) {
         const DomainInput input = DomainInput::parse(typed);
         if (!input.isValid()) {
@@ -80,13 +94,26 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
                 say(DomainInput::shown(typed) + QStringLiteral(": ") + line);
             continue;
         }
-        DomainCheck check;
-        check.typed = typed;
-        check.host = input.host;
-        checks.append(check);
+        add(typed, input);
     }
     if (!allValid)
         return exitUsage;
+    if (!options.fromFile.isEmpty()) {
+        QFile list;
+        const bool opened = options.fromFile == QLatin1String("-") ? list.open(stdin, QIODevice::ReadOnly)
+                                                                   : (list.setFileName(options.fromFile), list.open(QIODevice::ReadOnly));
+        if (!opened) {
+            say(QStringLiteral("cannot read the list %1: %2").arg(options.fromFile, list.errorString()));
+            return exitUsage;
+        }
+        for (const QString &typed : DomainList::parse(list.readAll()))
+            add(typed, DomainInput::parse(typed));
+    }
+    if (checks.isEmpty()) {
+        say(QStringLiteral("no domain given"));
+        say(QStringLiteral("try 'orvena-check --help'"));
+        return exitUsage;
+    }
 
     QFile logFile;
     if (!options.logFile.isEmpty()) {
@@ -109,19 +136,30 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
             writeOut(stderr, bytes);
         }
     });
+    // The worst status so far: a long batch drops each domain once written.
+    int status = 0;
+    QObject::connect(&runner, &CheckRunner::checkDone, &app, [&](int index) {
+        const DomainCheck &check = runner.checks().at(index);
+        status = std::max(status, CheckReport::exitCode(check));
+        if (options.ndjson)
+            writeOut(stdout, CheckReport::ndjsonLine(check));
+    });
     QObject::connect(&runner, &CheckRunner::checkReady, &app, [&](int index) {
-        if (!options.json)
+        if (options.json)
+            return;
+        if (!options.ndjson)
             writeOut(stdout, CheckReport::text(runner.checks().at(index)).toUtf8());
+        runner.release(index);
     });
     QObject::connect(&runner, &CheckRunner::allDone, &app, [&] {
         if (options.json)
             writeOut(stdout, CheckReport::json(runner.checks()));
-        app.exit(CheckReport::exitCode(runner.checks()));
+        app.exit(status);
     });
     QObject::connect(&stopSignal, &StopSignal::received, &app, [&](int number) {
         // Nothing more goes out: with --json the document is never started,
         // so stdout stays empty; a plain-text run keeps the domains already
-        // written, each whole.
+        // written, each whole, and --ndjson every domain done so far.
         runner.interrupt();
         const int code = exitSignalBase + number;
         const bool ended = runner.waitForThreads(interruptGraceMs);

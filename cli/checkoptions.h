@@ -19,6 +19,8 @@ struct CheckOptions
     QStringList domains;        // as typed, in order
     int jobs = defaultJobs;
     bool json = false;
+    bool ndjson = false;        // one line per domain, as soon as it is done
+    QString fromFile;           // --from: a list of domains, "-" for stdin
     bool quiet = false;
     QString logFile;            // empty: the log goes to stderr
     QString helpText;           // for Action::Help

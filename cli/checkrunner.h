@@ -24,8 +24,14 @@ struct LogLine
 // One domain of the command line and, once its run is over, what it gave.
 struct DomainCheck
 {
-    QString typed;    // as given on the command line
+    QString typed;    // as given on the command line or the line of --from
     QString host;     // what the run was handed: ASCII, as the window passes it
+    int index = 0;    // its place in the input, from 0
+    // For a line of --from the window would refuse: the catalogue's code of
+    // the reason ("input-bad-character", ...) and the window's message; the
+    // line is never checked.
+    QString refusalCode;
+    QString refusal;
     QList<LogLine> log;
     DiagnosisResult result;
     bool started = false;
@@ -53,12 +59,18 @@ public:
     bool waitForThreads(int ms);
 
     const QList<DomainCheck> &checks() const { return all; }
+    // Drops what domain index holds (its log and result) once it has been
+    // written, so that a long batch does not keep every log to its end.
+    void release(int index);
 
 signals:
     // In the order given: one log line of domain index...
     void lineReady(int index, const LogLine &line);
     // ...and, after its last line, its result.
     void checkReady(int index);
+    // Domain index is done (its log and result complete), as soon as it is,
+    // whatever the order given.
+    void checkDone(int index);
     // Every domain is done (never after interrupt()).
     void allDone();
 

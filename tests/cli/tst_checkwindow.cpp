@@ -163,7 +163,8 @@ void TestCheckWindow::sameFindings()
         QVERIFY(window.findings.isEmpty());
         QCOMPARE(cli.value(QStringLiteral("verdict")).toString(), windowVerdict);
         break;
-    case CheckScenario::Outcome::Problems:
+    case CheckScenario::Outcome::Warnings:
+    case CheckScenario::Outcome::Errors:
         QVERIFY(!window.findings.isEmpty());
         QCOMPARE(cli.value(QStringLiteral("verdict")).toString(), windowVerdict);
         // What the report shows is the advice the program prints.

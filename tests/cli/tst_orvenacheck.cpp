@@ -72,6 +72,15 @@ QJsonObject comparable(QJsonObject domain)
     return domain;
 }
 
+// Objects of --ndjson as the --json array, for the schema.
+QByteArray asArray(const QList<QJsonObject> &objects)
+{
+    QJsonArray array;
+    for (const QJsonObject &object : objects)
+        array.append(object);
+    return QJsonDocument(array).toJson();
+}
+
 QString pretty(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson());
@@ -101,8 +110,12 @@ private slots:
     void serverTextNeverRaw();
     void jobsAgreeWithOneByOne();
     void jobsRunAtOnceAndKeepOrder();
+    void batchFromList();
+    void batchFromStandardInput();
+    void ndjsonAsSoonAsDone();
     void interrupt_data();
     void interrupt();
+    void interruptBatch();
     // Last: they break the lab for a moment.
     void earlyEndIsUndiagnosed_data();
     void earlyEndIsUndiagnosed();
@@ -224,13 +237,18 @@ void TestOrvenaCheck::exitCodes_data()
     QTest::addColumn<QStringList>("domains");
     QTest::addColumn<int>("code");
     QTest::newRow("healthy") << QStringList{QStringLiteral("good.test")} << 0;
-    QTest::newRow("a problem") << QStringList{QStringLiteral("stale-a.test")} << 1;
-    QTest::newRow("not delegated") << QStringList{QStringLiteral("free.test")} << 2;
-    QTest::newRow("zone without an answer") << QStringList{QStringLiteral("lame.test")} << 2;
+    QTest::newRow("a warning") << QStringList{QStringLiteral("multi-a.test")} << 1;
+    QTest::newRow("a warning, an info beside it") << QStringList{QStringLiteral("stale-a.test")} << 1;
+    QTest::newRow("an error") << QStringList{QStringLiteral("noweb.test")} << 2;
+    QTest::newRow("an error beside warnings") << QStringList{QStringLiteral("late.test")} << 2;
+    QTest::newRow("not delegated") << QStringList{QStringLiteral("free.test")} << 3;
+    QTest::newRow("zone without an answer") << QStringList{QStringLiteral("lame.test")} << 3;
     QTest::newRow("invalid") << QStringList{QStringLiteral("a..b")} << 64;
-    QTest::newRow("healthy and a problem") << QStringList{QStringLiteral("good.test"), QStringLiteral("multi-a.test")} << 1;
-    QTest::newRow("undiagnosed before a problem") << QStringList{QStringLiteral("free.test"), QStringLiteral("multi-a.test")} << 2;
-    QTest::newRow("a problem before undiagnosed") << QStringList{QStringLiteral("loop.test"), QStringLiteral("lame.test")} << 2;
+    QTest::newRow("healthy and a warning") << QStringList{QStringLiteral("good.test"), QStringLiteral("multi-a.test")} << 1;
+    QTest::newRow("a warning and an error") << QStringList{QStringLiteral("multi-a.test"), QStringLiteral("forbidden.test")} << 2;
+    QTest::newRow("an error before a warning") << QStringList{QStringLiteral("forbidden.test"), QStringLiteral("multi-a.test")} << 2;
+    QTest::newRow("undiagnosed before an error") << QStringList{QStringLiteral("free.test"), QStringLiteral("loop.test")} << 3;
+    QTest::newRow("an error before undiagnosed") << QStringList{QStringLiteral("loop.test"), QStringLiteral("lame.test")} << 3;
     QTest::newRow("invalid wins") << QStringList{QStringLiteral("free.test"), QStringLiteral("good..test")} << 64;
 }
 
@@ -251,7 +269,7 @@ void TestOrvenaCheck::jsonMatchesSchema()
     for (const CheckScenario &s : checkScenarios())
         domains += s.typed;
     const CheckRun run = CheckProcess::run(QStringList{QStringLiteral("--json"), QStringLiteral("--jobs"), QStringLiteral("8")} + domains);
-    QVERIFY2(run.exitCode == 2, qPrintable(run.describe()));
+    QVERIFY2(run.exitCode == 3, qPrintable(run.describe()));
     const QString errors = CheckProcess::schemaErrors(run.out);
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
 
@@ -313,7 +331,7 @@ void TestOrvenaCheck::textOutput()
                               QStringLiteral("loop.test"), QStringLiteral("free.test")};
     const CheckRun text = CheckProcess::run(QStringList{QStringLiteral("--quiet")} + domains);
     const CheckRun json = CheckProcess::run(quietJson + domains);
-    QVERIFY2(text.exitCode == 2 && json.exitCode == 2, qPrintable(text.describe() + json.describe()));
+    QVERIFY2(text.exitCode == 3 && json.exitCode == 3, qPrintable(text.describe() + json.describe()));
     QVERIFY2(text.errText().isEmpty(), qPrintable(text.errText()));
 
     // One block per domain, in order, each followed by a blank line.
@@ -330,11 +348,13 @@ void TestOrvenaCheck::textOutput()
         const QString verdict = domain.value(QStringLiteral("error")).isNull()
                                     ? domain.value(QStringLiteral("verdict")).toString() : QStringLiteral("Ошибка");
         QVERIFY2(head.startsWith(domains.at(i)) && head.endsWith(QStringLiteral(": ") + verdict), qPrintable(head));
-        // Then each finding's advice, a second line of it indented under the first.
+        // Then each finding's severity, code and advice, a second line of
+        // the advice indented under the first.
         QStringList expected;
         for (const QJsonValue &value : domain.value(QStringLiteral("findings")).toArray()) {
             const QJsonObject finding = value.toObject();
-            const QString tag = QStringLiteral("[%1] ").arg(finding.value(QStringLiteral("severity")).toString());
+            const QString tag = QStringLiteral("[%1 %2] ").arg(finding.value(QStringLiteral("severity")).toString(),
+                                                               finding.value(QStringLiteral("code")).toString());
             const QStringList advice = finding.value(QStringLiteral("advice")).toString().split(QLatin1Char('\n'));
             expected += tag + advice.first();
             for (const QString &more : advice.mid(1))
@@ -378,7 +398,7 @@ void TestOrvenaCheck::logOutputs()
     }
     const QStringList domains{QStringLiteral("stale-a.test"), QStringLiteral("free.test"), QStringLiteral("good.test")};
     const CheckRun run = CheckProcess::run(QStringList{QStringLiteral("--json"), QStringLiteral("-j"), QStringLiteral("3")} + options + domains);
-    QVERIFY2(run.exitCode == 2, qPrintable(run.describe()));
+    QVERIFY2(run.exitCode == 3, qPrintable(run.describe()));
 
     // The log is the --json log of each domain, in the order given, with the
     // window's stamps.
@@ -461,7 +481,7 @@ void TestOrvenaCheck::jobsAgreeWithOneByOne()
                               QStringLiteral("lame.test"), QStringLiteral("noweb.test"), QStringLiteral("redirect301.test"),
                               QStringLiteral("elsewhere.test")};
     const CheckRun together = CheckProcess::run(quietJson + QStringList{QStringLiteral("--jobs"), QStringLiteral("4")} + domains);
-    QVERIFY2(together.exitCode == 2, qPrintable(together.describe()));
+    QVERIFY2(together.exitCode == 3, qPrintable(together.describe()));
     const QJsonArray all = together.json();
     QCOMPARE(all.size(), domains.size());
 
@@ -496,7 +516,7 @@ void TestOrvenaCheck::jobsRunAtOnceAndKeepOrder()
     // bound, and good.test, given after it, must be done meanwhile.
     const CheckRun run = CheckProcess::run(quietJson + QStringList{QStringLiteral("-j"), QStringLiteral("2"),
                                                                      QStringLiteral("silent.test"), QStringLiteral("good.test")});
-    QVERIFY2(run.exitCode == 1, qPrintable(run.describe()));
+    QVERIFY2(run.exitCode == 2, qPrintable(run.describe()));
     const QJsonArray document = run.json();
     QCOMPARE(document.size(), 2);
     QCOMPARE(document.at(0).toObject().value(QStringLiteral("domain")).toString(), QStringLiteral("silent.test"));
@@ -507,6 +527,177 @@ void TestOrvenaCheck::jobsRunAtOnceAndKeepOrder()
     };
     QVERIFY2(lastTime(document.at(1).toObject()) < lastTime(document.at(0).toObject()).addSecs(-5),
              qPrintable(QString::fromUtf8(run.out)));
+}
+
+void TestOrvenaCheck::batchFromList()
+{
+    // 200 entries: the scenario domains over and over, with comments, blank
+    // lines and lines the window refuses among them, after two domains of
+    // the command line.
+    const QList<CheckScenario> scenarios = checkScenarios();
+    const QStringList refused{QStringLiteral("a..b"), QStringLiteral("my_site.ru"), QStringLiteral("127.0.80.1"),
+                              QStringLiteral("localhost"), QStringLiteral("good\x1b]0;owned\x07.test")};
+    const QStringList commandLine{QStringLiteral("good.test"), QStringLiteral("multi-a.test")};
+    QStringList entries = commandLine;
+    QByteArray list = "\xef\xbb\xbf# support's list, with a byte order mark\r\n\r\n";
+    for (int i = 0; entries.size() < 200; ++i) {
+        const QString typed = i % 17 == 5 ? refused.at((i / 17) % refused.size()) : scenarios.at(i % scenarios.size()).typed;
+        entries += typed.trimmed();
+        list += typed.toUtf8() + (i % 9 == 0 ? "   # a note after a blank\r\n" : "\n");
+        if (i % 23 == 0)
+            list += "   \n  # an indented comment\n";
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("domains.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(list);
+    file.close();
+
+    const CheckRun run = CheckProcess::run(QStringList{QStringLiteral("--ndjson"), QStringLiteral("--quiet"), QStringLiteral("-j"),
+                                                       QStringLiteral("16"), QStringLiteral("--from"), path} + commandLine,
+                                           300000);
+    // Refused lines cannot be diagnosed: the batch's status is 3, not 64.
+    QVERIFY2(!run.crashed && run.exitCode == 3, qPrintable(run.describe()));
+    QString problem;
+    const QList<QJsonObject> objects = CheckProcess::ndjson(run.out, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    if (objects.size() != entries.size()) {
+        for (const QJsonObject &o : objects)
+            qWarning().noquote() << o.value(QStringLiteral("index")).toInt() << o.value(QStringLiteral("domain")).toString();
+    }
+    QCOMPARE(objects.size(), entries.size());
+    const QString errors = CheckProcess::schemaErrors(asArray(objects));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+
+    // Each entry once, by its index, with what the same text gives alone.
+    QList<bool> seen(entries.size(), false);
+    QHash<QString, QJsonObject> first;
+    for (const QJsonObject &object : objects) {
+        const int index = object.value(QStringLiteral("index")).toInt(-1);
+        QVERIFY2(index >= 0 && index < entries.size() && !seen.at(index), qPrintable(pretty(object)));
+        seen[index] = true;
+        const QString typed = entries.at(index);
+        QCOMPARE(object.value(QStringLiteral("domain")).toString(), typed);
+        const DomainInput input = DomainInput::parse(typed);
+        if (!input.isValid()) {
+            QCOMPARE(object.value(QStringLiteral("refused")).toString(), input.problem);
+            QCOMPARE(object.value(QStringLiteral("error")).toString(), input.message());
+            QVERIFY(object.value(QStringLiteral("log")).toArray().isEmpty());
+            continue;
+        }
+        QVERIFY2(!object.contains(QStringLiteral("refused")), qPrintable(typed));
+        // Every run of one scenario in the batch finds the same.
+        const QJsonObject found = comparable(object);
+        QJsonObject without = found;
+        without.remove(QStringLiteral("index"));
+        if (!first.contains(typed))
+            first.insert(typed, without);
+        QVERIFY2(first.value(typed) == without, qPrintable(pretty(first.value(typed)) + pretty(without)));
+    }
+    for (const CheckScenario &s : scenarios) {
+        const QJsonObject object = first.value(s.typed.trimmed());
+        QVERIFY2(!object.isEmpty(), s.name);
+        QVERIFY2(object.value(QStringLiteral("error")).isNull() == (s.outcome != CheckScenario::Outcome::Undiagnosed), s.name);
+        QVERIFY2(object.value(QStringLiteral("ok")).toBool() == (s.outcome == CheckScenario::Outcome::Healthy), s.name);
+    }
+
+    // The text form names each refused line with its reason, in its place.
+    const CheckRun text = CheckProcess::run({QStringLiteral("--quiet"), QStringLiteral("--from"), path}, 300000);
+    QVERIFY2(text.exitCode == 3, qPrintable(text.describe()));
+    const QStringList blocks = text.outText().chopped(2).split(QStringLiteral("\n\n"));
+    QCOMPARE(blocks.size(), entries.size() - commandLine.size());
+    const int at = int(entries.indexOf(QStringLiteral("my_site.ru"))) - int(commandLine.size());
+    QCOMPARE(blocks.at(at), QStringLiteral("my_site.ru: Ошибка\n[error input-bad-character] Неверный URL\n")
+                                + QString(QStringLiteral("[error input-bad-character] ").size(), QLatin1Char(' '))
+                                + DomainInput::parse(QStringLiteral("my_site.ru")).message().section(QLatin1Char('\n'), 1));
+}
+
+void TestOrvenaCheck::batchFromStandardInput()
+{
+    const QByteArray list = "# from a pipe\nfree.test\n\nstale-a.test\nbad..name\n";
+    const CheckRun run = CheckProcess::runWithInput({QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--from"),
+                                                     QStringLiteral("-")}, list);
+    QVERIFY2(run.exitCode == 3, qPrintable(run.describe()));
+    const QJsonArray document = run.json();
+    QCOMPARE(document.size(), 3);
+    QCOMPARE(document.at(0).toObject().value(QStringLiteral("domain")).toString(), QStringLiteral("free.test"));
+    QCOMPARE(document.at(1).toObject().value(QStringLiteral("domain")).toString(), QStringLiteral("stale-a.test"));
+    QCOMPARE(document.at(2).toObject().value(QStringLiteral("refused")).toString(), QStringLiteral("input-bad-label"));
+    const QString errors = CheckProcess::schemaErrors(run.out);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+
+    // A list that cannot be read, or that names nothing, is a usage error.
+    const CheckRun missing = CheckProcess::run({QStringLiteral("--from"), QStringLiteral("/nonexistent/list.txt")});
+    QVERIFY2(missing.exitCode == 64 && missing.errText().contains(QStringLiteral("cannot read the list /nonexistent/list.txt")),
+             qPrintable(missing.describe()));
+    const CheckRun empty = CheckProcess::runWithInput({QStringLiteral("--from"), QStringLiteral("-")}, "# nothing\n\n");
+    QVERIFY2(empty.exitCode == 64 && empty.errText().contains(QStringLiteral("no domain given")), qPrintable(empty.describe()));
+    const CheckRun both = CheckProcess::run({QStringLiteral("--json"), QStringLiteral("--ndjson"), QStringLiteral("good.test")});
+    QVERIFY2(both.exitCode == 64 && both.out.isEmpty(), qPrintable(both.describe()));
+}
+
+void TestOrvenaCheck::ndjsonAsSoonAsDone()
+{
+    // silent.test waits for its web server's bound; the domains after it
+    // are written before it, each with its place in the input.
+    const QStringList domains{QStringLiteral("silent.test"), QStringLiteral("good.test"), QStringLiteral("bad_name.test"),
+                              QStringLiteral("multi-a.test")};
+    const CheckRun run = CheckProcess::run(QStringList{QStringLiteral("--ndjson"), QStringLiteral("--quiet"), QStringLiteral("-j"),
+                                                       QStringLiteral("2")} + QStringList{domains.at(0), domains.at(1)},
+                                           60000);
+    QVERIFY2(run.exitCode == 2, qPrintable(run.describe()));
+    QString problem;
+    const QList<QJsonObject> objects = CheckProcess::ndjson(run.out, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(objects.size(), 2);
+    QCOMPARE(objects.at(0).value(QStringLiteral("domain")).toString(), QStringLiteral("good.test"));
+    QCOMPARE(objects.at(0).value(QStringLiteral("index")).toInt(), 1);
+    QCOMPARE(objects.at(1).value(QStringLiteral("domain")).toString(), QStringLiteral("silent.test"));
+    QCOMPARE(objects.at(1).value(QStringLiteral("index")).toInt(), 0);
+    // The same object as --json gives, with its index beside.
+    const CheckRun json = CheckProcess::run(quietJson + QStringList{QStringLiteral("good.test")});
+    QJsonObject line = objects.at(0);
+    line.remove(QStringLiteral("index"));
+    QCOMPARE(comparable(line), comparable(json.json().first().toObject()));
+}
+
+void TestOrvenaCheck::interruptBatch()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the test sends POSIX signals");
+#else
+    // Ctrl+C in the middle of a batch: what is done is written, whole, and
+    // nothing else.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("domains.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("silent.test\ngood.test\nmulti-a.test\nsilent.test\nnoweb.test\nfree.test\n");
+    file.close();
+    QProcess process;
+    QByteArray out;
+    connect(&process, &QProcess::readyReadStandardOutput, this, [&] { out += process.readAllStandardOutput(); });
+    process.start(CheckProcess::program(), {QStringLiteral("--ndjson"), QStringLiteral("--quiet"), QStringLiteral("-j"),
+                                            QStringLiteral("3"), QStringLiteral("--from"), path});
+    QVERIFY(process.waitForStarted(10000));
+    // Both silent.test runs hold two of the three jobs once the others are done.
+    QTRY_VERIFY2_WITH_TIMEOUT(out.count('\n') >= 4, out.constData(), 30000);
+    QTest::qWait(300);
+    QCOMPARE(process.state(), QProcess::Running);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(10000));
+    out += process.readAllStandardOutput();
+    QCOMPARE(process.exitCode(), 130);
+    QString problem;
+    const QList<QJsonObject> objects = CheckProcess::ndjson(out, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QStringList done;
+    for (const QJsonObject &object : objects)
+        done += QString::number(object.value(QStringLiteral("index")).toInt());
+    done.sort();
+    QCOMPARE(done, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5")}));
+#endif
 }
 
 void TestOrvenaCheck::interrupt_data()
@@ -599,7 +790,7 @@ void TestOrvenaCheck::earlyEndIsUndiagnosed()
     else
         QVERIFY2(lab.restoreResolvConf(), qPrintable(lab.errorText()));
 
-    QVERIFY2(run.exitCode == 2, qPrintable(run.describe()));
+    QVERIFY2(run.exitCode == 3, qPrintable(run.describe()));
     const QString errors = CheckProcess::schemaErrors(run.out);
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
     const QJsonArray document = run.json();
