@@ -5,6 +5,7 @@
 #include "checkrunner.h"
 #include "domaininput.h"
 #include "domainlist.h"
+#include "findingfacts.h"
 #include "stopsignal.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,9 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
         return 0;
     case CheckOptions::Action::Version:
         writeOut(stdout, options.versionText.toUtf8());
+        return 0;
+    case CheckOptions::Action::ListFindings:
+        writeOut(stdout, FindingFacts::markdown().toUtf8());
         return 0;
     case CheckOptions::Action::UsageError:
         say(options.usageError);

@@ -28,6 +28,8 @@ CheckOptions CheckOptions::parse(const QStringList &arguments)
                        "blank lines and lines starting with # are skipped; - reads standard input. "
                        "A line the window would refuse is reported with its reason and the others are checked."),
         QStringLiteral("file"));
+    const QCommandLineOption listFindingsOption(QStringLiteral("list-findings"),
+        QStringLiteral("Print every finding code with its severity, advice and facts (Markdown: docs/findings.md) and exit."));
     const QCommandLineOption jobsOption({QStringLiteral("j"), QStringLiteral("jobs")},
         QStringLiteral("Check up to <n> domains at the same time (1 to %1, default %2). Output keeps the order given.")
             .arg(maxJobs).arg(defaultJobs),
@@ -36,7 +38,7 @@ CheckOptions CheckOptions::parse(const QStringList &arguments)
         QStringLiteral("Do not write the technical log on stderr."));
     const QCommandLineOption logOption(QStringLiteral("log"),
         QStringLiteral("Write the technical log to <file> instead of stderr."), QStringLiteral("file"));
-    parser.addOptions({jsonOption, ndjsonOption, fromOption, jobsOption, quietOption, logOption});
+    parser.addOptions({jsonOption, ndjsonOption, fromOption, jobsOption, quietOption, logOption, listFindingsOption});
     parser.addPositionalArgument(QStringLiteral("domain"),
         QStringLiteral("A domain or a site's address, as typed in the window (e.g. orvena.ru, http://www.orvena.ru/)."),
         QStringLiteral("DOMAIN..."));
@@ -58,6 +60,11 @@ CheckOptions CheckOptions::parse(const QStringList &arguments)
         options.action = Action::Version;
         options.versionText = QCoreApplication::applicationName() + QLatin1Char(' ')
                               + QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        return options;
+    }
+
+    if (parser.isSet(listFindingsOption)) {
+        options.action = Action::ListFindings;
         return options;
     }
 

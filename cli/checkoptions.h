@@ -7,7 +7,7 @@
 // What orvena-check was asked to do, read from its command line.
 struct CheckOptions
 {
-    enum class Action { Run, Help, Version, UsageError };
+    enum class Action { Run, Help, Version, ListFindings, UsageError };
 
     // Runs at the same time unless --jobs says otherwise; a support session
     // checks a handful of domains, and each run mostly waits on the network.

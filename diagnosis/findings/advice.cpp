@@ -244,6 +244,12 @@ bool has(const QString &code)
     return find(code) != nullptr;
 }
 
+bool isFinding(const QString &code)
+{
+    const Entry *entry = find(code);
+    return entry && entry->kind != Kind::Message;
+}
+
 Finding::Severity severity(const QString &code)
 {
     const Entry *entry = find(code);

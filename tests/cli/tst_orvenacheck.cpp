@@ -5,6 +5,7 @@
 #include "checkprocess.h"
 #include "checkscenarios.h"
 #include "domaininput.h"
+#include "findingfacts.h"
 #include "nginxlab.h"
 #include "labworld.h"
 #include "safetext.h"
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #ifdef Q_OS_UNIX
 #include <signal.h>
@@ -70,6 +72,42 @@ QJsonObject comparable(QJsonObject domain)
     }
     domain.insert(QStringLiteral("findings"), findings);
     return domain;
+}
+
+// What is wrong with the facts of a domain's findings: a fact docs/findings.md
+// does not list for its code, or a value that is not plain (a number or a
+// list written as text, a padded column).
+QStringList factProblems(const QJsonObject &domain)
+{
+    static const QRegularExpression padded(QStringLiteral("\\S {2,}\\S|^\\s|\\s$"));
+    static const QRegularExpression number(QStringLiteral("^-?\\d+$"));
+    QStringList problems;
+    std::function<void(const QString &, const QJsonValue &)> plain = [&](const QString &where, const QJsonValue &value) {
+        if (value.isString() && value.toString().contains(padded))
+            problems += where + QStringLiteral(": padded \"") + value.toString() + QLatin1Char('"');
+        if (value.isString() && value.toString().contains(number))
+            problems += where + QStringLiteral(": a number as text: ") + value.toString();
+        if (value.isArray()) {
+            for (const QJsonValue &item : value.toArray())
+                plain(where + QStringLiteral("[]"), item);
+        }
+        if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it)
+                plain(where + QLatin1Char('.') + it.key(), it.value());
+        }
+    };
+    for (const QJsonValue &value : domain.value(QStringLiteral("findings")).toArray()) {
+        const QJsonObject finding = value.toObject();
+        const QString code = finding.value(QStringLiteral("code")).toString();
+        const QJsonObject facts = finding.value(QStringLiteral("facts")).toObject();
+        for (auto it = facts.begin(); it != facts.end(); ++it) {
+            if (!FindingFacts::documents(code, it.key()))
+                problems += code + QLatin1Char(' ') + it.key() + QStringLiteral(": not in docs/findings.md");
+            plain(code + QLatin1Char(' ') + it.key(), it.value());
+        }
+    }
+    return problems;
 }
 
 // Objects of --ndjson as the --json array, for the schema.
@@ -284,6 +322,9 @@ void TestOrvenaCheck::jsonMatchesSchema()
         QVERIFY2(domain.value(QStringLiteral("error")).isNull() != undiagnosed, s.name);
         QVERIFY2(domain.value(QStringLiteral("ok")).toBool() == (s.outcome == CheckScenario::Outcome::Healthy), s.name);
         QVERIFY2(domain.value(QStringLiteral("findings")).toArray().isEmpty() == (s.outcome == CheckScenario::Outcome::Healthy), s.name);
+        // Every fact is documented and plain.
+        const QStringList problems = factProblems(domain);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         // The log starts as the window's does.
         const QJsonArray log = domain.value(QStringLiteral("log")).toArray();
         QVERIFY2(!log.isEmpty() && log.first().toObject().value(QStringLiteral("line")).toString().startsWith(QStringLiteral("Running test for ")), s.name);
