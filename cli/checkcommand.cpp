@@ -5,12 +5,16 @@
 #include "checkrunner.h"
 #include "domaininput.h"
 #include "domainlist.h"
+#include "exchangerecorder.h"
 #include "findingfacts.h"
+#include "reportbundle.h"
 #include "stopsignal.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
+
+#include <optional>
 #include <QStringDecoder>
 
 #include <cstdio>
@@ -30,6 +34,101 @@ void writeOut(FILE *stream, const QByteArray &bytes)
 void say(const QString &text)
 {
     writeOut(stderr, (QStringLiteral("orvena-check: ") + text + QLatin1Char('\n')).toUtf8());
+}
+
+// The log's destination: the file of --log, else stderr unless --quiet.
+class LogOutput
+{
+public:
+    explicit LogOutput(const CheckOptions &options) : options(options) {}
+
+    // False (and said) when the file of --log cannot be written.
+    bool open()
+    {
+        if (options.logFile.isEmpty())
+            return true;
+        file.setFileName(options.logFile);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return true;
+        say(QStringLiteral("cannot write the log to %1: %2").arg(options.logFile, file.errorString()));
+        return false;
+    }
+
+    void write(const LogLine &line)
+    {
+        const QByteArray bytes = (CheckReport::stampedLine(line) + QLatin1Char('\n')).toUtf8();
+        if (file.isOpen()) {
+            file.write(bytes);
+            file.flush();
+        } else if (!options.quiet) {
+            writeOut(stderr, bytes);
+        }
+    }
+
+    void close() { file.close(); }
+
+private:
+    const CheckOptions &options;
+    QFile file;
+};
+
+ReportBundle bundleOf(const DomainCheck &check)
+{
+    ReportBundle bundle;
+    bundle.setProgram(QCoreApplication::applicationName(), QCoreApplication::applicationVersion());
+    bundle.created = QDateTime::currentDateTimeUtc();
+    bundle.typed = check.typed;
+    bundle.domain = check.host;
+    bundle.result = check.result;
+    for (const LogLine &line : check.log)
+        bundle.log << ReportBundle::LogLine{line.time, line.line};
+    if (check.recorder)
+        bundle.exchanges = check.recorder->exchanges();
+    bundle.readComputer();
+    return bundle;
+}
+
+// A bundle as the run that wrote it: what --show prints and --compare
+// compares against.
+DomainCheck checkOf(const ReportBundle &bundle)
+{
+    DomainCheck check;
+    check.typed = bundle.typed;
+    check.host = bundle.domain;
+    check.result = bundle.result;
+    for (const ReportBundle::LogLine &line : bundle.log)
+        check.log << LogLine{line.time, line.line};
+    check.started = check.done = true;
+    return check;
+}
+
+std::optional<ReportBundle> readBundle(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        say(QStringLiteral("cannot read the bundle %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    QString error;
+    std::optional<ReportBundle> bundle = ReportBundle::fromJson(file.readAll(), &error);
+    if (!bundle)
+        say(path + QStringLiteral(": ") + error);
+    return bundle;
+}
+
+int show(const CheckOptions &options)
+{
+    const std::optional<ReportBundle> bundle = readBundle(options.showFile);
+    if (!bundle)
+        return CheckCommand::exitUsage;
+    LogOutput log(options);
+    if (!log.open())
+        return CheckCommand::exitUsage;
+    const DomainCheck check = checkOf(*bundle);
+    for (const LogLine &line : check.log)
+        log.write(line);
+    writeOut(stdout, options.json ? CheckReport::json({check}) : CheckReport::text(check).toUtf8());
+    return CheckReport::exitCode(check);
 }
 
 } // namespace
@@ -70,6 +169,8 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
         say(options.usageError);
         say(QStringLiteral("try 'orvena-check --help'"));
         return exitUsage;
+    case CheckOptions::Action::Show:
+        return show(options);
     case CheckOptions::Action::Run:
         break;
     }
@@ -119,27 +220,15 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
         return exitUsage;
     }
 
-    QFile logFile;
-    if (!options.logFile.isEmpty()) {
-        logFile.setFileName(options.logFile);
-        if (!logFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            say(QStringLiteral("cannot write the log to %1: %2").arg(options.logFile, logFile.errorString()));
-            return exitUsage;
-        }
-    }
+    LogOutput logFile(options);
+    if (!logFile.open())
+        return exitUsage;
 
     StopSignal stopSignal;
     CheckRunner runner(checks, options.jobs);
 
-    QObject::connect(&runner, &CheckRunner::lineReady, &app, [&](int, const LogLine &line) {
-        const QByteArray bytes = (CheckReport::stampedLine(line) + QLatin1Char('\n')).toUtf8();
-        if (logFile.isOpen()) {
-            logFile.write(bytes);
-            logFile.flush();
-        } else if (!options.quiet) {
-            writeOut(stderr, bytes);
-        }
-    });
+    runner.setRecording(!options.bundleFile.isEmpty());
+    QObject::connect(&runner, &CheckRunner::lineReady, &app, [&](int, const LogLine &line) { logFile.write(line); });
     // The worst status so far: a long batch drops each domain once written.
     int status = 0;
     QObject::connect(&runner, &CheckRunner::checkDone, &app, [&](int index) {
@@ -149,6 +238,11 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
             writeOut(stdout, CheckReport::ndjsonLine(check));
     });
     QObject::connect(&runner, &CheckRunner::checkReady, &app, [&](int index) {
+        if (!options.bundleFile.isEmpty()) {
+            QFile file(options.bundleFile);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bundleOf(runner.checks().at(index)).toJson()) < 0)
+                say(QStringLiteral("cannot write the bundle %1: %2").arg(options.bundleFile, file.errorString()));
+        }
         if (options.json)
             return;
         if (!options.ndjson)
@@ -168,8 +262,7 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
         const int code = exitSignalBase + number;
         const bool ended = runner.waitForThreads(interruptGraceMs);
         say(QStringLiteral("interrupted"));
-        if (logFile.isOpen())
-            logFile.close();
+        logFile.close();
         if (!ended) {
             // A run stuck in a call that does not look at the interruption
             // (the operating system's host lookup) would hold the process:

@@ -28,6 +28,13 @@ CheckOptions CheckOptions::parse(const QStringList &arguments)
                        "blank lines and lines starting with # are skipped; - reads standard input. "
                        "A line the window would refuse is reported with its reason and the others are checked."),
         QStringLiteral("file"));
+    const QCommandLineOption bundleOption(QStringLiteral("bundle"),
+        QStringLiteral("Also write the run's report bundle to <file> (one domain only): the report, the log and every "
+                       "exchange of the run, for support (*.orvena.json)."),
+        QStringLiteral("file"));
+    const QCommandLineOption showOption(QStringLiteral("show"),
+        QStringLiteral("Print the report bundle <file> as the text (or --json) output prints a run; nothing is checked."),
+        QStringLiteral("file"));
     const QCommandLineOption listFindingsOption(QStringLiteral("list-findings"),
         QStringLiteral("Print every finding code with its severity, advice and facts (Markdown: docs/findings.md) and exit."));
     const QCommandLineOption jobsOption({QStringLiteral("j"), QStringLiteral("jobs")},
@@ -38,7 +45,8 @@ CheckOptions CheckOptions::parse(const QStringList &arguments)
         QStringLiteral("Do not write the technical log on stderr."));
     const QCommandLineOption logOption(QStringLiteral("log"),
         QStringLiteral("Write the technical log to <file> instead of stderr."), QStringLiteral("file"));
-    parser.addOptions({jsonOption, ndjsonOption, fromOption, jobsOption, quietOption, logOption, listFindingsOption});
+    parser.addOptions({jsonOption, ndjsonOption, fromOption, jobsOption, quietOption, logOption, bundleOption, showOption,
+                       listFindingsOption});
     parser.addPositionalArgument(QStringLiteral("domain"),
         QStringLiteral("A domain or a site's address, as typed in the window (e.g. orvena.ru, http://www.orvena.ru/)."),
         QStringLiteral("DOMAIN..."));
@@ -85,6 +93,17 @@ CheckOptions CheckOptions::parse(const QStringList &arguments)
     if (parser.isSet(logOption) && options.logFile.isEmpty())
         return usageError(QStringLiteral("--log wants a file name"));
     options.domains = parser.positionalArguments();
+    options.bundleFile = parser.value(bundleOption);
+    options.showFile = parser.value(showOption);
+    if (parser.isSet(bundleOption) && (options.bundleFile.isEmpty() || options.domains.size() != 1 || parser.isSet(fromOption)))
+        return usageError(QStringLiteral("--bundle wants a file name and exactly one domain"));
+    if (parser.isSet(showOption)) {
+        if (options.showFile.isEmpty() || !options.domains.isEmpty() || parser.isSet(fromOption) || options.ndjson
+            || parser.isSet(bundleOption))
+            return usageError(QStringLiteral("--show wants a bundle file and nothing to check"));
+        options.action = Action::Show;
+        return options;
+    }
     if (options.domains.isEmpty() && options.fromFile.isEmpty())
         return usageError(QStringLiteral("no domain given"));
     return options;

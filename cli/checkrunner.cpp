@@ -1,5 +1,6 @@
 #include "checkrunner.h"
 
+#include "exchangerecorder.h"
 #include "tester.h"
 
 #include <QDeadlineTimer>
@@ -38,6 +39,10 @@ void CheckRunner::startMore()
         }
         auto tester = std::make_unique<Tester>();
         tester->domain = all[index].host;
+        if (recording) {
+            all[index].recorder = std::make_shared<ExchangeRecorder>();
+            tester->recorder = all[index].recorder;
+        }
         // The worker emits from its thread; these land here, in the event
         // loop's thread, in the order emitted, and the thread's own finished()
         // comes after its last line.

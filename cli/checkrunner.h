@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class ExchangeRecorder;
 class Tester;
 
 // One line of a run's technical log, stamped when it reached the event loop
@@ -34,6 +35,8 @@ struct DomainCheck
     QString refusal;
     QList<LogLine> log;
     DiagnosisResult result;
+    // Every exchange of its run, when the runner records them (--bundle).
+    std::shared_ptr<ExchangeRecorder> recorder;
     bool started = false;
     bool done = false;
     // Log lines already handed to the output (see CheckRunner::lineReady).
@@ -52,6 +55,8 @@ public:
     CheckRunner(QList<DomainCheck> checks, int jobs, QObject *parent = nullptr);
     ~CheckRunner() override;
 
+    // Every run records its exchanges (DomainCheck::recorder). Before start().
+    void setRecording(bool on) { recording = on; }
     void start();
     // Asks every running diagnosis to stop and starts no more. Returns at once.
     void interrupt();
@@ -86,6 +91,7 @@ private:
     int running = 0;
     int nextToStart = 0;
     int nextToShow = 0;
+    bool recording = false;
     bool stopping = false;
     bool allShown = false;
 };

@@ -54,11 +54,12 @@ CheckRun CheckProcess::runWithInput(const QStringList &args, const QByteArray &i
     return result;
 }
 
-QString CheckProcess::schemaErrors(const QByteArray &document)
+namespace {
+
+QString validated(const QByteArray &document, const QString &schema)
 {
     QProcess checker;
-    checker.start(QStringLiteral(ORVENA_PYTHON),
-                  {QStringLiteral(ORVENA_SCHEMA_CHECKER), QStringLiteral(ORVENA_CHECK_SCHEMA)});
+    checker.start(QStringLiteral(ORVENA_PYTHON), {QStringLiteral(ORVENA_SCHEMA_CHECKER), schema});
     if (!checker.waitForStarted(10000))
         return QStringLiteral("cannot start the schema checker: ") + checker.errorString();
     checker.write(document);
@@ -68,6 +69,18 @@ QString CheckProcess::schemaErrors(const QByteArray &document)
     if (checker.exitStatus() == QProcess::NormalExit && checker.exitCode() == 0)
         return QString();
     return QStringLiteral("exit %1: %2").arg(checker.exitCode()).arg(QString::fromUtf8(checker.readAllStandardError()));
+}
+
+} // namespace
+
+QString CheckProcess::schemaErrors(const QByteArray &document)
+{
+    return validated(document, QStringLiteral(ORVENA_CHECK_SCHEMA));
+}
+
+QString CheckProcess::bundleSchemaErrors(const QByteArray &document)
+{
+    return validated(document, QStringLiteral(ORVENA_BUNDLE_SCHEMA));
 }
 
 QStringList CheckProcess::findingLines(const QJsonArray &findings)

@@ -44,6 +44,8 @@ QList<QJsonObject> ndjson(const QByteArray &out, QString *problem);
 // Validates a document against docs/orvena-check.schema.json; empty when
 // valid, else the validator's report.
 QString schemaErrors(const QByteArray &document);
+// The same against docs/orvena-bundle.schema.json.
+QString bundleSchemaErrors(const QByteArray &document);
 
 // A run's findings as "severity code: advice" lines (what the window and
 // the program must agree on).

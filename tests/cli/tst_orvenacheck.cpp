@@ -151,6 +151,10 @@ private slots:
     void batchFromList();
     void batchFromStandardInput();
     void ndjsonAsSoonAsDone();
+    void bundleReadsBack_data();
+    void bundleReadsBack();
+    void bundleVersions_data();
+    void bundleVersions();
     void interrupt_data();
     void interrupt();
     void interruptBatch();
@@ -739,6 +743,131 @@ void TestOrvenaCheck::interruptBatch()
     done.sort();
     QCOMPARE(done, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5")}));
 #endif
+}
+
+void TestOrvenaCheck::bundleReadsBack_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QStringList>("kinds");   // exchanges it must hold
+    QTest::addColumn<bool>("certificates");   // an https exchange with the chain
+    QTest::newRow("healthy") << QStringLiteral("good.test") << QStringList{"dns", "whois", "http"} << true;
+    QTest::newRow("ISP's old copy") << QStringLiteral("stale-a.test") << QStringList{"dns", "whois", "http"} << true;
+    QTest::newRow("expired certificate") << QStringLiteral("expired.test") << QStringList{"dns", "http"} << true;
+    QTest::newRow("not delegated") << QStringLiteral("free.test") << QStringList{"dns"} << false;
+    QTest::newRow("a host inside a zone") << QStringLiteral("http://www.good.test/") << QStringList{"dns", "whois", "http"} << true;
+}
+
+void TestOrvenaCheck::bundleReadsBack()
+{
+    QFETCH(QString, domain);
+    QFETCH(QStringList, kinds);
+    QFETCH(bool, certificates);
+
+    QTemporaryDir dir;
+    const QString textBundle = dir.filePath(QStringLiteral("text.orvena.json"));
+    const QString jsonBundle = dir.filePath(QStringLiteral("json.orvena.json"));
+    const CheckRun text = CheckProcess::run({QStringLiteral("--bundle"), textBundle, domain});
+    const CheckRun json = CheckProcess::run({QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--bundle"), jsonBundle, domain});
+    QVERIFY2(!text.crashed && text.exitCode < 64, qPrintable(text.describe()));
+
+    // --show prints each bundle as its run printed it, the log included.
+    const CheckRun shownText = CheckProcess::run({QStringLiteral("--show"), textBundle});
+    QCOMPARE(shownText.outText(), text.outText());
+    QCOMPARE(shownText.errText(), text.errText());
+    QCOMPARE(shownText.exitCode, text.exitCode);
+    const CheckRun shownJson = CheckProcess::run({QStringLiteral("--show"), jsonBundle, QStringLiteral("--json"), QStringLiteral("-q")});
+    QCOMPARE(shownJson.outText(), json.outText());
+    QCOMPARE(shownJson.exitCode, json.exitCode);
+
+    QFile file(jsonBundle);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString errors = CheckProcess::bundleSchemaErrors(bytes);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    const QJsonObject bundle = QJsonDocument::fromJson(bytes).object();
+    QCOMPARE(bundle.value(QStringLiteral("typed")).toString(), domain);
+    QCOMPARE(bundle.value(QStringLiteral("program")).toObject().value(QStringLiteral("version")).toString(), QStringLiteral(ORVENA_VERSION));
+    QStringList seen;
+    bool chain = false;
+    QDateTime previous;
+    for (const QJsonValue &value : bundle.value(QStringLiteral("exchanges")).toArray()) {
+        const QJsonObject exchange = value.toObject();
+        const QString kind = exchange.value(QStringLiteral("kind")).toString();
+        if (!seen.contains(kind))
+            seen += kind;
+        // In the order they began.
+        const QDateTime began = QDateTime::fromString(exchange.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+        QVERIFY2(!previous.isValid() || previous <= began, qPrintable(pretty(exchange)));
+        previous = began;
+        if (kind == QLatin1String("dns") && exchange.value(QStringLiteral("outcome")).toString() == QLatin1String("answer")) {
+            // The reply as it came: its id and question are the wire's.
+            const QByteArray wire = QByteArray::fromBase64(exchange.value(QStringLiteral("reply")).toString().toLatin1());
+            QVERIFY2(wire.size() >= 12, qPrintable(pretty(exchange)));
+        }
+        if (kind == QLatin1String("http")) {
+            for (const QJsonValue &pem : exchange.value(QStringLiteral("chain")).toArray())
+                chain = chain || pem.toString().startsWith(QStringLiteral("-----BEGIN CERTIFICATE-----"));
+        }
+    }
+    for (const QString &kind : kinds)
+        QVERIFY2(seen.contains(kind), qPrintable(kind + QStringLiteral(" missing: ") + seen.join(' ')));
+    QCOMPARE(chain, certificates);
+    QVERIFY(bundle.value(QStringLiteral("computer")).toObject().value(QStringLiteral("dnsServers")).toArray().contains(QStringLiteral("127.0.53.1")));
+    // Nothing of the user's own.
+    for (const char *variable : {"HOME", "USER", "LOGNAME", "TMPDIR", "PWD"}) {
+        const QByteArray value = qgetenv(variable);
+        if (value.size() > 1)
+            QVERIFY2(!bytes.contains(value), variable);
+    }
+    QVERIFY(!bytes.contains(dir.path().toUtf8()));
+}
+
+void TestOrvenaCheck::bundleVersions_data()
+{
+    QTest::addColumn<int>("version");      // -1: the key is gone
+    QTest::addColumn<bool>("trimmed");     // without what a version 1 bundle added
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("this version") << 1 << false << true;
+    QTest::newRow("an older version without exchanges and computer") << 0 << true << true;
+    QTest::newRow("a newer version") << 2 << false << false;
+    QTest::newRow("no version") << -1 << false << false;
+}
+
+void TestOrvenaCheck::bundleVersions()
+{
+    QFETCH(int, version);
+    QFETCH(bool, trimmed);
+    QFETCH(bool, readable);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.orvena.json"));
+    const CheckRun run = CheckProcess::run({QStringLiteral("--quiet"), QStringLiteral("--bundle"), path, QStringLiteral("multi-a.test")});
+    QVERIFY2(run.exitCode == 1, qPrintable(run.describe()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject bundle = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    if (version < 0)
+        bundle.remove(QStringLiteral("version"));
+    else
+        bundle.insert(QStringLiteral("version"), version);
+    if (trimmed) {
+        bundle.remove(QStringLiteral("exchanges"));
+        bundle.remove(QStringLiteral("computer"));
+    }
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(bundle).toJson());
+    file.close();
+
+    const CheckRun shown = CheckProcess::run({QStringLiteral("--show"), path, QStringLiteral("-q")});
+    if (readable) {
+        QVERIFY2(shown.exitCode == 1, qPrintable(shown.describe()));
+        QCOMPARE(shown.outText(), run.outText());
+    } else {
+        QVERIFY2(shown.exitCode == 64 && shown.out.isEmpty(), qPrintable(shown.describe()));
+        QVERIFY2(shown.errText().contains(version > 1 ? QStringLiteral("newer program") : QStringLiteral("no version")),
+                 qPrintable(shown.errText()));
+    }
 }
 
 void TestOrvenaCheck::interrupt_data()
