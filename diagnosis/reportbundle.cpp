@@ -55,7 +55,7 @@ void ReportBundle::readComputer()
 void ReportBundle::setProgram(const QString &name, const QString &versionText)
 {
     programName = name;
-    programVersion = versionText;
+    programVersion = versionText.isEmpty() ? QStringLiteral(ORVENA_BUNDLE_VERSION) : versionText;
     // The system's product name and the processor: nothing that names the
     // user or the machine.
     platform = QSysInfo::prettyProductName() + QStringLiteral(", ") + QSysInfo::currentCpuArchitecture();
