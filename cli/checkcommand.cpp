@@ -1,5 +1,6 @@
 #include "checkcommand.h"
 
+#include "bundlecompare.h"
 #include "checkoptions.h"
 #include "checkreport.h"
 #include "checkrunner.h"
@@ -171,10 +172,26 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
         return exitUsage;
     case CheckOptions::Action::Show:
         return show(options);
+    case CheckOptions::Action::Compare:
     case CheckOptions::Action::Run:
         break;
     }
 
+    // --compare: the bundle's domain (or the one given) is checked again.
+    std::optional<ReportBundle> earlier;
+    CheckOptions runOptions = options;
+    if (options.action == CheckOptions::Action::Compare) {
+        earlier = readBundle(options.compareFile);
+        if (!earlier)
+            return exitUsage;
+        if (runOptions.domains.isEmpty())
+            runOptions.domains = QStringList{earlier->typed};
+    }
+    return check(app, runOptions, earlier);
+}
+
+int CheckCommand::check(QCoreApplication &app, const CheckOptions &options, const std::optional<ReportBundle> &earlier)
+{
     // Every domain is read as the window reads it; one bad domain on the
     // command line stops everything before any check starts, while a bad
     // line of a list is reported in its place and the batch goes on.
@@ -227,7 +244,7 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
     StopSignal stopSignal;
     CheckRunner runner(checks, options.jobs);
 
-    runner.setRecording(!options.bundleFile.isEmpty());
+    runner.setRecording(!options.bundleFile.isEmpty() || earlier);
     QObject::connect(&runner, &CheckRunner::lineReady, &app, [&](int, const LogLine &line) { logFile.write(line); });
     // The worst status so far: a long batch drops each domain once written.
     int status = 0;
@@ -243,14 +260,19 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bundleOf(runner.checks().at(index)).toJson()) < 0)
                 say(QStringLiteral("cannot write the bundle %1: %2").arg(options.bundleFile, file.errorString()));
         }
-        if (options.json)
+        if (options.json || earlier)
             return;
         if (!options.ndjson)
             writeOut(stdout, CheckReport::text(runner.checks().at(index)).toUtf8());
         runner.release(index);
     });
     QObject::connect(&runner, &CheckRunner::allDone, &app, [&] {
-        if (options.json)
+        if (earlier) {
+            const ReportBundle now = bundleOf(runner.checks().constFirst());
+            const BundleCompare::Comparison comparison = BundleCompare::compare(*earlier, now);
+            writeOut(stdout, options.json ? BundleCompare::json(*earlier, now, comparison)
+                                          : BundleCompare::text(*earlier, comparison).toUtf8());
+        } else if (options.json)
             writeOut(stdout, CheckReport::json(runner.checks()));
         app.exit(status);
     });

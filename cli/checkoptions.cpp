@@ -35,6 +35,11 @@ CheckOptions CheckOptions::parse(const QStringList &arguments)
     const QCommandLineOption showOption(QStringLiteral("show"),
         QStringLiteral("Print the report bundle <file> as the text (or --json) output prints a run; nothing is checked."),
         QStringLiteral("file"));
+    const QCommandLineOption compareOption(QStringLiteral("compare"),
+        QStringLiteral("Check the domain of the report bundle <file> (or the one domain given) now and print what "
+                       "differs: the ISP's and the authoritative answers, addresses, HTTP statuses, certificates, "
+                       "WHOIS, findings added and gone (--json: as data)."),
+        QStringLiteral("file"));
     const QCommandLineOption listFindingsOption(QStringLiteral("list-findings"),
         QStringLiteral("Print every finding code with its severity, advice and facts (Markdown: docs/findings.md) and exit."));
     const QCommandLineOption jobsOption({QStringLiteral("j"), QStringLiteral("jobs")},
@@ -46,7 +51,7 @@ CheckOptions CheckOptions::parse(const QStringList &arguments)
     const QCommandLineOption logOption(QStringLiteral("log"),
         QStringLiteral("Write the technical log to <file> instead of stderr."), QStringLiteral("file"));
     parser.addOptions({jsonOption, ndjsonOption, fromOption, jobsOption, quietOption, logOption, bundleOption, showOption,
-                       listFindingsOption});
+                       compareOption, listFindingsOption});
     parser.addPositionalArgument(QStringLiteral("domain"),
         QStringLiteral("A domain or a site's address, as typed in the window (e.g. orvena.ru, http://www.orvena.ru/)."),
         QStringLiteral("DOMAIN..."));
@@ -97,6 +102,14 @@ CheckOptions CheckOptions::parse(const QStringList &arguments)
     options.showFile = parser.value(showOption);
     if (parser.isSet(bundleOption) && (options.bundleFile.isEmpty() || options.domains.size() != 1 || parser.isSet(fromOption)))
         return usageError(QStringLiteral("--bundle wants a file name and exactly one domain"));
+    if (parser.isSet(compareOption)) {
+        options.compareFile = parser.value(compareOption);
+        if (options.compareFile.isEmpty() || options.domains.size() > 1 || parser.isSet(fromOption) || options.ndjson
+            || parser.isSet(showOption))
+            return usageError(QStringLiteral("--compare wants a bundle file and at most one domain"));
+        options.action = Action::Compare;
+        return options;
+    }
     if (parser.isSet(showOption)) {
         if (options.showFile.isEmpty() || !options.domains.isEmpty() || parser.isSet(fromOption) || options.ndjson
             || parser.isSet(bundleOption))

@@ -158,6 +158,8 @@ private slots:
     void interrupt_data();
     void interrupt();
     void interruptBatch();
+    void compareTwoRuns_data();
+    void compareTwoRuns();
     // Last: they break the lab for a moment.
     void earlyEndIsUndiagnosed_data();
     void earlyEndIsUndiagnosed();
@@ -930,6 +932,71 @@ void TestOrvenaCheck::interrupt()
     // Nothing half-written: no JSON at all, or only whole text blocks.
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), output);
     QVERIFY2(err.endsWith("orvena-check: interrupted\n"), err.right(300).constData());
+}
+
+void TestOrvenaCheck::compareTwoRuns_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<bool>("changeZone");   // the second A record moves behind the ISP's back
+    QTest::newRow("nothing changed") << QStringLiteral("good.test") << false;
+    QTest::newRow("A record changed behind the ISP's back") << QStringLiteral("multi-a.test") << true;
+}
+
+void TestOrvenaCheck::compareTwoRuns()
+{
+    QFETCH(QString, domain);
+    QFETCH(bool, changeZone);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("then.orvena.json"));
+    const CheckRun then = CheckProcess::run({QStringLiteral("--quiet"), QStringLiteral("--bundle"), path, domain});
+    QVERIFY2(then.exitCode < 64, qPrintable(then.describe()));
+    const QString zone = lab.world().zoneText(domain);
+    if (changeZone) {
+        QString moved = zone;
+        moved.replace(QStringLiteral("127.0.80.18"), QStringLiteral("127.0.80.19"));
+        QVERIFY2(lab.world().setZone(domain, moved), qPrintable(lab.world().errorText()));
+    }
+    const CheckRun json = CheckProcess::run({QStringLiteral("--compare"), path, QStringLiteral("--json"), QStringLiteral("-q")});
+    const CheckRun text = CheckProcess::run({QStringLiteral("--compare"), path, QStringLiteral("-q")});
+    if (changeZone)
+        QVERIFY2(lab.world().setZone(domain, zone), qPrintable(lab.world().errorText()));
+
+    QVERIFY2(json.exitCode < 64 && text.exitCode == json.exitCode, qPrintable(json.describe() + text.describe()));
+    const QJsonObject comparison = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(comparison.value(QStringLiteral("domain")).toString(), domain);
+    QCOMPARE(comparison.value(QStringLiteral("same")).toBool(), !changeZone);
+    if (!changeZone) {
+        QVERIFY2(text.outText().endsWith(QStringLiteral("\nno difference\n")), qPrintable(text.outText()));
+        return;
+    }
+    // The authority's answer and the addresses moved; the ISP still hands
+    // out what it had, which is now stale.
+    QHash<QString, QJsonObject> byWhat;
+    for (const QJsonValue &value : comparison.value(QStringLiteral("differences")).toArray())
+        byWhat.insert(value.toObject().value(QStringLiteral("what")).toString() + QLatin1Char(' ')
+                          + value.toObject().value(QStringLiteral("subject")).toString(), value.toObject());
+    const QJsonObject authority = byWhat.value(QStringLiteral("authority multi-a.test A"));
+    QCOMPARE(authority.value(QStringLiteral("then")).toArray(),
+             (QJsonArray{QStringLiteral("multi-a.test A 127.0.80.1"), QStringLiteral("multi-a.test A 127.0.80.18")}));
+    QCOMPARE(authority.value(QStringLiteral("now")).toArray(),
+             (QJsonArray{QStringLiteral("multi-a.test A 127.0.80.1"), QStringLiteral("multi-a.test A 127.0.80.19")}));
+    QCOMPARE(byWhat.value(QStringLiteral("addresses multi-a.test")).value(QStringLiteral("now")).toArray(),
+             (QJsonArray{QStringLiteral("127.0.80.1"), QStringLiteral("127.0.80.19")}));
+    QVERIFY2(!byWhat.contains(QStringLiteral("isp multi-a.test A")), json.out.constData());
+    QStringList added;
+    for (const QJsonValue &value : comparison.value(QStringLiteral("findingsAdded")).toArray())
+        added += value.toObject().value(QStringLiteral("code")).toString();
+    QVERIFY2(added.contains(QStringLiteral("a-cache-stale")) && added.contains(QStringLiteral("a-many")), json.out.constData());
+    QStringList gone;
+    for (const QJsonValue &value : comparison.value(QStringLiteral("findingsGone")).toArray())
+        gone += value.toObject().value(QStringLiteral("code")).toString();
+    QCOMPARE(gone, QStringList{QStringLiteral("a-many")});
+    // The text says the same, line by line.
+    QVERIFY2(text.outText().contains(QStringLiteral("authoritative answer multi-a.test A:\n  then: multi-a.test A 127.0.80.1, multi-a.test A 127.0.80.18\n"
+                                                    "  now:  multi-a.test A 127.0.80.1, multi-a.test A 127.0.80.19\n")),
+             qPrintable(text.outText()));
+    QVERIFY2(text.outText().contains(QStringLiteral("finding added: [warning a-cache-stale] ")), qPrintable(text.outText()));
 }
 
 void TestOrvenaCheck::earlyEndIsUndiagnosed_data()
