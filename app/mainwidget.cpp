@@ -2,6 +2,8 @@
 #include "ui_mainwidget.h"
 
 #include "advice.h"
+#include "exchangerecorder.h"
+#include "report.h"
 #include "dnstestdialog.h"
 #include "domaininput.h"
 #include "reportexport.h"
@@ -13,12 +15,17 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusFrame>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPalette>
@@ -159,7 +166,25 @@ MainWidget::MainWidget(QWidget *parent)
     connect(tester, &Tester::result, this, [this](const DiagnosisResult &result) {
         shownFindings = result.findings;
         shownDomain = result.domain;
+        shownResult = result;
     });
+
+    // An opened report says so above its verdict; one opens with Ctrl+O or
+    // by dropping its file on the window.
+    openedLabel = new QLabel(ui->additionalWidget);
+    openedLabel->setObjectName(QStringLiteral("openedReportLabel"));
+    openedLabel->hide();
+    ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->horizontalLayout_2), openedLabel);
+    auto *openShortcut = new QShortcut(QKeySequence::Open, this);
+    connect(openShortcut, &QShortcut::activated, this, [this] {
+        const QString path = openFileChooser
+            ? openFileChooser(this)
+            : QFileDialog::getOpenFileName(this, Advice::text(QStringLiteral("open-dialog-title")), QString(),
+                                           Advice::text(QStringLiteral("save-filter-bundle")));
+        if (!path.isEmpty())
+            openReport(path);
+    });
+    setAcceptDrops(true);
 
     // Progress: the worker says what it does; the window only counts the seconds.
     QListWidget *phaseList = ui->phaseListWidget;
@@ -261,16 +286,31 @@ void MainWidget::on_saveReportPushButton_clicked()
 {
     const QString textFilter = Advice::text(QStringLiteral("save-filter-text"));
     const QString htmlFilter = Advice::text(QStringLiteral("save-filter-html"));
+    const QString bundleFilter = Advice::text(QStringLiteral("save-filter-bundle"));
     const QString name = QStringLiteral("orvena-%1.txt")
                              .arg(shownDomain.isEmpty() ? QStringLiteral("report") : shownDomain);
     const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
     QString filter = textFilter;
     const QString path = saveFileChooser
-        ? saveFileChooser(this, suggested, {textFilter, htmlFilter}, &filter)
+        ? saveFileChooser(this, suggested, {textFilter, htmlFilter, bundleFilter}, &filter)
         : QFileDialog::getSaveFileName(this, Advice::text(QStringLiteral("save-dialog-title")), suggested,
-                                       textFilter + QStringLiteral(";;") + htmlFilter, &filter);
+                                       textFilter + QStringLiteral(";;") + htmlFilter + QStringLiteral(";;") + bundleFilter,
+                                       &filter);
     if (path.isEmpty())
         return;
+
+    // The bundle: by its double suffix, or its filter for a name without a known one.
+    const QString lowered = QFileInfo(path).fileName().toLower();
+    const QString known = QFileInfo(path).suffix().toLower();
+    if (lowered.endsWith(QLatin1String(".orvena.json"))
+        || (filter == bundleFilter && known != QLatin1String("txt") && known != QLatin1String("html")
+            && known != QLatin1String("htm"))) {
+        QSaveFile file(path);
+        const QByteArray bytes = sharedBundle().toJson();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            showCritical(Advice::text(QStringLiteral("save-failed"), {QDir::toNativeSeparators(path), file.errorString()}));
+        return;
+    }
 
     // The name's suffix decides; a name without a known one, the filter chosen.
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -308,6 +348,13 @@ void MainWidget::on_testDomainPushButton_clicked()
     // The previous run has delivered its verdict; let its thread end.
     tester->wait();
     tester->domain = host;
+    runRecorder = std::make_shared<ExchangeRecorder>();
+    tester->recorder = runRecorder;
+    shownTyped = ui->domainLineEdit->text();
+    shownResult = DiagnosisResult();
+    shownLog.clear();
+    openedReport.reset();
+    openedLabel->hide();
     verdictArrived = false;
     shownErrors.clear();
 
@@ -322,7 +369,15 @@ void MainWidget::on_testDomainPushButton_clicked()
 
 void MainWidget::log(QString line)
 {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    shownLog << ReportBundle::LogLine{now, line};
+    appendLogLine(now, line);
+    qDebug() << SafeText::forDisplayLines(line);
+}
+
+void MainWidget::appendLogLine(const QDateTime &time, QString line)
+{
+    const QString stamp = time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     // Log lines carry names from DNS answers and what servers sent: they are
     // shown as plain text, never guessed to be markup, with control and
     // invisible characters escaped, as orvena-check writes them.
@@ -338,8 +393,90 @@ void MainWidget::log(QString line)
     cursor.insertText(text);
     if (atEnd)
         bar->setValue(bar->maximum());
+}
 
-    qDebug() << line;
+ReportBundle MainWidget::sharedBundle() const
+{
+    if (openedReport)
+        return *openedReport;
+    ReportBundle bundle;
+    bundle.setProgram(QStringLiteral("orvena-assistant"), QCoreApplication::applicationVersion());
+    bundle.created = QDateTime::currentDateTimeUtc();
+    bundle.typed = shownTyped;
+    bundle.domain = shownDomain;
+    bundle.result = shownResult;
+    bundle.log = shownLog;
+    if (runRecorder)
+        bundle.exchanges = runRecorder->exchanges();
+    bundle.readComputer();
+    return bundle;
+}
+
+bool MainWidget::openReport(const QString &path)
+{
+    if (runUnderWay())
+        return false;
+    QFile file(path);
+    QString problem;
+    std::optional<ReportBundle> bundle;
+    if (file.open(QIODevice::ReadOnly))
+        bundle = ReportBundle::fromJson(file.readAll(), &problem);
+    else
+        problem = file.errorString();
+    if (!bundle) {
+        showCritical(Advice::text(QStringLiteral("open-failed"), {QDir::toNativeSeparators(path), problem}));
+        return false;
+    }
+    tester->wait();
+    clearVerdict();
+    openResults();
+    ui->textBrowser->clear();
+    for (const ReportBundle::LogLine &line : std::as_const(bundle->log))
+        appendLogLine(line.time, line.line);
+    ui->domainLineEdit->setText(bundle->typed);
+    shownTyped = bundle->typed;
+    shownResult = bundle->result;
+    shownLog = bundle->log;
+    runRecorder.reset();
+    finished(Report::html(bundle->result.findings), bundle->result.ok);
+    shownFindings = bundle->result.findings;
+    shownDomain = bundle->domain;
+    openedLabel->setText(Advice::text(QStringLiteral("report-opened"),
+                                      {bundle->created.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))}));
+    openedLabel->show();
+    openedReport = std::move(bundle);
+    return true;
+}
+
+namespace {
+
+// The first local file among what is dragged, or an empty string.
+QString droppedFile(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return QString();
+    for (const QUrl &url : mime->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return QString();
+}
+
+} // namespace
+
+void MainWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty() && !runUnderWay())
+        event->acceptProposedAction();
+}
+
+void MainWidget::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openReport(path);
 }
 
 void MainWidget::error(QString err)

@@ -3,6 +3,7 @@
 
 #include "finding.h"
 #include "phaseprogress.h"
+#include "reportbundle.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -12,11 +13,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace Ui {
 class MainWidget;
 }
 class DnsTestDialog;
+class ExchangeRecorder;
+class QLabel;
 class QTimer;
 class Tester;
 
@@ -45,6 +50,19 @@ public:
     using SaveFileChooser = std::function<QString(QWidget *parent, const QString &suggested,
                                                   const QStringList &filters, QString *selectedFilter)>;
     void setSaveFileChooser(SaveFileChooser chooser) { saveFileChooser = std::move(chooser); }
+    // Asks which report bundle to open (Ctrl+O); an empty path cancels. By
+    // default the platform's file dialog.
+    using OpenFileChooser = std::function<QString(QWidget *parent)>;
+    void setOpenFileChooser(OpenFileChooser chooser) { openFileChooser = std::move(chooser); }
+
+    // Shows the report bundle at path, read-only, with "Открыт отчёт от ..."
+    // above its verdict (Ctrl+O, or a file dropped on the window); false,
+    // after a message, when it cannot be read.
+    bool openReport(const QString &path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private slots:
     void on_copyPushButton_clicked();
@@ -76,6 +94,9 @@ private:
     // The verdict, the rows' advice and the log, as the customer shares them.
     QString sharedText() const;
     QString sharedHtml() const;
+    // The report bundle of the run (or the opened report) whose verdict shows.
+    ReportBundle sharedBundle() const;
+    void appendLogLine(const QDateTime &time, QString line);
 
     Ui::MainWidget *ui;
     // The DNS records dialog, hidden until the user opens it.
@@ -95,6 +116,15 @@ private:
     QElapsedTimer runClock;
     QTimer *elapsedTimer;
     SaveFileChooser saveFileChooser;
+    OpenFileChooser openFileChooser;
+    // For the bundle: what was typed, the run's result, its log with the
+    // times shown and every exchange it made; or the report opened.
+    QString shownTyped;
+    DiagnosisResult shownResult;
+    QList<ReportBundle::LogLine> shownLog;
+    std::shared_ptr<ExchangeRecorder> runRecorder;
+    std::optional<ReportBundle> openedReport;
+    QLabel *openedLabel = nullptr;
     // The log's view is at its last line, and stays there as it changes.
     bool logFollowsEnd = true;
 };

@@ -1,17 +1,25 @@
 #include "checkcommand.h"
 
+#include "bundlecompare.h"
 #include "checkoptions.h"
 #include "checkreport.h"
 #include "checkrunner.h"
 #include "domaininput.h"
+#include "domainlist.h"
+#include "exchangerecorder.h"
+#include "findingfacts.h"
+#include "reportbundle.h"
 #include "stopsignal.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
+
+#include <optional>
 #include <QStringDecoder>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -27,6 +35,101 @@ void writeOut(FILE *stream, const QByteArray &bytes)
 void say(const QString &text)
 {
     writeOut(stderr, (QStringLiteral("orvena-check: ") + text + QLatin1Char('\n')).toUtf8());
+}
+
+// The log's destination: the file of --log, else stderr unless --quiet.
+class LogOutput
+{
+public:
+    explicit LogOutput(const CheckOptions &options) : options(options) {}
+
+    // False (and said) when the file of --log cannot be written.
+    bool open()
+    {
+        if (options.logFile.isEmpty())
+            return true;
+        file.setFileName(options.logFile);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return true;
+        say(QStringLiteral("cannot write the log to %1: %2").arg(options.logFile, file.errorString()));
+        return false;
+    }
+
+    void write(const LogLine &line)
+    {
+        const QByteArray bytes = (CheckReport::stampedLine(line) + QLatin1Char('\n')).toUtf8();
+        if (file.isOpen()) {
+            file.write(bytes);
+            file.flush();
+        } else if (!options.quiet) {
+            writeOut(stderr, bytes);
+        }
+    }
+
+    void close() { file.close(); }
+
+private:
+    const CheckOptions &options;
+    QFile file;
+};
+
+ReportBundle bundleOf(const DomainCheck &check)
+{
+    ReportBundle bundle;
+    bundle.setProgram(QCoreApplication::applicationName(), QCoreApplication::applicationVersion());
+    bundle.created = QDateTime::currentDateTimeUtc();
+    bundle.typed = check.typed;
+    bundle.domain = check.host;
+    bundle.result = check.result;
+    for (const LogLine &line : check.log)
+        bundle.log << ReportBundle::LogLine{line.time, line.line};
+    if (check.recorder)
+        bundle.exchanges = check.recorder->exchanges();
+    bundle.readComputer();
+    return bundle;
+}
+
+// A bundle as the run that wrote it: what --show prints and --compare
+// compares against.
+DomainCheck checkOf(const ReportBundle &bundle)
+{
+    DomainCheck check;
+    check.typed = bundle.typed;
+    check.host = bundle.domain;
+    check.result = bundle.result;
+    for (const ReportBundle::LogLine &line : bundle.log)
+        check.log << LogLine{line.time, line.line};
+    check.started = check.done = true;
+    return check;
+}
+
+std::optional<ReportBundle> readBundle(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        say(QStringLiteral("cannot read the bundle %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    QString error;
+    std::optional<ReportBundle> bundle = ReportBundle::fromJson(file.readAll(), &error);
+    if (!bundle)
+        say(path + QStringLiteral(": ") + error);
+    return bundle;
+}
+
+int show(const CheckOptions &options)
+{
+    const std::optional<ReportBundle> bundle = readBundle(options.showFile);
+    if (!bundle)
+        return CheckCommand::exitUsage;
+    LogOutput log(options);
+    if (!log.open())
+        return CheckCommand::exitUsage;
+    const DomainCheck check = checkOf(*bundle);
+    for (const LogLine &line : check.log)
+        log.write(line);
+    writeOut(stdout, options.json ? CheckReport::json({check}) : CheckReport::text(check).toUtf8());
+    return CheckReport::exitCode(check);
 }
 
 } // namespace
@@ -60,18 +163,51 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
     case CheckOptions::Action::Version:
         writeOut(stdout, options.versionText.toUtf8());
         return 0;
+    case CheckOptions::Action::ListFindings:
+        writeOut(stdout, FindingFacts::markdown().toUtf8());
+        return 0;
     case CheckOptions::Action::UsageError:
         say(options.usageError);
         say(QStringLiteral("try 'orvena-check --help'"));
         return exitUsage;
+    case CheckOptions::Action::Show:
+        return show(options);
+    case CheckOptions::Action::Compare:
     case CheckOptions::Action::Run:
         break;
     }
 
-    // Every domain is read as the window reads it; one bad domain stops
-    // everything before any check starts.
+    // --compare: the bundle's domain (or the one given) is checked again.
+    std::optional<ReportBundle> earlier;
+    CheckOptions runOptions = options;
+    if (options.action == CheckOptions::Action::Compare) {
+        earlier = readBundle(options.compareFile);
+        if (!earlier)
+            return exitUsage;
+        if (runOptions.domains.isEmpty())
+            runOptions.domains = QStringList{earlier->typed};
+    }
+    return check(app, runOptions, earlier);
+}
+
+int CheckCommand::check(QCoreApplication &app, const CheckOptions &options, const std::optional<ReportBundle> &earlier)
+{
+    // Every domain is read as the window reads it; one bad domain on the
+    // command line stops everything before any check starts, while a bad
+    // line of a list is reported in its place and the batch goes on.
     QList<DomainCheck> checks;
     bool allValid = true;
+    auto add = [&checks](const QString &typed, const DomainInput &input) {
+        DomainCheck check;
+        check.typed = typed;
+        check.host = input.host;
+        check.index = int(checks.size());
+        if (!input.isValid()) {
+            check.refusalCode = input.problem;
+            check.refusal = input.message();
+        }
+        checks.append(check);
+    };
     for (const QString &typed : options.domains) {
         const DomainInput input = DomainInput::parse(typed);
         if (!input.isValid()) {
@@ -80,54 +216,75 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
                 say(DomainInput::shown(typed) + QStringLiteral(": ") + line);
             continue;
         }
-        DomainCheck check;
-        check.typed = typed;
-        check.host = input.host;
-        checks.append(check);
+        add(typed, input);
     }
     if (!allValid)
         return exitUsage;
-
-    QFile logFile;
-    if (!options.logFile.isEmpty()) {
-        logFile.setFileName(options.logFile);
-        if (!logFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            say(QStringLiteral("cannot write the log to %1: %2").arg(options.logFile, logFile.errorString()));
+    if (!options.fromFile.isEmpty()) {
+        QFile list;
+        const bool opened = options.fromFile == QLatin1String("-") ? list.open(stdin, QIODevice::ReadOnly)
+                                                                   : (list.setFileName(options.fromFile), list.open(QIODevice::ReadOnly));
+        if (!opened) {
+            say(QStringLiteral("cannot read the list %1: %2").arg(options.fromFile, list.errorString()));
             return exitUsage;
         }
+        for (const QString &typed : DomainList::parse(list.readAll()))
+            add(typed, DomainInput::parse(typed));
     }
+    if (checks.isEmpty()) {
+        say(QStringLiteral("no domain given"));
+        say(QStringLiteral("try 'orvena-check --help'"));
+        return exitUsage;
+    }
+
+    LogOutput logFile(options);
+    if (!logFile.open())
+        return exitUsage;
 
     StopSignal stopSignal;
     CheckRunner runner(checks, options.jobs);
 
-    QObject::connect(&runner, &CheckRunner::lineReady, &app, [&](int, const LogLine &line) {
-        const QByteArray bytes = (CheckReport::stampedLine(line) + QLatin1Char('\n')).toUtf8();
-        if (logFile.isOpen()) {
-            logFile.write(bytes);
-            logFile.flush();
-        } else if (!options.quiet) {
-            writeOut(stderr, bytes);
-        }
+    runner.setRecording(!options.bundleFile.isEmpty() || earlier);
+    QObject::connect(&runner, &CheckRunner::lineReady, &app, [&](int, const LogLine &line) { logFile.write(line); });
+    // The worst status so far: a long batch drops each domain once written.
+    int status = 0;
+    QObject::connect(&runner, &CheckRunner::checkDone, &app, [&](int index) {
+        const DomainCheck &check = runner.checks().at(index);
+        status = std::max(status, CheckReport::exitCode(check));
+        if (options.ndjson)
+            writeOut(stdout, CheckReport::ndjsonLine(check));
     });
     QObject::connect(&runner, &CheckRunner::checkReady, &app, [&](int index) {
-        if (!options.json)
+        if (!options.bundleFile.isEmpty()) {
+            QFile file(options.bundleFile);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bundleOf(runner.checks().at(index)).toJson()) < 0)
+                say(QStringLiteral("cannot write the bundle %1: %2").arg(options.bundleFile, file.errorString()));
+        }
+        if (options.json || earlier)
+            return;
+        if (!options.ndjson)
             writeOut(stdout, CheckReport::text(runner.checks().at(index)).toUtf8());
+        runner.release(index);
     });
     QObject::connect(&runner, &CheckRunner::allDone, &app, [&] {
-        if (options.json)
+        if (earlier) {
+            const ReportBundle now = bundleOf(runner.checks().constFirst());
+            const BundleCompare::Comparison comparison = BundleCompare::compare(*earlier, now);
+            writeOut(stdout, options.json ? BundleCompare::json(*earlier, now, comparison)
+                                          : BundleCompare::text(*earlier, comparison).toUtf8());
+        } else if (options.json)
             writeOut(stdout, CheckReport::json(runner.checks()));
-        app.exit(CheckReport::exitCode(runner.checks()));
+        app.exit(status);
     });
     QObject::connect(&stopSignal, &StopSignal::received, &app, [&](int number) {
         // Nothing more goes out: with --json the document is never started,
         // so stdout stays empty; a plain-text run keeps the domains already
-        // written, each whole.
+        // written, each whole, and --ndjson every domain done so far.
         runner.interrupt();
         const int code = exitSignalBase + number;
         const bool ended = runner.waitForThreads(interruptGraceMs);
         say(QStringLiteral("interrupted"));
-        if (logFile.isOpen())
-            logFile.close();
+        logFile.close();
         if (!ended) {
             // A run stuck in a call that does not look at the interruption
             // (the operating system's host lookup) would hold the process:

@@ -3,6 +3,11 @@
 
 #include <QStringList>
 
+#include <optional>
+
+struct CheckOptions;
+struct ReportBundle;
+
 class QCoreApplication;
 
 // The whole of orvena-check: reads the command line, checks the domains,
@@ -26,6 +31,10 @@ QStringList arguments(int argc, char *argv[]);
 
 // arguments: the program name first, as arguments() gives them.
 int run(QCoreApplication &app, const QStringList &arguments);
+
+// Checks the domains of options; with earlier, compares the one run with it
+// and prints the comparison instead.
+int check(QCoreApplication &app, const CheckOptions &options, const std::optional<ReportBundle> &earlier);
 
 } // namespace CheckCommand
 

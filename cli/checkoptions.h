@@ -7,7 +7,7 @@
 // What orvena-check was asked to do, read from its command line.
 struct CheckOptions
 {
-    enum class Action { Run, Help, Version, UsageError };
+    enum class Action { Run, Show, Compare, Help, Version, ListFindings, UsageError };
 
     // Runs at the same time unless --jobs says otherwise; a support session
     // checks a handful of domains, and each run mostly waits on the network.
@@ -19,6 +19,11 @@ struct CheckOptions
     QStringList domains;        // as typed, in order
     int jobs = defaultJobs;
     bool json = false;
+    bool ndjson = false;        // one line per domain, as soon as it is done
+    QString fromFile;           // --from: a list of domains, "-" for stdin
+    QString bundleFile;         // --bundle: the report bundle of the one domain
+    QString showFile;           // --show: a bundle to print instead of a run
+    QString compareFile;        // --compare: a bundle to check again and compare with
     bool quiet = false;
     QString logFile;            // empty: the log goes to stderr
     QString helpText;           // for Action::Help

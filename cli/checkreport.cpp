@@ -2,6 +2,7 @@
 
 #include "advice.h"
 #include "checkrunner.h"
+#include "domaininput.h"
 #include "finding.h"
 #include "report.h"
 #include "safetext.h"
@@ -15,9 +16,12 @@
 
 namespace {
 
+// As monitoring tools read a check's status (the monitoring-plugins
+// convention): OK, WARNING, CRITICAL, UNKNOWN.
 constexpr int exitOk = 0;
-constexpr int exitProblems = 1;
-constexpr int exitUndiagnosed = 2;
+constexpr int exitWarnings = 1;
+constexpr int exitErrors = 2;
+constexpr int exitUndiagnosed = 3;
 
 // Why the run could not diagnose the domain, empty when it did: its own
 // message (not delegated, a zone without an answer; the window's message
@@ -25,6 +29,8 @@ constexpr int exitUndiagnosed = 2;
 // or none is configured, after which nothing about the domain is known.
 QString runError(const DomainCheck &check)
 {
+    if (!check.refusal.isEmpty())
+        return check.refusal;
     const DiagnosisResult &result = check.result;
     if (!result.error.isEmpty())
         return result.error;
@@ -59,7 +65,8 @@ QString CheckReport::stampedLine(const LogLine &line)
 QString CheckReport::text(const DomainCheck &check)
 {
     const DiagnosisResult &result = check.result;
-    QString head = check.typed;
+    // A refused line may hold anything: quoted as the window's message quotes it.
+    QString head = check.refusal.isEmpty() ? check.typed : DomainInput::shown(check.typed);
     // A host inside a zone: say which zone was diagnosed.
     if (!result.checkedZone.isEmpty() && result.checkedZone != check.host)
         head += QStringLiteral(" (") + result.checkedZone + QLatin1Char(')');
@@ -71,11 +78,16 @@ QString CheckReport::text(const DomainCheck &check)
     const QString error = runError(check);
     const bool errorInRows = std::any_of(rows.cbegin(), rows.cend(), [&error](const Report::Row &r) { return r.advice == error; });
     if (!error.isEmpty() && !errorInRows)
-        rows = Report::rows({Finding{Finding::Severity::Error, QString(), error, {}}}) + rows;
+        rows = Report::rows({Finding{Finding::Severity::Error, check.refusalCode, error, {}}}) + rows;
 
     QStringList lines{head};
     for (const Report::Row &row : std::as_const(rows)) {
-        const QString tag = QLatin1Char('[') + Finding::severityName(row.severity) + QStringLiteral("] ");
+        // The code is what support and scripts search for; a row without one
+        // (the run's own message) shows the severity alone.
+        QString tag = QLatin1Char('[') + Finding::severityName(row.severity);
+        if (!row.code.isEmpty())
+            tag += QLatin1Char(' ') + row.code;
+        tag += QStringLiteral("] ");
         QStringList adviceLines = row.advice.split(QLatin1Char('\n'));
         lines += tag + adviceLines.takeFirst();
         // A second line of the advice stays under the first.
@@ -85,49 +97,77 @@ QString CheckReport::text(const DomainCheck &check)
     return SafeText::forDisplayLines(lines.join(QLatin1Char('\n'))) + QStringLiteral("\n\n");
 }
 
+QJsonObject CheckReport::jsonObject(const DomainCheck &check)
+{
+    const DiagnosisResult &result = check.result;
+    QJsonArray findings;
+    for (const Report::Row &row : Report::rows(result.findings)) {
+        findings.append(QJsonObject{
+            {QStringLiteral("severity"), Finding::severityName(row.severity)},
+            {QStringLiteral("code"), row.code},
+            {QStringLiteral("advice"), row.advice},
+            {QStringLiteral("facts"), QJsonObject::fromVariantMap(row.facts)},
+        });
+    }
+    QJsonArray log;
+    for (const LogLine &line : check.log) {
+        log.append(QJsonObject{
+            {QStringLiteral("time"), line.time.toUTC().toString(Qt::ISODateWithMs)},
+            {QStringLiteral("line"), line.line},
+        });
+    }
+    QJsonObject object{
+        {QStringLiteral("domain"), check.typed},
+        {QStringLiteral("checked"), nullIfEmpty(result.checkedZone)},
+        {QStringLiteral("ok"), result.ok},
+        // A refused line is headed as the window's message box is titled.
+        {QStringLiteral("verdict"), check.refusal.isEmpty() ? result.verdict : Advice::text(QStringLiteral("box-title"))},
+        {QStringLiteral("findings"), findings},
+        {QStringLiteral("log"), log},
+        {QStringLiteral("durationMs"), result.durationMs},
+        {QStringLiteral("error"), nullIfEmpty(runError(check))},
+    };
+    if (!check.refusalCode.isEmpty())
+        object.insert(QStringLiteral("refused"), check.refusalCode);
+    return object;
+}
+
 QByteArray CheckReport::json(const QList<DomainCheck> &checks)
 {
     QJsonArray document;
-    for (const DomainCheck &check : checks) {
-        const DiagnosisResult &result = check.result;
-        QJsonArray findings;
-        for (const Report::Row &row : Report::rows(result.findings)) {
-            findings.append(QJsonObject{
-                {QStringLiteral("severity"), Finding::severityName(row.severity)},
-                {QStringLiteral("code"), row.code},
-                {QStringLiteral("advice"), row.advice},
-                {QStringLiteral("facts"), QJsonObject::fromVariantMap(row.facts)},
-            });
-        }
-        QJsonArray log;
-        for (const LogLine &line : check.log) {
-            log.append(QJsonObject{
-                {QStringLiteral("time"), line.time.toUTC().toString(Qt::ISODateWithMs)},
-                {QStringLiteral("line"), line.line},
-            });
-        }
-        document.append(QJsonObject{
-            {QStringLiteral("domain"), check.typed},
-            {QStringLiteral("checked"), nullIfEmpty(result.checkedZone)},
-            {QStringLiteral("ok"), result.ok},
-            {QStringLiteral("verdict"), result.verdict},
-            {QStringLiteral("findings"), findings},
-            {QStringLiteral("log"), log},
-            {QStringLiteral("durationMs"), result.durationMs},
-            {QStringLiteral("error"), nullIfEmpty(runError(check))},
-        });
-    }
+    for (const DomainCheck &check : checks)
+        document.append(jsonObject(check));
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+QByteArray CheckReport::ndjsonLine(const DomainCheck &check)
+{
+    QJsonObject object = jsonObject(check);
+    object.insert(QStringLiteral("index"), check.index);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
 int CheckReport::exitCode(const QList<DomainCheck> &checks)
 {
     int code = exitOk;
-    for (const DomainCheck &check : checks) {
-        if (undiagnosed(check))
-            return exitUndiagnosed;
-        if (!check.result.ok)
-            code = exitProblems;
+    for (const DomainCheck &check : checks)
+        code = std::max(code, exitCode(check));
+    return code;
+}
+
+int CheckReport::exitCode(const DomainCheck &check)
+{
+    // A refused line is a domain nobody could check: unknown, as for one
+    // that could not be diagnosed.
+    if (undiagnosed(check))
+        return exitUndiagnosed;
+    int code = exitOk;
+    for (const Finding &finding : check.result.findings) {
+        // Info findings tell something worth knowing; they are no problem.
+        if (finding.severity == Finding::Severity::Error)
+            return exitErrors;
+        if (finding.severity == Finding::Severity::Warning)
+            code = exitWarnings;
     }
     return code;
 }

@@ -1,5 +1,6 @@
 #include "checkrunner.h"
 
+#include "exchangerecorder.h"
 #include "tester.h"
 
 #include <QDeadlineTimer>
@@ -30,8 +31,18 @@ void CheckRunner::startMore()
 {
     while (!stopping && running < jobs && nextToStart < all.size()) {
         const int index = nextToStart++;
+        if (!all[index].refusal.isEmpty()) {
+            // Nothing to run: the refusal is its result.
+            all[index].done = true;
+            emit checkDone(index);
+            continue;
+        }
         auto tester = std::make_unique<Tester>();
         tester->domain = all[index].host;
+        if (recording) {
+            all[index].recorder = std::make_shared<ExchangeRecorder>();
+            tester->recorder = all[index].recorder;
+        }
         // The worker emits from its thread; these land here, in the event
         // loop's thread, in the order emitted, and the thread's own finished()
         // comes after its last line.
@@ -63,6 +74,13 @@ bool CheckRunner::waitForThreads(int ms)
     return true;
 }
 
+void CheckRunner::release(int index)
+{
+    DomainCheck &check = all[index];
+    check.log = {};
+    check.result = DiagnosisResult();
+}
+
 void CheckRunner::onLog(int index, const QString &line)
 {
     all[index].log.append({QDateTime::currentDateTimeUtc(), line});
@@ -80,6 +98,7 @@ void CheckRunner::onRunEnded(int index)
     check.done = true;
     testers[index].reset();
     --running;
+    emit checkDone(index);
     startMore();
     showInOrder();
 }

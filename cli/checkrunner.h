@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class ExchangeRecorder;
 class Tester;
 
 // One line of a run's technical log, stamped when it reached the event loop
@@ -24,10 +25,18 @@ struct LogLine
 // One domain of the command line and, once its run is over, what it gave.
 struct DomainCheck
 {
-    QString typed;    // as given on the command line
+    QString typed;    // as given on the command line or the line of --from
     QString host;     // what the run was handed: ASCII, as the window passes it
+    int index = 0;    // its place in the input, from 0
+    // For a line of --from the window would refuse: the catalogue's code of
+    // the reason ("input-bad-character", ...) and the window's message; the
+    // line is never checked.
+    QString refusalCode;
+    QString refusal;
     QList<LogLine> log;
     DiagnosisResult result;
+    // Every exchange of its run, when the runner records them (--bundle).
+    std::shared_ptr<ExchangeRecorder> recorder;
     bool started = false;
     bool done = false;
     // Log lines already handed to the output (see CheckRunner::lineReady).
@@ -46,6 +55,8 @@ public:
     CheckRunner(QList<DomainCheck> checks, int jobs, QObject *parent = nullptr);
     ~CheckRunner() override;
 
+    // Every run records its exchanges (DomainCheck::recorder). Before start().
+    void setRecording(bool on) { recording = on; }
     void start();
     // Asks every running diagnosis to stop and starts no more. Returns at once.
     void interrupt();
@@ -53,12 +64,18 @@ public:
     bool waitForThreads(int ms);
 
     const QList<DomainCheck> &checks() const { return all; }
+    // Drops what domain index holds (its log and result) once it has been
+    // written, so that a long batch does not keep every log to its end.
+    void release(int index);
 
 signals:
     // In the order given: one log line of domain index...
     void lineReady(int index, const LogLine &line);
     // ...and, after its last line, its result.
     void checkReady(int index);
+    // Domain index is done (its log and result complete), as soon as it is,
+    // whatever the order given.
+    void checkDone(int index);
     // Every domain is done (never after interrupt()).
     void allDone();
 
@@ -74,6 +91,7 @@ private:
     int running = 0;
     int nextToStart = 0;
     int nextToShow = 0;
+    bool recording = false;
     bool stopping = false;
     bool allShown = false;
 };

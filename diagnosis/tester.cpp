@@ -107,7 +107,7 @@ void Tester::run()
     // root, no server address is looked up by name twice.
     auto cache = std::make_shared<DnsRunCache>();
     cache->setPool(&pool);
-    const RunShared shared{requested, cache, &pool};
+    const RunShared shared{requested, cache, &pool, recorder};
 
     PhaseRunner runner({[this](const QString &line) { emit log(line); },
                         [this](const QString &phase, PhaseState state, const QString &text) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class ExchangeRecorder;
 class StopSource;
 
 // The diagnosis worker. One start() is one run: the phases, in order, each
@@ -35,6 +36,9 @@ public:
     // The domain to check, in ASCII form, as the window wrote it before
     // start(); the run works on its own copy and never changes this.
     QString domain;
+    // Set before start() to have every exchange of the run recorded there
+    // (the report bundle); none: nothing is recorded.
+    std::shared_ptr<ExchangeRecorder> recorder;
 
     // What the last run that ended produced; empty before the first one.
     DiagnosisResult lastResult() const;

@@ -103,6 +103,7 @@ DnsReply Dns::ask(const QString &asked, const DnsQuestion &question, bool recurs
         names->lookUpAhead(server);
     QStringList held;
     DnsExchange exchange(socket, [&held](const QString &line) { held << line; }, stop);
+    exchange.setRecorder(recorder);
     DnsExchange::Result result = exchange.run(server, question, recursionDesired, directWaitMs);
     if (!logged)
         logAsking(result.failure == DnsExchange::Failure::Interrupted ? 0 : DnsServerNames::lookupWaitMs);
@@ -137,5 +138,6 @@ DnsWalk::Outcome Dns::walk(const DnsQuestion &question)
     // The walk's lines are ours; its time-outs reach no user message (the
     // caller reports a failed walk itself).
     DnsWalk walker(socket, *names, [this](const QString &line) { emit log(line); }, runCache.get(), stop);
+    walker.setRecorder(recorder);
     return walker.run(question, rootServers());
 }

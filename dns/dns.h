@@ -19,6 +19,7 @@ class DnsRecord;
 class DnsResponse;
 class DnsReader;
 class DnsRunCache;
+class ExchangeRecorder;
 class DnsServerNames;
 class QUdpSocket;
 
@@ -54,6 +55,9 @@ public:
 
     // Every wait of this client ends once stop is set.
     void setStopToken(const StopToken &stop);
+    // Where this client's exchanges (direct and walked) are recorded, for
+    // the report bundle; none: not recorded.
+    void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
 
     void setServer(const QString &server);
     // Shares what this client learns with the other clients of one run
@@ -126,6 +130,7 @@ private:
     // Host names of the servers asked, for log lines and responses.
     std::unique_ptr<DnsServerNames> names;
     std::shared_ptr<DnsRunCache> runCache;
+    std::shared_ptr<ExchangeRecorder> recorder;
     StopToken stop;
 };
 

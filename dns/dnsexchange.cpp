@@ -2,6 +2,8 @@
 
 #include "dnsexchange.h"
 
+#include "exchangerecorder.h"
+
 #include "dnscodec.h"
 #include "dnsnames.h"
 #include "dnsrecord.h"
@@ -57,14 +59,35 @@ DnsExchange::Result DnsExchange::run(const QString &server, const DnsQuestion &q
     queryId = qFromBigEndian<quint16>(query.constData());
     asked = sentQuestion(query, question, plainName);
 
+    const ExchangeRecorder::Timer timer;
+    accepted.clear();
     Result result = overUdp(server, query, waitMs);
+    bool overTcpToo = false;
     if (result.reply && result.reply->truncated) {
         // A cut reply is not the answer: ask the same question over TCP,
         // with the same bounds (RFC 7766 5).
         log(QStringLiteral("dns: Truncated reply from %1, asking again over TCP").arg(server));
+        accepted.clear();
         result = overTcp(server, query, waitMs);
+        overTcpToo = true;
     }
+    if (recorder)
+        recordExchange(timer, server, question, recursionDesired, overTcpToo, result.failure);
     return result;
+}
+
+void DnsExchange::recordExchange(const ExchangeRecorder::Timer &timer, const QString &server,
+                                 const DnsQuestion &question, bool recursionDesired, bool tcp, Failure failure)
+{
+    static const char *const outcomes[] = {"answer", "connect-timeout", "timeout", "refused", "malformed", "interrupted"};
+    recorder->record(QStringLiteral("dns"), timer,
+                     {{QStringLiteral("server"), server},
+                      {QStringLiteral("transport"), tcp ? QStringLiteral("tcp") : QStringLiteral("udp")},
+                      {QStringLiteral("question"), QVariantMap{{QStringLiteral("name"), question.name},
+                                                               {QStringLiteral("type"), dnsTypeName(question.type)}}},
+                      {QStringLiteral("recursionDesired"), recursionDesired},
+                      {QStringLiteral("reply"), accepted.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(accepted.toBase64()))},
+                      {QStringLiteral("outcome"), QString::fromLatin1(outcomes[int(failure)])}});
 }
 
 std::unique_ptr<DnsResponse> DnsExchange::accept(const QByteArray &message, const QString &server, bool *malformed)
@@ -93,6 +116,7 @@ std::unique_ptr<DnsResponse> DnsExchange::accept(const QByteArray &message, cons
             return nullptr;
         }
     }
+    accepted = message;
     return decoded;
 }
 

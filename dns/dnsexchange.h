@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dnsquestion.h"
+#include "exchangerecorder.h"
 #include "stoptoken.h"
 
 class DnsResponse;
@@ -36,6 +37,8 @@ public:
 
     // The stop of the following exchanges (Failure::Interrupted).
     void setStopToken(const StopToken &token) { stop = token; }
+    // Where the following exchanges are recorded (the report bundle); none: not recorded.
+    void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
 
     // Asks server (an address text) on port 53 and waits at most waitMs for
     // the connection and at most waitMs for the reply, over each transport;
@@ -53,10 +56,14 @@ private:
     // transports): Malformed means accept() refused what came and said why.
     Failure missedReply(Missed how) const;
     void log(const QString &line) const;
+    void recordExchange(const ExchangeRecorder::Timer &timer, const QString &server, const DnsQuestion &question,
+                        bool recursionDesired, bool tcp, Failure failure);
 
     QUdpSocket *socket;
     LogSink sink;
     StopToken stop;
+    std::shared_ptr<ExchangeRecorder> recorder;
+    QByteArray accepted;  // the wire bytes of the reply accept() took last
     quint16 queryId = 0;
     DnsQuestion asked;  // as it went on the wire
 };

@@ -30,6 +30,9 @@ public:
     // A walk that needs more exchanges than this is going round in circles
     // or being led there; a healthy one needs under ten.
     static constexpr int maxExchanges = 60;
+
+    // Where the walk's exchanges are recorded (the report bundle).
+    void setRecorder(std::shared_ptr<ExchangeRecorder> to) { exchange.setRecorder(std::move(to)); }
     // The longest a caller waits for one walk, whatever the servers do.
     static constexpr int maxWalkMs = 20000;
     // A silent server costs this much while others of the same step remain...

@@ -1,5 +1,7 @@
 #include "addressprobe.h"
 
+#include "exchangerecorder.h"
+
 #include "replywait.h"
 #include "synchttp.h"
 
@@ -23,6 +25,24 @@ AddressProbe::AddressProbe()
 AddressProbe::~AddressProbe() = default;
 
 AddressProbe::Result AddressProbe::get(const QHostAddress &address, const QString &host)
+{
+    const ExchangeRecorder::Timer timer;
+    const Result result = exchange(address, host);
+    if (recorder) {
+        QUrl url;
+        url.setScheme(QStringLiteral("http"));
+        url.setHost(host);
+        url.setPath(QStringLiteral("/"));
+        QVariantMap fields = SyncHTTP::recordedFields(url, HttpResponseHeader(), result.errorText);
+        fields.insert(QStringLiteral("address"), address.toString());
+        if (result.answered)
+            fields.insert(QStringLiteral("status"), result.statusCode);
+        recorder->record(QStringLiteral("http"), timer, fields);
+    }
+    return result;
+}
+
+AddressProbe::Result AddressProbe::exchange(const QHostAddress &address, const QString &host)
 {
     Result result;
     QUrl url;

@@ -9,6 +9,7 @@
 
 #include "stoptoken.h"
 
+class ExchangeRecorder;
 class QNetworkAccessManager;
 
 // GET / sent to one given address of a site, port 80, with the site's name in
@@ -37,11 +38,17 @@ public:
     // probe runs to its header or SyncHTTP::timeoutMs.
     void setStopToken(const StopToken &token) { stop = token; }
 
+    // Where the following probes are recorded (the report bundle); none: not recorded.
+    void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
+
     Result get(const QHostAddress &address, const QString &host);
 
 private:
+    Result exchange(const QHostAddress &address, const QString &host);
+
     std::unique_ptr<QNetworkAccessManager> manager;
     StopToken stop;
+    std::shared_ptr<ExchangeRecorder> recorder;
 };
 
 #endif

@@ -25,6 +25,8 @@ public:
     // absent; names compare case-insensitively (RFC 9110 section 5.1).
     QString value(const QString &name) const;
     bool hasKey(const QString &name) const;
+    // Every field as it came, name and value, in order.
+    const QList<QPair<QByteArray, QByteArray>> &fields() const { return fields_; }
 
 private:
     int statusCode_ = 0;

@@ -1,5 +1,7 @@
 #include "synchttp.h"
 
+#include "exchangerecorder.h"
+
 #include "replywait.h"
 
 #include <QNetworkAccessManager>
@@ -43,7 +45,28 @@ void SyncHTTP::blockingGet(const QUrl &url)
     get(target);
 }
 
+QVariantMap SyncHTTP::recordedFields(const QUrl &url, const HttpResponseHeader &header, const QString &error)
+{
+    QVariantList fields;
+    for (const auto &[name, value] : header.fields())
+        fields << QVariant(QVariantList{QString::fromLatin1(name), QString::fromLatin1(value)});
+    return {{QStringLiteral("url"), url.toString()},
+            // The toolkit connects by name and does not say to which address.
+            {QStringLiteral("address"), QVariant()},
+            {QStringLiteral("status"), header.isValid() ? QVariant(header.statusCode()) : QVariant()},
+            {QStringLiteral("headers"), fields},
+            {QStringLiteral("error"), error.isEmpty() ? QVariant() : QVariant(error)}};
+}
+
 void SyncHTTP::get(const QUrl &url)
+{
+    const ExchangeRecorder::Timer timer;
+    exchange(url);
+    if (recorder)
+        recorder->record(QStringLiteral("http"), timer, recordedFields(requestUrl, lastHeader, errorText));
+}
+
+void SyncHTTP::exchange(const QUrl &url)
 {
     lastHeader = HttpResponseHeader();
     failed = false;

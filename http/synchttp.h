@@ -7,7 +7,11 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
+#include <memory>
+
+class ExchangeRecorder;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -33,6 +37,12 @@ public:
     // ends within a few milliseconds (Failure::Interrupted when no header
     // had come). Without one every request runs to its end or timeoutMs.
     void setStopToken(const StopToken &token) { stop = token; }
+    // Where the following requests are recorded (the report bundle); none: not recorded.
+    void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
+
+    // An exchange's fields as the recorder keeps them: the URL, the status,
+    // the header's fields and why no response came.
+    static QVariantMap recordedFields(const QUrl &url, const HttpResponseHeader &header, const QString &error);
     // GET path on the current host; an empty path is sent as "/". Returns
     // when the response has arrived whole (its body cut at maxBodyBytes,
     // replywait.h), the request has failed, timeoutMs have passed or the
@@ -74,9 +84,12 @@ private:
     void takeHeader(QNetworkReply *reply);
     void fail(const QString &why, Failure kind = Failure::Other);
     void get(const QUrl &url);
+    // get() without the recording.
+    void exchange(const QUrl &url);
 
     QNetworkAccessManager *manager;
     StopToken stop;
+    std::shared_ptr<ExchangeRecorder> recorder;
     QString host;
     quint16 port = 80;
     QUrl requestUrl;

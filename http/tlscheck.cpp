@@ -1,5 +1,7 @@
 #include "tlscheck.h"
 
+#include "exchangerecorder.h"
+
 #include "replywait.h"
 
 #include <QNetworkAccessManager>
@@ -168,6 +170,21 @@ TlsCheckResult TlsCheck::check(const QString &host, const QString &path, quint16
 }
 
 TlsCheckResult TlsCheck::check(const QUrl &url)
+{
+    const ExchangeRecorder::Timer timer;
+    TlsCheckResult result = exchange(url);
+    if (recorder) {
+        QVariantMap fields = SyncHTTP::recordedFields(result.url, result.header, result.errorText);
+        QVariantList pem;
+        for (const QSslCertificate &certificate : std::as_const(result.chain))
+            pem << QString::fromLatin1(certificate.toPem());
+        fields.insert(QStringLiteral("chain"), pem);
+        recorder->record(QStringLiteral("http"), timer, fields);
+    }
+    return result;
+}
+
+TlsCheckResult TlsCheck::exchange(const QUrl &url)
 {
     TlsCheckResult result;
     const QString host = url.host(QUrl::EncodeUnicode);

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QUrl>
 
+class ExchangeRecorder;
 class QNetworkAccessManager;
 
 // One problem an https request met, with the facts its log line and row name.
@@ -93,6 +94,9 @@ public:
     // within a few milliseconds, interrupted. Without one every check runs
     // to its end or timeoutMs.
     void setStopToken(const StopToken &token) { stop = token; }
+    // Where the following checks are recorded (the report bundle), the
+    // certificate chain as PEM beside the answer; none: not recorded.
+    void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
 
     // Asks https://host[:port]path (an empty path is "/") over a fresh
     // connection and classifies what the handshake and the answer showed.
@@ -102,8 +106,11 @@ public:
     TlsCheckResult check(const QUrl &url);
 
 private:
+    TlsCheckResult exchange(const QUrl &url);
+
     QNetworkAccessManager *manager;
     StopToken stop;
+    std::shared_ptr<ExchangeRecorder> recorder;
 };
 
 // The log lines of an https check, in English. The rows a customer reads

@@ -1,5 +1,7 @@
 #include "whois.h"
 
+#include "exchangerecorder.h"
+
 #include "buildconfig.h"
 #include "eventwait.h"
 #include "hostlookup.h"
@@ -90,15 +92,32 @@ QString Whois::query(QString text, QString server)
 {
     if (server.isEmpty())
         server = chooseServer(servers, text);
+    const ExchangeRecorder::Timer timer;
+    QString outcome;
+    const QString answer = exchange(text, server, &outcome);
+    if (recorder) {
+        recorder->record(QStringLiteral("whois"), timer,
+                         {{QStringLiteral("server"), server},
+                          {QStringLiteral("query"), text},
+                          {QStringLiteral("answer"), answer.left(ExchangeRecorder::maxWhoisChars)},
+                          {QStringLiteral("answerCut"), answer.size() > ExchangeRecorder::maxWhoisChars},
+                          {QStringLiteral("outcome"), outcome}});
+    }
+    return answer;
+}
 
+QString Whois::exchange(const QString &text, const QString &server, QString *outcome)
+{
     // Drop whatever an earlier, failed query left on the socket.
     socket->abort();
 
     bool refused = false;
     switch (connectToServer(server, text.toLatin1() + "\r\n", &refused)) {
     case Wait::Interrupted:
+        *outcome = QStringLiteral("interrupted");
         return {};
     case Wait::Failed:
+        *outcome = refused ? QStringLiteral("refused") : QStringLiteral("connect-timeout");
         fail(refused ? QStringLiteral("whois: Connection refused by %1").arg(server)
                      : QStringLiteral("whois: Timeout while wating for connection"));
         return {};
@@ -108,16 +127,21 @@ QString Whois::query(QString text, QString server)
 
     switch (waitForAnswer()) {
     case Wait::Interrupted:
+        *outcome = QStringLiteral("interrupted");
         return {};
     case Wait::Failed:
-        if (socket->bytesAvailable() > maxAnswerBytes)
+        if (socket->bytesAvailable() > maxAnswerBytes) {
+            *outcome = QStringLiteral("too-long");
             fail(QStringLiteral("whois: Answer longer than %1 bytes").arg(maxAnswerBytes));
-        else
+        } else {
+            *outcome = QStringLiteral("timeout");
             fail(QStringLiteral("whois: Timeout while wating for data"));
+        }
         return {};
     case Wait::Done:
         break;
     }
+    *outcome = QStringLiteral("answer");
     return decodeText(socket->readAll());
 }
 

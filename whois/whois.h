@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "stoptoken.h"
 
+class ExchangeRecorder;
 class QTcpSocket;
 
 // One blocking WHOIS query (RFC 3912: TCP port 43, the query line goes out,
@@ -24,6 +27,8 @@ public:
     // The stop of the following queries: once it is stopped, a query ends
     // within a few milliseconds. Without one every wait runs to its bound.
     void setStopToken(const StopToken &token) { stop = token; }
+    // Where the following queries are recorded (the report bundle); none: not recorded.
+    void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
 
     // Asks server (or, if empty, the server chosen for text) and returns its
     // whole answer, or an empty string after a failure (reported by log and
@@ -74,6 +79,8 @@ signals:
 
 private:
     enum class Wait { Done, Failed, Interrupted };
+    // query() without the recording; *outcome names how it ended.
+    QString exchange(const QString &text, const QString &server, QString *outcome);
 
     Wait connectToServer(const QString &server, const QByteArray &request, bool *refused);
     Wait waitForAnswer();
@@ -82,6 +89,7 @@ private:
     QMap<QString, QString> servers;
     QTcpSocket *socket = nullptr;
     StopToken stop;
+    std::shared_ptr<ExchangeRecorder> recorder;
 };
 
 #endif

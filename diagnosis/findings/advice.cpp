@@ -180,6 +180,12 @@ const Entry catalogue[] = {
     {"save-filter-text", Kind::Message, "Текстовый файл (*.txt)"},
     {"save-filter-html", Kind::Message, "Веб-страница (*.html *.htm)"},
     {"save-failed", Kind::Message, "Не удалось сохранить файл %1: %2"},
+    // The report bundle: the whole run, for support, saved and opened again.
+    {"save-filter-bundle", Kind::Message, "Отчёт для поддержки (*.orvena.json)"},
+    {"open-dialog-title", Kind::Message, "Открыть отчёт"},
+    {"open-failed", Kind::Message, "Не удалось открыть отчёт %1: %2"},
+    // Above the verdict of an opened report: %1 when it was made, DD.MM.YYYY HH:MM local time.
+    {"report-opened", Kind::Message, "Открыт отчёт от %1"},
     {"report-file-title", Kind::Message, "Проверка сайта %1"},
     {"report-file-log", Kind::Message, "Технический журнал"},
     {"domain-tooltip", Kind::Message, "Адрес сайта, например orvena.ru.\n"
@@ -242,6 +248,12 @@ QString text(const QString &code, const QStringList &args)
 bool has(const QString &code)
 {
     return find(code) != nullptr;
+}
+
+bool isFinding(const QString &code)
+{
+    const Entry *entry = find(code);
+    return entry && entry->kind != Kind::Message;
 }
 
 Finding::Severity severity(const QString &code)

@@ -24,6 +24,9 @@ QString text(const QString &code, const QStringList &args = {});
 // True when the catalogue has code.
 bool has(const QString &code);
 
+// True when code names a finding (a row of a report), not a message.
+bool isFinding(const QString &code);
+
 // The severity the catalogue gives the finding code (Error for a message).
 Finding::Severity severity(const QString &code);
 

@@ -54,6 +54,15 @@ QStringList sortedTags(QVector<quint16> tags)
     return text;
 }
 
+// The same tags as numbers, for a finding's facts (plain JSON values).
+QVariantList tagNumbers(const QStringList &tags)
+{
+    QVariantList numbers;
+    for (const QString &tag : tags)
+        numbers << tag.toInt();
+    return numbers;
+}
+
 } // namespace
 
 bool speaksFor(const DnsResponse *reply, quint16 type, const QString &zone)
@@ -103,7 +112,7 @@ AnswersVerdict answers(const QString &zone, const QVector<AddressReplies> &repli
     if (serials.size() > 1) {
         QVariantMap bySerial;
         for (const QString &pair : std::as_const(pairs))
-            bySerial.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+            bySerial.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1).toLongLong());
         verdict.logLines << QStringLiteral("- SOA serial differs: ") + joined(pairs);
         verdict.notes << Note{QStringLiteral("soa-serial-differs"), {joined(pairs)},
                               {{QStringLiteral("serials"), bySerial}}};
@@ -179,8 +188,8 @@ Verdict ds(const QString &zone, const DnsResponse &dsReply, const DnsResponse *d
                 matched << Dnssec::keyTag(*k);
         }
     }
-    const QVariantMap facts{{QStringLiteral("zone"), zone}, {QStringLiteral("ds"), sortedTags(dsTags)},
-                            {QStringLiteral("dnskey"), sortedTags(keyTags)}};
+    const QVariantMap facts{{QStringLiteral("zone"), zone}, {QStringLiteral("ds"), tagNumbers(sortedTags(dsTags))},
+                            {QStringLiteral("dnskey"), tagNumbers(sortedTags(keyTags))}};
     if (keys.isEmpty()) {
         verdict.logLines << QStringLiteral("- DS at parent but no DNSKEY in zone");
         verdict.notes << Note{QStringLiteral("ds-without-dnskey"), {}, facts};

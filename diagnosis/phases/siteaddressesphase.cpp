@@ -48,6 +48,7 @@ PhaseOutput siteAddressesPhase(const RunFacts &in, RunClients &clients, const St
             own.step(QStringLiteral("step-site-address"), {asked.at(i)});
             AddressProbe probe;
             probe.setStopToken(ownClients.stop());
+            probe.setRecorder(ownClients.shared().recorder);
             got[i] = probe.get(QHostAddress(asked.at(i)), in.zone);
         },
         [&](int i) {

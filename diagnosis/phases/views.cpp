@@ -4,10 +4,12 @@
 #include "dns.h"
 #include "dnscodes.h"
 #include "dnsquestion.h"
+#include "dnsrecord.h"
 #include "dnsresponse.h"
 #include "runclients.h"
 
 #include <QHostAddress>
+#include <QMap>
 
 namespace Views {
 
@@ -84,11 +86,18 @@ bool compareViews(PhaseOutput &out, const DnsResponse &walked, const DnsResponse
     return false;
 }
 
-QStringList keys(const DnsResponse &response)
+QVariantList keys(const DnsResponse &response)
 {
-    const QSet<QString> set = response.answerKeys();
-    QStringList list(set.begin(), set.end());
-    list.sort();
+    // Ordered by the record's identity, as the views are compared.
+    QMap<QString, QVariantMap> records;
+    for (const DnsRecord *r : response.answers) {
+        records.insert(r->identityKey(), QVariantMap{{QStringLiteral("name"), r->name},
+                                                    {QStringLiteral("type"), r->typeName()},
+                                                    {QStringLiteral("value"), r->valueText()}});
+    }
+    QVariantList list;
+    for (const QVariantMap &record : std::as_const(records))
+        list << record;
     return list;
 }
 

@@ -4,6 +4,7 @@
 #include "phaseoutput.h"
 
 #include <QString>
+#include <QVariantList>
 #include <QStringList>
 
 #include <memory>
@@ -58,8 +59,10 @@ struct Wording
 // they agree.
 bool compareViews(PhaseOutput &out, const DnsResponse &walked, const DnsResponse &provider, const Wording &wording);
 
-// The answer's records as sorted "owner type value" keys, for a finding's facts.
-QStringList keys(const DnsResponse &response);
+// The answer's records for a finding's facts, as plain values: each a map
+// of name, type (mnemonic) and value (TTL left out: it counts down), sorted
+// and without repeats.
+QVariantList keys(const DnsResponse &response);
 
 } // namespace Views
 

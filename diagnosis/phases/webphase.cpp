@@ -100,6 +100,7 @@ public:
         task = std::make_unique<Aside>(clients.shared(), stop, [this](PhaseOutput &, RunClients &own) {
             TlsCheck tls;
             tls.setStopToken(own.stop());
+            tls.setRecorder(own.shared().recorder);
             QElapsedTimer stopwatch;
             stopwatch.start();
             result = tls.check(this->url);
@@ -178,8 +179,10 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
     });
     SyncHTTP http;
     http.setStopToken(chainStop.token());
+    http.setRecorder(clients.shared().recorder);
     TlsCheck tls;
     tls.setStopToken(chainStop.token());
+    tls.setRecorder(clients.shared().recorder);
     HttpsAhead httpsAhead(clients, chainStop.token(), frontPage(QStringLiteral("https"), in.zone));
     auto tooSlow = [&] {
         if (!chainTooSlow || stop.stopRequested())

@@ -15,6 +15,8 @@ RunClients::RunClients(RunShared shared, StopToken stop, std::shared_ptr<EventCh
         dns.setRunCache(run.cache);
     dns.setStopToken(token);
     whois.setStopToken(token);
+    dns.setRecorder(run.recorder);
+    whois.setRecorder(run.recorder);
     // The clients live on this thread and report synchronously, so their
     // lines keep their place among the work's own.
     QObject::connect(&dns, &Dns::log, [this](const QString &line) {

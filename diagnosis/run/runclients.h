@@ -14,6 +14,7 @@
 #include <mutex>
 
 class DnsRunCache;
+class ExchangeRecorder;
 class QRunnable;
 class QThreadPool;
 
@@ -24,6 +25,9 @@ struct RunShared
     QString domain;
     std::shared_ptr<DnsRunCache> cache;
     QThreadPool *pool = nullptr;
+    // Where every client of the run records its exchanges (the report
+    // bundle); none when nobody asked for them.
+    std::shared_ptr<ExchangeRecorder> recorder;
 };
 
 // The clients one phase (or one part of a phase) works with, made on the

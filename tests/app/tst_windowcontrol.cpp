@@ -629,7 +629,8 @@ void TestWindowControl::saveReport()
         QTest::mouseClick(save, Qt::LeftButton);
         QCOMPARE(boxes.count, 0);
         QVERIFY(suggested.endsWith(QStringLiteral("/orvena-foreign-a.test.txt")));
-        QCOMPARE(offered, (QStringList{textFilter, htmlFilter}));
+        // The third, the report bundle, has its own suite (tests/cli/tst_checkwindow).
+        QCOMPARE(offered, (QStringList{textFilter, htmlFilter, Advice::text(QStringLiteral("save-filter-bundle"))}));
         QFile file(answer);
         QVERIFY2(file.open(QIODevice::ReadOnly), c.file);
         const QByteArray bytes = file.readAll();

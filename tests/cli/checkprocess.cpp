@@ -27,6 +27,11 @@ QString CheckProcess::program()
 
 CheckRun CheckProcess::run(const QStringList &args, int timeoutMs)
 {
+    return runWithInput(args, QByteArray(), timeoutMs);
+}
+
+CheckRun CheckProcess::runWithInput(const QStringList &args, const QByteArray &input, int timeoutMs)
+{
     CheckRun result;
     QProcess process;
     process.start(program(), args);
@@ -34,6 +39,7 @@ CheckRun CheckProcess::run(const QStringList &args, int timeoutMs)
         result.err = process.errorString().toUtf8();
         return result;
     }
+    process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -48,11 +54,12 @@ CheckRun CheckProcess::run(const QStringList &args, int timeoutMs)
     return result;
 }
 
-QString CheckProcess::schemaErrors(const QByteArray &document)
+namespace {
+
+QString validated(const QByteArray &document, const QString &schema)
 {
     QProcess checker;
-    checker.start(QStringLiteral(ORVENA_PYTHON),
-                  {QStringLiteral(ORVENA_SCHEMA_CHECKER), QStringLiteral(ORVENA_CHECK_SCHEMA)});
+    checker.start(QStringLiteral(ORVENA_PYTHON), {QStringLiteral(ORVENA_SCHEMA_CHECKER), schema});
     if (!checker.waitForStarted(10000))
         return QStringLiteral("cannot start the schema checker: ") + checker.errorString();
     checker.write(document);
@@ -62,6 +69,18 @@ QString CheckProcess::schemaErrors(const QByteArray &document)
     if (checker.exitStatus() == QProcess::NormalExit && checker.exitCode() == 0)
         return QString();
     return QStringLiteral("exit %1: %2").arg(checker.exitCode()).arg(QString::fromUtf8(checker.readAllStandardError()));
+}
+
+} // namespace
+
+QString CheckProcess::schemaErrors(const QByteArray &document)
+{
+    return validated(document, QStringLiteral(ORVENA_CHECK_SCHEMA));
+}
+
+QString CheckProcess::bundleSchemaErrors(const QByteArray &document)
+{
+    return validated(document, QStringLiteral(ORVENA_BUNDLE_SCHEMA));
 }
 
 QStringList CheckProcess::findingLines(const QJsonArray &findings)
@@ -74,4 +93,23 @@ QStringList CheckProcess::findingLines(const QJsonArray &findings)
                  + finding.value(QStringLiteral("advice")).toString();
     }
     return lines;
+}
+
+QList<QJsonObject> CheckProcess::ndjson(const QByteArray &out, QString *problem)
+{
+    QList<QJsonObject> objects;
+    problem->clear();
+    if (!out.isEmpty() && !out.endsWith('\n'))
+        *problem = QStringLiteral("the last line is not whole");
+    const QList<QByteArray> lines = out.split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(lines.at(i), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            *problem = QStringLiteral("line %1 is not a JSON object: %2").arg(i + 1).arg(QString::fromUtf8(lines.at(i).left(200)));
+            break;
+        }
+        objects += document.object();
+    }
+    return objects;
 }

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -32,10 +34,18 @@ QString program();
 
 // Runs it with args to the end (bounded by timeoutMs).
 CheckRun run(const QStringList &args, int timeoutMs = 60000);
+// The same with input on its standard input.
+CheckRun runWithInput(const QStringList &args, const QByteArray &input, int timeoutMs = 60000);
+
+// The objects of --ndjson output, one a line; *problem says what is wrong
+// when a line is not one whole JSON object.
+QList<QJsonObject> ndjson(const QByteArray &out, QString *problem);
 
 // Validates a document against docs/orvena-check.schema.json; empty when
 // valid, else the validator's report.
 QString schemaErrors(const QByteArray &document);
+// The same against docs/orvena-bundle.schema.json.
+QString bundleSchemaErrors(const QByteArray &document);
 
 // A run's findings as "severity code: advice" lines (what the window and
 // the program must agree on).

@@ -15,7 +15,10 @@
 #include "tester.h"
 #include "widgettesthelpers.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextBrowser>
@@ -62,6 +65,8 @@ private slots:
     void cleanupTestCase();
     void sameFindings_data();
     void sameFindings();
+    void bundleFromTheWindow_data();
+    void bundleFromTheWindow();
 
 private:
     ScenarioLab lab;
@@ -123,7 +128,7 @@ void TestCheckWindow::sameFindings()
 
     // The program, with the same text.
     const CheckRun run = CheckProcess::run({QStringLiteral("--json"), QStringLiteral("--quiet"), typed});
-    QVERIFY2(run.exitCode == int(outcome), qPrintable(run.describe()));
+    QVERIFY2(run.exitCode == LabScenarios::exitStatus(c), qPrintable(run.describe()));
     QString parseError;
     const QJsonArray document = run.json(&parseError);
     QVERIFY2(parseError.isEmpty(), qPrintable(parseError));
@@ -179,6 +184,103 @@ void TestCheckWindow::sameFindings()
         QCOMPARE(catcher.text, cli.value(QStringLiteral("error")).toString());
         break;
     }
+}
+
+void TestCheckWindow::bundleFromTheWindow_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("dropped");   // else opened with Ctrl+O
+    QTest::newRow("ISP's old copy, opened with Ctrl+O") << QStringLiteral("stale-a.test") << false;
+    QTest::newRow("a host inside a zone, dropped") << QStringLiteral("http://www.good.test/") << true;
+    QTest::newRow("not delegated, opened with Ctrl+O") << QStringLiteral("free.test") << false;
+}
+
+void TestCheckWindow::bundleFromTheWindow()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, dropped);
+
+    // The window's run, saved as a bundle through «Сохранить…».
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.orvena.json"));
+    DiagnosisResult window;
+    QString windowLog;
+    {
+        MainWidget w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *tester = w.findChild<Tester *>();
+        bool ended = false;
+        connect(tester, &QThread::finished, &w, [&ended] { ended = true; });
+        MessageBoxCatcher catcher;
+        child<QLineEdit>(w, "domainLineEdit")->setText(typed);
+        QTest::keyClick(child<QLineEdit>(w, "domainLineEdit"), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(ended && tester->isFinished(), runTimeoutMs);
+        QCoreApplication::processEvents();
+        window = tester->lastResult();
+        windowLog = child<QTextBrowser>(w, "textBrowser")->toPlainText();
+        QStringList offered;
+        w.setSaveFileChooser([&](QWidget *, const QString &, const QStringList &filters, QString *selected) {
+            offered = filters;
+            *selected = filters.last();
+            return path;
+        });
+        QMetaObject::invokeMethod(&w, "on_saveReportPushButton_clicked");
+        QCOMPARE(offered.size(), 3);
+        QCOMPARE(offered.last(), Advice::text(QStringLiteral("save-filter-bundle")));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString errors = CheckProcess::bundleSchemaErrors(bytes);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    QVERIFY(QJsonDocument::fromJson(bytes).object().value(QStringLiteral("exchanges")).toArray().size() > 0);
+
+    // orvena-check --show prints it as it prints a run: the window's findings.
+    const CheckRun shown = CheckProcess::run({QStringLiteral("--show"), path, QStringLiteral("--json"), QStringLiteral("-q")});
+    QVERIFY2(shown.exitCode < 64, qPrintable(shown.describe()));
+    const QJsonObject cli = shown.json().first().toObject();
+    QCOMPARE(CheckProcess::findingLines(cli.value(QStringLiteral("findings")).toArray()), findingLines(window.findings));
+    QCOMPARE(cli.value(QStringLiteral("domain")).toString(), typed);
+    QCOMPARE(cli.value(QStringLiteral("checked")).toString(), window.checkedZone);
+    QCOMPARE(cli.value(QStringLiteral("verdict")).toString(), window.verdict);
+    QCOMPARE(cli.value(QStringLiteral("log")).toArray().size(), window.log.size());
+
+    // The window opens it again, read-only, saying so above the verdict.
+    MainWidget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (dropped) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &drop);
+    } else {
+        w.setOpenFileChooser([&path](QWidget *) { return path; });
+        QTest::keySequence(&w, QKeySequence::Open);
+    }
+    auto *opened = w.findChild<QLabel *>(QStringLiteral("openedReportLabel"));
+    QVERIFY(opened);
+    QTRY_VERIFY(opened->isVisible());
+    QVERIFY2(opened->text().startsWith(Advice::text(QStringLiteral("report-opened")).section(QLatin1Char('%'), 0, 0)),
+             qPrintable(opened->text()));
+    QCOMPARE(child<QLabel>(w, "resultLabel")->text(), window.ok ? Advice::text(QStringLiteral("verdict-ok"))
+                                                                : Advice::text(QStringLiteral("verdict-problems")));
+    QCOMPARE(child<QLineEdit>(w, "domainLineEdit")->text(), typed);
+    QCOMPARE(child<QTextBrowser>(w, "textBrowser")->toPlainText(), windowLog);
+    const QString report = child<QTextBrowser>(w, "resultTextBrowser")->toPlainText();
+    for (const Finding &f : window.findings)
+        QVERIFY2(report.contains(f.advice.section(QLatin1Char('\n'), 0, 0)), qPrintable(report));
+    // Saved again from there, it is the same bundle.
+    const QString again = dir.filePath(QStringLiteral("again.orvena.json"));
+    w.setSaveFileChooser([&again](QWidget *, const QString &, const QStringList &, QString *) { return again; });
+    QMetaObject::invokeMethod(&w, "on_saveReportPushButton_clicked");
+    QFile copy(again);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bytes);
 }
 
 QTEST_MAIN(TestCheckWindow)

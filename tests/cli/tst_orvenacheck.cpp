@@ -5,6 +5,7 @@
 #include "advice.h"
 #include "checkprocess.h"
 #include "domaininput.h"
+#include "findingfacts.h"
 #include "labscenarios.h"
 #include "nginxlab.h"
 #include "labworld.h"
@@ -20,6 +21,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #ifdef Q_OS_UNIX
 #include <signal.h>
@@ -73,6 +75,51 @@ QJsonObject comparable(QJsonObject domain)
     return domain;
 }
 
+// What is wrong with the facts of a domain's findings: a fact docs/findings.md
+// does not list for its code, or a value that is not plain (a number or a
+// list written as text, a padded column).
+QStringList factProblems(const QJsonObject &domain)
+{
+    static const QRegularExpression padded(QStringLiteral("\\S {2,}\\S|^\\s|\\s$"));
+    static const QRegularExpression number(QStringLiteral("^-?\\d+$"));
+    QStringList problems;
+    std::function<void(const QString &, const QJsonValue &)> plain = [&](const QString &where, const QJsonValue &value) {
+        if (value.isString() && value.toString().contains(padded))
+            problems += where + QStringLiteral(": padded \"") + value.toString() + QLatin1Char('"');
+        if (value.isString() && value.toString().contains(number))
+            problems += where + QStringLiteral(": a number as text: ") + value.toString();
+        if (value.isArray()) {
+            for (const QJsonValue &item : value.toArray())
+                plain(where + QStringLiteral("[]"), item);
+        }
+        if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it)
+                plain(where + QLatin1Char('.') + it.key(), it.value());
+        }
+    };
+    for (const QJsonValue &value : domain.value(QStringLiteral("findings")).toArray()) {
+        const QJsonObject finding = value.toObject();
+        const QString code = finding.value(QStringLiteral("code")).toString();
+        const QJsonObject facts = finding.value(QStringLiteral("facts")).toObject();
+        for (auto it = facts.begin(); it != facts.end(); ++it) {
+            if (!FindingFacts::documents(code, it.key()))
+                problems += code + QLatin1Char(' ') + it.key() + QStringLiteral(": not in docs/findings.md");
+            plain(code + QLatin1Char(' ') + it.key(), it.value());
+        }
+    }
+    return problems;
+}
+
+// Objects of --ndjson as the --json array, for the schema.
+QByteArray asArray(const QList<QJsonObject> &objects)
+{
+    QJsonArray array;
+    for (const QJsonObject &object : objects)
+        array.append(object);
+    return QJsonDocument(array).toJson();
+}
+
 QString pretty(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson());
@@ -102,8 +149,18 @@ private slots:
     void serverTextNeverRaw();
     void jobsAgreeWithOneByOne();
     void jobsRunAtOnceAndKeepOrder();
+    void batchFromList();
+    void batchFromStandardInput();
+    void ndjsonAsSoonAsDone();
+    void bundleReadsBack_data();
+    void bundleReadsBack();
+    void bundleVersions_data();
+    void bundleVersions();
     void interrupt_data();
     void interrupt();
+    void interruptBatch();
+    void compareTwoRuns_data();
+    void compareTwoRuns();
     // Last: they break the lab for a moment.
     void earlyEndIsUndiagnosed_data();
     void earlyEndIsUndiagnosed();
@@ -225,13 +282,18 @@ void TestOrvenaCheck::exitCodes_data()
     QTest::addColumn<QStringList>("domains");
     QTest::addColumn<int>("code");
     QTest::newRow("healthy") << QStringList{QStringLiteral("good.test")} << 0;
-    QTest::newRow("a problem") << QStringList{QStringLiteral("stale-a.test")} << 1;
-    QTest::newRow("not delegated") << QStringList{QStringLiteral("free.test")} << 2;
-    QTest::newRow("zone without an answer") << QStringList{QStringLiteral("lame.test")} << 2;
+    QTest::newRow("a warning") << QStringList{QStringLiteral("multi-a.test")} << 1;
+    QTest::newRow("a warning, an info beside it") << QStringList{QStringLiteral("stale-a.test")} << 1;
+    QTest::newRow("an error") << QStringList{QStringLiteral("noweb.test")} << 2;
+    QTest::newRow("an error beside warnings") << QStringList{QStringLiteral("late.test")} << 2;
+    QTest::newRow("not delegated") << QStringList{QStringLiteral("free.test")} << 3;
+    QTest::newRow("zone without an answer") << QStringList{QStringLiteral("lame.test")} << 3;
     QTest::newRow("invalid") << QStringList{QStringLiteral("a..b")} << 64;
-    QTest::newRow("healthy and a problem") << QStringList{QStringLiteral("good.test"), QStringLiteral("multi-a.test")} << 1;
-    QTest::newRow("undiagnosed before a problem") << QStringList{QStringLiteral("free.test"), QStringLiteral("multi-a.test")} << 2;
-    QTest::newRow("a problem before undiagnosed") << QStringList{QStringLiteral("loop.test"), QStringLiteral("lame.test")} << 2;
+    QTest::newRow("healthy and a warning") << QStringList{QStringLiteral("good.test"), QStringLiteral("multi-a.test")} << 1;
+    QTest::newRow("a warning and an error") << QStringList{QStringLiteral("multi-a.test"), QStringLiteral("forbidden.test")} << 2;
+    QTest::newRow("an error before a warning") << QStringList{QStringLiteral("forbidden.test"), QStringLiteral("multi-a.test")} << 2;
+    QTest::newRow("undiagnosed before an error") << QStringList{QStringLiteral("free.test"), QStringLiteral("loop.test")} << 3;
+    QTest::newRow("an error before undiagnosed") << QStringList{QStringLiteral("loop.test"), QStringLiteral("lame.test")} << 3;
     QTest::newRow("invalid wins") << QStringList{QStringLiteral("free.test"), QStringLiteral("good..test")} << 64;
 }
 
@@ -254,7 +316,7 @@ void TestOrvenaCheck::jsonMatchesSchema()
     for (const LabScenarios::Case &c : cases)
         domains += c.typed;
     const CheckRun run = CheckProcess::run(QStringList{QStringLiteral("--json"), QStringLiteral("--jobs"), QStringLiteral("8")} + domains);
-    QVERIFY2(run.exitCode == 2, qPrintable(run.describe()));
+    QVERIFY2(run.exitCode == 3, qPrintable(run.describe()));
     const QString errors = CheckProcess::schemaErrors(run.out);
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
 
@@ -282,6 +344,9 @@ void TestOrvenaCheck::jsonMatchesSchema()
         }
         QVERIFY2(codes == c.codes(), qPrintable(c.name + QStringLiteral(": ") + codes.join(QStringLiteral(", "))));
         QVERIFY2(domain.value(QStringLiteral("checked")).toString() == c.zone, name);
+        // Every fact is documented and plain.
+        const QStringList problems = factProblems(domain);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         // The log starts as the window's does.
         const QJsonArray log = domain.value(QStringLiteral("log")).toArray();
         QVERIFY2(!log.isEmpty() && log.first().toObject().value(QStringLiteral("line")).toString()
@@ -328,7 +393,7 @@ void TestOrvenaCheck::textOutput()
                               QStringLiteral("loop.test"), QStringLiteral("free.test")};
     const CheckRun text = CheckProcess::run(QStringList{QStringLiteral("--quiet")} + domains);
     const CheckRun json = CheckProcess::run(quietJson + domains);
-    QVERIFY2(text.exitCode == 2 && json.exitCode == 2, qPrintable(text.describe() + json.describe()));
+    QVERIFY2(text.exitCode == 3 && json.exitCode == 3, qPrintable(text.describe() + json.describe()));
     QVERIFY2(text.errText().isEmpty(), qPrintable(text.errText()));
 
     // One block per domain, in order, each followed by a blank line.
@@ -345,11 +410,13 @@ void TestOrvenaCheck::textOutput()
         const QString verdict = domain.value(QStringLiteral("error")).isNull()
                                     ? domain.value(QStringLiteral("verdict")).toString() : QStringLiteral("Ошибка");
         QVERIFY2(head.startsWith(domains.at(i)) && head.endsWith(QStringLiteral(": ") + verdict), qPrintable(head));
-        // Then each finding's advice, a second line of it indented under the first.
+        // Then each finding's severity, code and advice, a second line of
+        // the advice indented under the first.
         QStringList expected;
         for (const QJsonValue &value : domain.value(QStringLiteral("findings")).toArray()) {
             const QJsonObject finding = value.toObject();
-            const QString tag = QStringLiteral("[%1] ").arg(finding.value(QStringLiteral("severity")).toString());
+            const QString tag = QStringLiteral("[%1 %2] ").arg(finding.value(QStringLiteral("severity")).toString(),
+                                                               finding.value(QStringLiteral("code")).toString());
             const QStringList advice = finding.value(QStringLiteral("advice")).toString().split(QLatin1Char('\n'));
             expected += tag + advice.first();
             for (const QString &more : advice.mid(1))
@@ -393,7 +460,7 @@ void TestOrvenaCheck::logOutputs()
     }
     const QStringList domains{QStringLiteral("stale-a.test"), QStringLiteral("free.test"), QStringLiteral("good.test")};
     const CheckRun run = CheckProcess::run(QStringList{QStringLiteral("--json"), QStringLiteral("-j"), QStringLiteral("3")} + options + domains);
-    QVERIFY2(run.exitCode == 2, qPrintable(run.describe()));
+    QVERIFY2(run.exitCode == 3, qPrintable(run.describe()));
 
     // The log is the --json log of each domain, in the order given, with the
     // window's stamps.
@@ -476,7 +543,7 @@ void TestOrvenaCheck::jobsAgreeWithOneByOne()
                               QStringLiteral("lame.test"), QStringLiteral("noweb.test"), QStringLiteral("redirect301.test"),
                               QStringLiteral("elsewhere.test")};
     const CheckRun together = CheckProcess::run(quietJson + QStringList{QStringLiteral("--jobs"), QStringLiteral("4")} + domains);
-    QVERIFY2(together.exitCode == 2, qPrintable(together.describe()));
+    QVERIFY2(together.exitCode == 3, qPrintable(together.describe()));
     const QJsonArray all = together.json();
     QCOMPARE(all.size(), domains.size());
 
@@ -511,7 +578,7 @@ void TestOrvenaCheck::jobsRunAtOnceAndKeepOrder()
     // bound, and good.test, given after it, must be done meanwhile.
     const CheckRun run = CheckProcess::run(quietJson + QStringList{QStringLiteral("-j"), QStringLiteral("2"),
                                                                      QStringLiteral("silent.test"), QStringLiteral("good.test")});
-    QVERIFY2(run.exitCode == 1, qPrintable(run.describe()));
+    QVERIFY2(run.exitCode == 2, qPrintable(run.describe()));
     const QJsonArray document = run.json();
     QCOMPARE(document.size(), 2);
     QCOMPARE(document.at(0).toObject().value(QStringLiteral("domain")).toString(), QStringLiteral("silent.test"));
@@ -522,6 +589,304 @@ void TestOrvenaCheck::jobsRunAtOnceAndKeepOrder()
     };
     QVERIFY2(lastTime(document.at(1).toObject()) < lastTime(document.at(0).toObject()).addSecs(-5),
              qPrintable(QString::fromUtf8(run.out)));
+}
+
+void TestOrvenaCheck::batchFromList()
+{
+    // 200 entries: the scenario domains over and over, with comments, blank
+    // lines and lines the window refuses among them, after two domains of
+    // the command line.
+    const QList<LabScenarios::Case> scenarios = LabScenarios::casesFor(LabScenarios::FrontEnd::Check);
+    const QStringList refused{QStringLiteral("a..b"), QStringLiteral("my_site.ru"), QStringLiteral("127.0.80.1"),
+                              QStringLiteral("localhost"), QStringLiteral("good\x1b]0;owned\x07.test")};
+    const QStringList commandLine{QStringLiteral("good.test"), QStringLiteral("multi-a.test")};
+    QStringList entries = commandLine;
+    QByteArray list = "\xef\xbb\xbf# support's list, with a byte order mark\r\n\r\n";
+    for (int i = 0; entries.size() < 200; ++i) {
+        const QString typed = i % 17 == 5 ? refused.at((i / 17) % refused.size()) : scenarios.at(i % scenarios.size()).typed;
+        entries += typed.trimmed();
+        list += typed.toUtf8() + (i % 9 == 0 ? "   # a note after a blank\r\n" : "\n");
+        if (i % 23 == 0)
+            list += "   \n  # an indented comment\n";
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("domains.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(list);
+    file.close();
+
+    const CheckRun run = CheckProcess::run(QStringList{QStringLiteral("--ndjson"), QStringLiteral("--quiet"), QStringLiteral("-j"),
+                                                       QStringLiteral("16"), QStringLiteral("--from"), path} + commandLine,
+                                           300000);
+    // Refused lines cannot be diagnosed: the batch's status is 3, not 64.
+    QVERIFY2(!run.crashed && run.exitCode == 3, qPrintable(run.describe()));
+    QString problem;
+    const QList<QJsonObject> objects = CheckProcess::ndjson(run.out, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    if (objects.size() != entries.size()) {
+        for (const QJsonObject &o : objects)
+            qWarning().noquote() << o.value(QStringLiteral("index")).toInt() << o.value(QStringLiteral("domain")).toString();
+    }
+    QCOMPARE(objects.size(), entries.size());
+    const QString errors = CheckProcess::schemaErrors(asArray(objects));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+
+    // Each entry once, by its index, with what the same text gives alone.
+    QList<bool> seen(entries.size(), false);
+    QHash<QString, QJsonObject> first;
+    for (const QJsonObject &object : objects) {
+        const int index = object.value(QStringLiteral("index")).toInt(-1);
+        QVERIFY2(index >= 0 && index < entries.size() && !seen.at(index), qPrintable(pretty(object)));
+        seen[index] = true;
+        const QString typed = entries.at(index);
+        QCOMPARE(object.value(QStringLiteral("domain")).toString(), typed);
+        const DomainInput input = DomainInput::parse(typed);
+        if (!input.isValid()) {
+            QCOMPARE(object.value(QStringLiteral("refused")).toString(), input.problem);
+            QCOMPARE(object.value(QStringLiteral("error")).toString(), input.message());
+            QVERIFY(object.value(QStringLiteral("log")).toArray().isEmpty());
+            continue;
+        }
+        QVERIFY2(!object.contains(QStringLiteral("refused")), qPrintable(typed));
+        // Every run of one scenario in the batch finds the same.
+        const QJsonObject found = comparable(object);
+        QJsonObject without = found;
+        without.remove(QStringLiteral("index"));
+        if (!first.contains(typed))
+            first.insert(typed, without);
+        QVERIFY2(first.value(typed) == without, qPrintable(pretty(first.value(typed)) + pretty(without)));
+    }
+    for (const LabScenarios::Case &s : scenarios) {
+        const QJsonObject object = first.value(s.typed.trimmed());
+        QVERIFY2(!object.isEmpty(), qPrintable(s.name));
+        QVERIFY2(object.value(QStringLiteral("error")).isNull() == (s.outcome != LabScenarios::Outcome::Undiagnosed),
+                 qPrintable(s.name));
+        QVERIFY2(object.value(QStringLiteral("ok")).toBool() == (s.outcome == LabScenarios::Outcome::Healthy),
+                 qPrintable(s.name));
+    }
+
+    // The text form names each refused line with its reason, in its place.
+    const CheckRun text = CheckProcess::run({QStringLiteral("--quiet"), QStringLiteral("--from"), path}, 300000);
+    QVERIFY2(text.exitCode == 3, qPrintable(text.describe()));
+    const QStringList blocks = text.outText().chopped(2).split(QStringLiteral("\n\n"));
+    QCOMPARE(blocks.size(), entries.size() - commandLine.size());
+    const int at = int(entries.indexOf(QStringLiteral("my_site.ru"))) - int(commandLine.size());
+    QCOMPARE(blocks.at(at), QStringLiteral("my_site.ru: Ошибка\n[error input-bad-character] Неверный URL\n")
+                                + QString(QStringLiteral("[error input-bad-character] ").size(), QLatin1Char(' '))
+                                + DomainInput::parse(QStringLiteral("my_site.ru")).message().section(QLatin1Char('\n'), 1));
+}
+
+void TestOrvenaCheck::batchFromStandardInput()
+{
+    const QByteArray list = "# from a pipe\nfree.test\n\nstale-a.test\nbad..name\n";
+    const CheckRun run = CheckProcess::runWithInput({QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--from"),
+                                                     QStringLiteral("-")}, list);
+    QVERIFY2(run.exitCode == 3, qPrintable(run.describe()));
+    const QJsonArray document = run.json();
+    QCOMPARE(document.size(), 3);
+    QCOMPARE(document.at(0).toObject().value(QStringLiteral("domain")).toString(), QStringLiteral("free.test"));
+    QCOMPARE(document.at(1).toObject().value(QStringLiteral("domain")).toString(), QStringLiteral("stale-a.test"));
+    QCOMPARE(document.at(2).toObject().value(QStringLiteral("refused")).toString(), QStringLiteral("input-bad-label"));
+    const QString errors = CheckProcess::schemaErrors(run.out);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+
+    // A list that cannot be read, or that names nothing, is a usage error.
+    const CheckRun missing = CheckProcess::run({QStringLiteral("--from"), QStringLiteral("/nonexistent/list.txt")});
+    QVERIFY2(missing.exitCode == 64 && missing.errText().contains(QStringLiteral("cannot read the list /nonexistent/list.txt")),
+             qPrintable(missing.describe()));
+    const CheckRun empty = CheckProcess::runWithInput({QStringLiteral("--from"), QStringLiteral("-")}, "# nothing\n\n");
+    QVERIFY2(empty.exitCode == 64 && empty.errText().contains(QStringLiteral("no domain given")), qPrintable(empty.describe()));
+    const CheckRun both = CheckProcess::run({QStringLiteral("--json"), QStringLiteral("--ndjson"), QStringLiteral("good.test")});
+    QVERIFY2(both.exitCode == 64 && both.out.isEmpty(), qPrintable(both.describe()));
+}
+
+void TestOrvenaCheck::ndjsonAsSoonAsDone()
+{
+    // silent.test waits for its web server's bound; the domains after it
+    // are written before it, each with its place in the input.
+    const QStringList domains{QStringLiteral("silent.test"), QStringLiteral("good.test"), QStringLiteral("bad_name.test"),
+                              QStringLiteral("multi-a.test")};
+    const CheckRun run = CheckProcess::run(QStringList{QStringLiteral("--ndjson"), QStringLiteral("--quiet"), QStringLiteral("-j"),
+                                                       QStringLiteral("2")} + QStringList{domains.at(0), domains.at(1)},
+                                           60000);
+    QVERIFY2(run.exitCode == 2, qPrintable(run.describe()));
+    QString problem;
+    const QList<QJsonObject> objects = CheckProcess::ndjson(run.out, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(objects.size(), 2);
+    QCOMPARE(objects.at(0).value(QStringLiteral("domain")).toString(), QStringLiteral("good.test"));
+    QCOMPARE(objects.at(0).value(QStringLiteral("index")).toInt(), 1);
+    QCOMPARE(objects.at(1).value(QStringLiteral("domain")).toString(), QStringLiteral("silent.test"));
+    QCOMPARE(objects.at(1).value(QStringLiteral("index")).toInt(), 0);
+    // The same object as --json gives, with its index beside.
+    const CheckRun json = CheckProcess::run(quietJson + QStringList{QStringLiteral("good.test")});
+    QJsonObject line = objects.at(0);
+    line.remove(QStringLiteral("index"));
+    QCOMPARE(comparable(line), comparable(json.json().first().toObject()));
+}
+
+void TestOrvenaCheck::interruptBatch()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the test sends POSIX signals");
+#else
+    // Ctrl+C in the middle of a batch: what is done is written, whole, and
+    // nothing else.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("domains.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("silent.test\ngood.test\nmulti-a.test\nsilent.test\nnoweb.test\nfree.test\n");
+    file.close();
+    QProcess process;
+    QByteArray out;
+    connect(&process, &QProcess::readyReadStandardOutput, this, [&] { out += process.readAllStandardOutput(); });
+    process.start(CheckProcess::program(), {QStringLiteral("--ndjson"), QStringLiteral("--quiet"), QStringLiteral("-j"),
+                                            QStringLiteral("3"), QStringLiteral("--from"), path});
+    QVERIFY(process.waitForStarted(10000));
+    // Both silent.test runs hold two of the three jobs once the others are done.
+    QTRY_VERIFY2_WITH_TIMEOUT(out.count('\n') >= 4, out.constData(), 30000);
+    QTest::qWait(300);
+    QCOMPARE(process.state(), QProcess::Running);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(10000));
+    out += process.readAllStandardOutput();
+    QCOMPARE(process.exitCode(), 130);
+    QString problem;
+    const QList<QJsonObject> objects = CheckProcess::ndjson(out, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QStringList done;
+    for (const QJsonObject &object : objects)
+        done += QString::number(object.value(QStringLiteral("index")).toInt());
+    done.sort();
+    QCOMPARE(done, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5")}));
+#endif
+}
+
+void TestOrvenaCheck::bundleReadsBack_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QStringList>("kinds");   // exchanges it must hold
+    QTest::addColumn<bool>("certificates");   // an https exchange with the chain
+    QTest::newRow("healthy") << QStringLiteral("good.test") << QStringList{"dns", "whois", "http"} << true;
+    QTest::newRow("ISP's old copy") << QStringLiteral("stale-a.test") << QStringList{"dns", "whois", "http"} << true;
+    QTest::newRow("expired certificate") << QStringLiteral("expired.test") << QStringList{"dns", "http"} << true;
+    QTest::newRow("not delegated") << QStringLiteral("free.test") << QStringList{"dns"} << false;
+    QTest::newRow("a host inside a zone") << QStringLiteral("http://www.good.test/") << QStringList{"dns", "whois", "http"} << true;
+}
+
+void TestOrvenaCheck::bundleReadsBack()
+{
+    QFETCH(QString, domain);
+    QFETCH(QStringList, kinds);
+    QFETCH(bool, certificates);
+
+    QTemporaryDir dir;
+    const QString textBundle = dir.filePath(QStringLiteral("text.orvena.json"));
+    const QString jsonBundle = dir.filePath(QStringLiteral("json.orvena.json"));
+    const CheckRun text = CheckProcess::run({QStringLiteral("--bundle"), textBundle, domain});
+    const CheckRun json = CheckProcess::run({QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--bundle"), jsonBundle, domain});
+    QVERIFY2(!text.crashed && text.exitCode < 64, qPrintable(text.describe()));
+
+    // --show prints each bundle as its run printed it, the log included.
+    const CheckRun shownText = CheckProcess::run({QStringLiteral("--show"), textBundle});
+    QCOMPARE(shownText.outText(), text.outText());
+    QCOMPARE(shownText.errText(), text.errText());
+    QCOMPARE(shownText.exitCode, text.exitCode);
+    const CheckRun shownJson = CheckProcess::run({QStringLiteral("--show"), jsonBundle, QStringLiteral("--json"), QStringLiteral("-q")});
+    QCOMPARE(shownJson.outText(), json.outText());
+    QCOMPARE(shownJson.exitCode, json.exitCode);
+
+    QFile file(jsonBundle);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString errors = CheckProcess::bundleSchemaErrors(bytes);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    const QJsonObject bundle = QJsonDocument::fromJson(bytes).object();
+    QCOMPARE(bundle.value(QStringLiteral("typed")).toString(), domain);
+    QCOMPARE(bundle.value(QStringLiteral("program")).toObject().value(QStringLiteral("version")).toString(), QStringLiteral(ORVENA_VERSION));
+    QStringList seen;
+    bool chain = false;
+    QDateTime previous;
+    for (const QJsonValue &value : bundle.value(QStringLiteral("exchanges")).toArray()) {
+        const QJsonObject exchange = value.toObject();
+        const QString kind = exchange.value(QStringLiteral("kind")).toString();
+        if (!seen.contains(kind))
+            seen += kind;
+        // In the order they began.
+        const QDateTime began = QDateTime::fromString(exchange.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+        QVERIFY2(!previous.isValid() || previous <= began, qPrintable(pretty(exchange)));
+        previous = began;
+        if (kind == QLatin1String("dns") && exchange.value(QStringLiteral("outcome")).toString() == QLatin1String("answer")) {
+            // The reply as it came: its id and question are the wire's.
+            const QByteArray wire = QByteArray::fromBase64(exchange.value(QStringLiteral("reply")).toString().toLatin1());
+            QVERIFY2(wire.size() >= 12, qPrintable(pretty(exchange)));
+        }
+        if (kind == QLatin1String("http")) {
+            for (const QJsonValue &pem : exchange.value(QStringLiteral("chain")).toArray())
+                chain = chain || pem.toString().startsWith(QStringLiteral("-----BEGIN CERTIFICATE-----"));
+        }
+    }
+    for (const QString &kind : kinds)
+        QVERIFY2(seen.contains(kind), qPrintable(kind + QStringLiteral(" missing: ") + seen.join(' ')));
+    QCOMPARE(chain, certificates);
+    QVERIFY(bundle.value(QStringLiteral("computer")).toObject().value(QStringLiteral("dnsServers")).toArray().contains(QStringLiteral("127.0.53.1")));
+    // Nothing of the user's own.
+    for (const char *variable : {"HOME", "USER", "LOGNAME", "TMPDIR", "PWD"}) {
+        const QByteArray value = qgetenv(variable);
+        if (value.size() > 1)
+            QVERIFY2(!bytes.contains(value), variable);
+    }
+    QVERIFY(!bytes.contains(dir.path().toUtf8()));
+}
+
+void TestOrvenaCheck::bundleVersions_data()
+{
+    QTest::addColumn<int>("version");      // -1: the key is gone
+    QTest::addColumn<bool>("trimmed");     // without what a version 1 bundle added
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("this version") << 1 << false << true;
+    QTest::newRow("an older version without exchanges and computer") << 0 << true << true;
+    QTest::newRow("a newer version") << 2 << false << false;
+    QTest::newRow("no version") << -1 << false << false;
+}
+
+void TestOrvenaCheck::bundleVersions()
+{
+    QFETCH(int, version);
+    QFETCH(bool, trimmed);
+    QFETCH(bool, readable);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.orvena.json"));
+    const CheckRun run = CheckProcess::run({QStringLiteral("--quiet"), QStringLiteral("--bundle"), path, QStringLiteral("multi-a.test")});
+    QVERIFY2(run.exitCode == 1, qPrintable(run.describe()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject bundle = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    if (version < 0)
+        bundle.remove(QStringLiteral("version"));
+    else
+        bundle.insert(QStringLiteral("version"), version);
+    if (trimmed) {
+        bundle.remove(QStringLiteral("exchanges"));
+        bundle.remove(QStringLiteral("computer"));
+    }
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(bundle).toJson());
+    file.close();
+
+    const CheckRun shown = CheckProcess::run({QStringLiteral("--show"), path, QStringLiteral("-q")});
+    if (readable) {
+        QVERIFY2(shown.exitCode == 1, qPrintable(shown.describe()));
+        QCOMPARE(shown.outText(), run.outText());
+    } else {
+        QVERIFY2(shown.exitCode == 64 && shown.out.isEmpty(), qPrintable(shown.describe()));
+        QVERIFY2(shown.errText().contains(version > 1 ? QStringLiteral("newer program") : QStringLiteral("no version")),
+                 qPrintable(shown.errText()));
+    }
 }
 
 void TestOrvenaCheck::interrupt_data()
@@ -586,6 +951,71 @@ void TestOrvenaCheck::interrupt()
     QVERIFY2(err.endsWith("orvena-check: interrupted\n"), err.right(300).constData());
 }
 
+void TestOrvenaCheck::compareTwoRuns_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<bool>("changeZone");   // the second A record moves behind the ISP's back
+    QTest::newRow("nothing changed") << QStringLiteral("good.test") << false;
+    QTest::newRow("A record changed behind the ISP's back") << QStringLiteral("multi-a.test") << true;
+}
+
+void TestOrvenaCheck::compareTwoRuns()
+{
+    QFETCH(QString, domain);
+    QFETCH(bool, changeZone);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("then.orvena.json"));
+    const CheckRun then = CheckProcess::run({QStringLiteral("--quiet"), QStringLiteral("--bundle"), path, domain});
+    QVERIFY2(then.exitCode < 64, qPrintable(then.describe()));
+    const QString zone = lab.world().zoneText(domain);
+    if (changeZone) {
+        QString moved = zone;
+        moved.replace(QStringLiteral("127.0.80.18"), QStringLiteral("127.0.80.19"));
+        QVERIFY2(lab.world().setZone(domain, moved), qPrintable(lab.world().errorText()));
+    }
+    const CheckRun json = CheckProcess::run({QStringLiteral("--compare"), path, QStringLiteral("--json"), QStringLiteral("-q")});
+    const CheckRun text = CheckProcess::run({QStringLiteral("--compare"), path, QStringLiteral("-q")});
+    if (changeZone)
+        QVERIFY2(lab.world().setZone(domain, zone), qPrintable(lab.world().errorText()));
+
+    QVERIFY2(json.exitCode < 64 && text.exitCode == json.exitCode, qPrintable(json.describe() + text.describe()));
+    const QJsonObject comparison = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(comparison.value(QStringLiteral("domain")).toString(), domain);
+    QCOMPARE(comparison.value(QStringLiteral("same")).toBool(), !changeZone);
+    if (!changeZone) {
+        QVERIFY2(text.outText().endsWith(QStringLiteral("\nno difference\n")), qPrintable(text.outText()));
+        return;
+    }
+    // The authority's answer and the addresses moved; the ISP still hands
+    // out what it had, which is now stale.
+    QHash<QString, QJsonObject> byWhat;
+    for (const QJsonValue &value : comparison.value(QStringLiteral("differences")).toArray())
+        byWhat.insert(value.toObject().value(QStringLiteral("what")).toString() + QLatin1Char(' ')
+                          + value.toObject().value(QStringLiteral("subject")).toString(), value.toObject());
+    const QJsonObject authority = byWhat.value(QStringLiteral("authority multi-a.test A"));
+    QCOMPARE(authority.value(QStringLiteral("then")).toArray(),
+             (QJsonArray{QStringLiteral("multi-a.test A 127.0.80.1"), QStringLiteral("multi-a.test A 127.0.80.18")}));
+    QCOMPARE(authority.value(QStringLiteral("now")).toArray(),
+             (QJsonArray{QStringLiteral("multi-a.test A 127.0.80.1"), QStringLiteral("multi-a.test A 127.0.80.19")}));
+    QCOMPARE(byWhat.value(QStringLiteral("addresses multi-a.test")).value(QStringLiteral("now")).toArray(),
+             (QJsonArray{QStringLiteral("127.0.80.1"), QStringLiteral("127.0.80.19")}));
+    QVERIFY2(!byWhat.contains(QStringLiteral("isp multi-a.test A")), json.out.constData());
+    QStringList added;
+    for (const QJsonValue &value : comparison.value(QStringLiteral("findingsAdded")).toArray())
+        added += value.toObject().value(QStringLiteral("code")).toString();
+    QVERIFY2(added.contains(QStringLiteral("a-cache-stale")) && added.contains(QStringLiteral("a-many")), json.out.constData());
+    QStringList gone;
+    for (const QJsonValue &value : comparison.value(QStringLiteral("findingsGone")).toArray())
+        gone += value.toObject().value(QStringLiteral("code")).toString();
+    QCOMPARE(gone, QStringList{QStringLiteral("a-many")});
+    // The text says the same, line by line.
+    QVERIFY2(text.outText().contains(QStringLiteral("authoritative answer multi-a.test A:\n  then: multi-a.test A 127.0.80.1, multi-a.test A 127.0.80.18\n"
+                                                    "  now:  multi-a.test A 127.0.80.1, multi-a.test A 127.0.80.19\n")),
+             qPrintable(text.outText()));
+    QVERIFY2(text.outText().contains(QStringLiteral("finding added: [warning a-cache-stale] ")), qPrintable(text.outText()));
+}
+
 void TestOrvenaCheck::earlyEndIsUndiagnosed_data()
 {
     QTest::addColumn<bool>("rootsDown");     // else: no DNS server configured
@@ -614,7 +1044,7 @@ void TestOrvenaCheck::earlyEndIsUndiagnosed()
     else
         QVERIFY2(lab.restoreResolvConf(), qPrintable(lab.errorText()));
 
-    QVERIFY2(run.exitCode == 2, qPrintable(run.describe()));
+    QVERIFY2(run.exitCode == 3, qPrintable(run.describe()));
     const QString errors = CheckProcess::schemaErrors(run.out);
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
     const QJsonArray document = run.json();

@@ -552,4 +552,18 @@ QList<Case> cases(const LabFacts &facts)
     return table;
 }
 
+int exitStatus(const Case &c)
+{
+    if (c.outcome == Outcome::Undiagnosed)
+        return 3;
+    int status = 0;
+    for (const ExpectedRow &row : c.rows) {
+        if (row.severity == Finding::Severity::Error)
+            return 2;
+        if (row.severity == Finding::Severity::Warning)
+            status = 1;
+    }
+    return status;
+}
+
 } // namespace LabScenarios

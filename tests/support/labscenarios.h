@@ -23,8 +23,8 @@
 
 namespace LabScenarios {
 
-// How a run ends; also orvena-check's exit status for that domain alone.
-enum class Outcome { Healthy = 0, Problems = 1, Undiagnosed = 2 };
+// How a run ends (orvena-check's exit status for it: exitStatus()).
+enum class Outcome { Healthy, Problems, Undiagnosed };
 
 enum class FrontEnd {
     Worker,   // Tester in a test program (tst_diagnosis)
@@ -97,6 +97,10 @@ struct LabFacts
 QList<Case> cases(const LabFacts &facts = {});
 // The cases frontEnd runs, in table order.
 QList<Case> casesFor(FrontEnd frontEnd, const LabFacts &facts = {});
+
+// orvena-check's exit status for a case, as monitoring tools read it: 0 no
+// problem, 1 warnings only, 2 errors, 3 not diagnosed (info rows count as none).
+int exitStatus(const Case &c);
 
 // The findings of a run as "severity code", to compare with Case::codes().
 QStringList codes(const QList<Finding> &findings);

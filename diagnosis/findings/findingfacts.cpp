@@ -1,0 +1,221 @@
+#include "findingfacts.h"
+
+#include "advice.h"
+
+#include <iterator>
+
+namespace {
+
+struct Row
+{
+    const char *code;
+    const char *name;
+    const char *meaning;
+};
+
+// Shared meanings, so that one fact reads the same wherever it appears.
+constexpr char url[] = "string: the URL of the request that gave the finding";
+constexpr char status[] = "number: the HTTP status of the response, 0 when none came";
+constexpr char httpError[] = "string: why the request got no response (the network library's text); only when none came";
+constexpr char tlsHost[] = "string: the host as the row names it, with \":port\" when the port is not 443";
+constexpr char zone[] = "string: the zone checked";
+constexpr char address[] = "string: the IPv4 or IPv6 address";
+constexpr char server[] = "string: the name server's host name";
+constexpr char records[] = "array of objects {name, type, value}: the answer's records, sorted, TTLs left out";
+constexpr char negative[] = "boolean: the ISP keeps an answer without records (its copy lives for the SOA's negative TTL)";
+constexpr char secondsLeft[] = "number: seconds until the ISP's copy expires";
+constexpr char expires[] = "string: when the ISP's copy expires, ISO 8601 UTC";
+
+// One row per fact, grouped by code in catalogue order. A code the run
+// gives facts to and that is missing here fails the suites that read the
+// runs' facts (tests/cli).
+const Row table[] = {
+    {"not-delegated", "domain", "string: the domain whose delegation was looked for"},
+    {"zone-no-answer", "domain", "string: the domain whose zone gave no answer"},
+    {"dns-no-answer", "domain", "string: the zone being looked up when no server answered"},
+    {"ns-cache-stale", "recursive", records},
+    {"ns-cache-stale", "provider", records},
+    {"ns-cache-stale", "ispCopyNegative", negative},
+    {"ns-cache-stale", "ispCopySecondsLeft", secondsLeft},
+    {"ns-cache-stale", "ispCopyExpires", expires},
+    {"a-cache-stale", "recursive", records},
+    {"a-cache-stale", "provider", records},
+    {"a-cache-stale", "ispCopyNegative", negative},
+    {"a-cache-stale", "ispCopySecondsLeft", secondsLeft},
+    {"a-cache-stale", "ispCopyExpires", expires},
+    {"ns-no-answer", "server", server},
+    {"ns-no-answer", "address", address},
+    {"ns-no-answer", "zone", zone},
+    {"ns-not-authoritative", "server", server},
+    {"ns-not-authoritative", "address", address},
+    {"ns-not-authoritative", "zone", zone},
+    {"soa-serial-differs", "serials", "object: name server host name -> the SOA serial it gives (number)"},
+    {"ns-parent-differs", "parent", "array of strings: the NS names the parent zone (the registrar) gives, sorted"},
+    {"ns-parent-differs", "zone", "array of strings: the NS names the zone itself gives, sorted"},
+    {"glue-differs", "server", server},
+    {"glue-differs", "glue", "array of strings: the addresses the parent gives for it (glue)"},
+    {"glue-differs", "zone", "array of strings: the addresses the zone gives for it"},
+    {"ds-without-dnskey", "zone", zone},
+    {"ds-without-dnskey", "ds", "array of numbers: the key tags of the parent's DS records"},
+    {"ds-without-dnskey", "dnskey", "array of numbers: the key tags of the zone's DNSKEY records (empty)"},
+    {"ds-no-match", "zone", zone},
+    {"ds-no-match", "ds", "array of numbers: the key tags of the parent's DS records"},
+    {"ds-no-match", "dnskey", "array of numbers: the key tags of the zone's DNSKEY records"},
+    {"ns-unresolvable", "server", server},
+    {"ns-foreign", "server", server},
+    {"ns-foreign", "address", address},
+    {"whois-failed", "server", "string: the name server whose address it is; only for a name server's address"},
+    {"whois-failed", "address", address},
+    {"a-foreign", "address", address},
+    {"no-address", "domain", "string: the zone without A and CNAME records"},
+    {"a-many", "addresses", "array of strings: the A records' addresses"},
+    {"cname-many", "count", "number: how many CNAME records there are"},
+    {"a-and-cname", "addresses", "array of strings: the A records' addresses"},
+    {"http-refused", "url", url},
+    {"http-refused", "status", status},
+    {"http-refused", "error", httpError},
+    {"http-timeout", "url", url},
+    {"http-timeout", "status", status},
+    {"http-timeout", "error", httpError},
+    {"http-host-not-found", "url", url},
+    {"http-host-not-found", "status", status},
+    {"http-host-not-found", "error", httpError},
+    {"http-failed", "url", url},
+    {"http-failed", "status", status},
+    {"http-failed", "error", httpError},
+    {"http-forbidden", "url", url},
+    {"http-forbidden", "status", status},
+    {"http-not-found", "url", url},
+    {"http-not-found", "status", status},
+    {"http-server-error", "url", url},
+    {"http-server-error", "status", status},
+    {"http-status", "url", url},
+    {"http-status", "status", status},
+    {"http-no-location", "url", url},
+    {"http-no-location", "status", status},
+    {"http-redirect-loop", "url", url},
+    {"http-redirect-loop", "status", status},
+    {"http-redirect-loop", "redirects", "number: how many redirects were followed"},
+    {"http-chain-slow", "url", "string: the URL the chain had reached"},
+    {"http-redirect-unsupported", "url", url},
+    {"http-redirect-unsupported", "status", status},
+    {"http-redirect-unsupported", "location", "string: the redirect's target, as the Location header gave it"},
+    {"aaaa-cache-stale", "recursive", records},
+    {"aaaa-cache-stale", "provider", records},
+    {"aaaa-cache-stale", "ispCopyNegative", negative},
+    {"aaaa-cache-stale", "ispCopySecondsLeft", secondsLeft},
+    {"aaaa-cache-stale", "ispCopyExpires", expires},
+    {"aaaa-foreign", "address", address},
+    {"hosts-file-entry", "hostsFile", "string: the hosts file of this computer's system"},
+    {"hosts-file-entry", "line", "number: the line of the hosts file, from 1"},
+    {"hosts-file-entry", "name", "string: the name the line gives an address"},
+    {"hosts-file-entry", "address", "string: the address it gives"},
+    {"address-unexplained", "name", "string: the name resolved"},
+    {"address-unexplained", "address", "string: the address this computer got that DNS does not give"},
+    {"site-new-address-answers", "address", "string: the new address (from the authoritative servers)"},
+    {"site-new-address-answers", "ispAddresses", "array of strings: the old addresses the ISP still gives"},
+    {"site-new-address-answers", "status", "number: the HTTP status the new address answered with"},
+    {"site-new-address-fails", "address", "string: the new address (from the authoritative servers)"},
+    {"site-new-address-fails", "ispAddresses", "array of strings: the old addresses the ISP still gives"},
+    {"site-new-address-fails", "error", "string: why the request to the new address failed"},
+    {"site-address-fails", "address", address},
+    {"site-address-fails", "error", "string: why the request to that address failed"},
+    {"site-address-fails", "ispAddresses", "array of strings: the addresses the ISP gives; only where they differ"},
+    {"tls-expired", "url", url},
+    {"tls-expired", "host", tlsHost},
+    {"tls-expired", "expiry", "string: the certificate's end of validity, ISO 8601 UTC"},
+    {"tls-not-yet-valid", "url", url},
+    {"tls-not-yet-valid", "host", tlsHost},
+    {"tls-not-yet-valid", "effective", "string: the certificate's start of validity, ISO 8601 UTC"},
+    {"tls-name-mismatch", "url", url},
+    {"tls-name-mismatch", "host", tlsHost},
+    {"tls-name-mismatch", "names", "array of strings: the DNS names the certificate is issued for"},
+    {"tls-untrusted", "url", url},
+    {"tls-untrusted", "host", tlsHost},
+    {"tls-untrusted", "issuer", "string: the issuer's common name, or \"self-signed\""},
+    {"tls-chain-incomplete", "url", url},
+    {"tls-chain-incomplete", "host", tlsHost},
+    {"tls-handshake", "url", url},
+    {"tls-handshake", "host", tlsHost},
+    {"tls-handshake", "error", "string: why the handshake failed (the TLS library's text)"},
+    {"tls-expiring", "url", url},
+    {"tls-expiring", "host", tlsHost},
+    {"tls-expiring", "expiry", "string: the certificate's end of validity, ISO 8601 UTC"},
+    {"tls-expiring", "daysLeft", "number: whole days left, at least 1"},
+    {"tls-expiring", "names", "array of strings: the DNS names the certificate is issued for"},
+    {"https-missing", "url", url},
+    {"https-missing", "host", tlsHost},
+    {"https-missing", "error", "string: why nothing answered on port 443"},
+    {"https-timeout", "url", url},
+    {"https-timeout", "host", tlsHost},
+    {"https-timeout", "error", "string: the time-out's text"},
+};
+
+QString severityWord(const QString &code)
+{
+    return Finding::severityName(Advice::severity(code));
+}
+
+// A catalogue text in a table cell: line feeds as <br>, bars escaped.
+QString cell(QString text)
+{
+    return text.replace(QLatin1Char('|'), QStringLiteral("\\|")).replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+} // namespace
+
+namespace FindingFacts {
+
+QList<Fact> of(const QString &code)
+{
+    QList<Fact> facts;
+    for (const Row &row : table) {
+        if (code == QLatin1String(row.code))
+            facts << Fact{QString::fromLatin1(row.name), QString::fromUtf8(row.meaning)};
+    }
+    return facts;
+}
+
+bool documents(const QString &code, const QString &name)
+{
+    for (const Row &row : table) {
+        if (code == QLatin1String(row.code) && name == QLatin1String(row.name))
+            return true;
+    }
+    return false;
+}
+
+QString markdown()
+{
+    QString text = QStringLiteral(
+        "# Finding codes\n\n"
+        "<!-- Generated by `orvena-check --list-findings` from the catalogue\n"
+        "     (diagnosis/findings/advice.cpp, findingfacts.cpp); the test\n"
+        "     findings_doc_current fails when this file is stale. -->\n\n"
+        "Every finding a diagnosis can give, in the order a run meets them: its\n"
+        "stable code (what `orvena-check --json` and the report bundle name it by),\n"
+        "its severity, the advice the customer reads (with `%1`, `%2`, ... filled in\n"
+        "by the run) and the facts it carries (`facts` in JSON: plain values, numbers\n"
+        "as numbers, lists as arrays).\n\n"
+        "A run that cannot diagnose the domain ends with `not-delegated`,\n"
+        "`zone-no-answer`, `dns-no-answer` or `dns-no-server` (exit status 3).\n");
+    for (const QString &code : Advice::codes()) {
+        if (!Advice::isFinding(code))
+            continue;
+        text += QStringLiteral("\n## `%1`\n\n").arg(code);
+        text += QStringLiteral("Severity: %1\n\n").arg(severityWord(code));
+        for (const QString &line : Advice::text(code).split(QLatin1Char('\n')))
+            text += QStringLiteral("> %1\n").arg(line);
+        const QList<Fact> facts = of(code);
+        if (facts.isEmpty()) {
+            text += QStringLiteral("\nNo facts.\n");
+            continue;
+        }
+        text += QStringLiteral("\n| Fact | Value |\n|---|---|\n");
+        for (const Fact &fact : facts)
+            text += QStringLiteral("| `%1` | %2 |\n").arg(fact.name, cell(fact.meaning));
+    }
+    return text;
+}
+
+} // namespace FindingFacts
