@@ -1,6 +1,7 @@
 // DNS message encoding and decoding (RFC 1035 4.1; SRV per RFC 2782).
-// One question per query, no compression when writing, no EDNS; the record
-// data readers are in the type table (dnstypes.cpp).
+// One question per query, no compression when writing, EDNS only for a
+// question that asks for signatures; the record data readers are in the type
+// table (dnstypes.cpp).
 
 #include "dnscodec.h"
 #include "dnstypes.h"
@@ -34,6 +35,14 @@ constexpr int headerSize = 12;
 constexpr int minQuestionSize = 5;
 // Smallest record: the root name (1), type, class, TTL and RDLENGTH (10).
 constexpr int minRecordSize = 11;
+
+// The OPT record of a question with DO set (RFC 6891 6.1.2): root owner,
+// type 41, the UDP payload size in the class, DO in the TTL's flags.
+constexpr int optRecordSize = 11;
+// What a reply with signatures may take over UDP before it comes cut: the
+// size the DNS flag day 2020 settled on, below common path MTUs.
+constexpr quint16 ednsUdpPayload = 1232;
+constexpr quint16 ednsFlagDnssecOk = 0x8000;
 
 // One record: header's fields, then its data by type. The owner name goes
 // to the record after its data is read, moved rather than copied, so the
@@ -140,7 +149,7 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
     const int size = int(question.name.size());
     // Every piece between dots is a label: the name's characters plus one
     // length octet per piece and the zero at the end.
-    const int needed = headerSize + size + 2 + 4;
+    const int needed = headerSize + size + 2 + 4 + (question.dnssecOk ? optRecordSize : 0);
     if (needed > capacity)
         return needed;
     char *p = out;
@@ -148,6 +157,8 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
     qToBigEndian(quint16(recursionDesired ? flagRecursionDesired : 0), p + 2);
     qToBigEndian(quint16(1), p + 4);  // QDCOUNT
     std::memset(p + 6, 0, 6);         // ANCOUNT, NSCOUNT, ARCOUNT
+    if (question.dnssecOk)
+        qToBigEndian(quint16(1), p + 10);  // ARCOUNT: the OPT record
     p += headerSize;
     // Every piece between dots is a label, empty ones included, so a
     // trailing dot or the root name writes an empty label. Callers that send
@@ -176,6 +187,16 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
     qToBigEndian(quint16(question.type & 0xFFFF), p);
     qToBigEndian(quint16(question.dnsClass & 0xFFFF), p + 2);
     p += 4;
+    if (question.dnssecOk) {
+        *p++ = '\0';  // the root
+        qToBigEndian(quint16(DnsCode::typeOpt), p);
+        qToBigEndian(ednsUdpPayload, p + 2);
+        p[4] = 0;  // extended RCODE
+        p[5] = 0;  // version 0
+        qToBigEndian(ednsFlagDnssecOk, p + 6);
+        qToBigEndian(quint16(0), p + 8);  // no options
+        p += 10;
+    }
     if (plainName)
         *plainName = plain;
     return int(p - out);
@@ -188,7 +209,7 @@ void DnsCodec::buildQuery(QByteArray &out, DnsQuestion question, bool recursionD
 
 void DnsCodec::buildQuery(QByteArray &out, const DnsQuestion &question, bool recursionDesired, bool *plainName)
 {
-    const int needed = headerSize + int(question.name.size()) + 2 + 4;
+    const int needed = headerSize + int(question.name.size()) + 2 + 4 + (question.dnssecOk ? optRecordSize : 0);
     out.resize(needed);
     const int written = writeQuery(out.data(), needed, question, recursionDesired, plainName);
     out.truncate(written);
