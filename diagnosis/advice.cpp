@@ -29,7 +29,16 @@ const Entry catalogue[] = {
     {"ns-parent-differs", Kind::Warning, "Список DNS серверов у регистратора (%1) не совпадает со списком в самой зоне (%2). Исправьте список у регистратора или в зоне."},
     {"glue-differs", Kind::Warning, "У регистратора для %1 указан адрес %2, а в зоне — %3."},
     {"ds-without-dnskey", Kind::Error, "У регистратора включён DNSSEC (есть запись DS), но зона не подписана. Провайдеры, которые проверяют DNSSEC, не откроют сайт. Удалите DS у регистратора или подпишите зону."},
-    {"ds-no-match", Kind::Error, "Ключ DNSSEC у регистратора не совпадает с ключами зоны. Провайдеры, которые проверяют DNSSEC, не откроют сайт. Обновите запись DS у регистратора."},
+    {"ds-no-match", Kind::Error, "Ключ DNSSEC у регистратора не совпадает с ключами зоны. Провайдеры, которые проверяют DNSSEC, не откроют сайт. Обновите запись DS у регистратора. Запись для регистратора: %2."},
+
+    // DNSSEC validated from the root, as validating resolvers do.
+    {"dnssec-expired", Kind::Error, "Подписи DNSSEC зоны %1 истекли %2. Провайдеры и публичные DNS-серверы, которые проверяют DNSSEC, не откроют сайт. Зону нужно переподписать: обратитесь в техническую поддержку «Орвена»."},
+    {"dnssec-not-yet-valid", Kind::Error, "Подписи DNSSEC зоны %1 начнут действовать только %2. Провайдеры, которые проверяют DNSSEC, до этого времени не откроют сайт."},
+    {"dnssec-expiring", Kind::Warning, "Подписи DNSSEC зоны %1 истекают %2. Если их не обновить, сайт перестанет открываться у провайдеров, которые проверяют DNSSEC."},
+    {"dnssec-key-not-signing", Kind::Error, "Ключ DNSSEC, указанный у регистратора (DS с номером %2), есть в зоне %1, но не подписывает её ключи. Провайдеры, которые проверяют DNSSEC, не откроют сайт. Обновите запись DS у регистратора или подпишите ключи зоны этим ключом."},
+    {"dnssec-bad-signature", Kind::Error, "Подпись DNSSEC записей %2 зоны %1 неверна. Провайдеры, которые проверяют DNSSEC, не откроют сайт."},
+    {"dnssec-missing-signature", Kind::Error, "Записи %2 зоны %1 не подписаны, хотя DNSSEC для зоны включён. Провайдеры, которые проверяют DNSSEC, не откроют сайт."},
+    {"dnssec-no-denial", Kind::Error, "Родительская зона %1 не доказывает, что записи DS нет: проверяющие провайдеры сочтут домен поддельным."},
 
     // The hosting network.
     {"ns-foreign", Kind::Warning, "Для Вашего домена указан DNS сервер %1, который не является DNS сервером хостинга «Орвена»."},
@@ -56,6 +65,9 @@ const Entry catalogue[] = {
     {"http-no-location", Kind::Error, "Ваш сайт выдает неверные заголовки при редиректе. Обратитесь к разработчикам."},
     {"http-redirect-loop", Kind::Error, "Сайт перенаправляет по кругу: больше 10 перенаправлений."},
     {"http-redirect-unsupported", Kind::Error, "Сайт перенаправляет посетителей на адрес %1, который браузер не откроет как страницу."},
+
+    // This computer's clock against the web server's (its Date header).
+    {"clock-off", Kind::Warning, "Часы на этом компьютере расходятся с точным временем на %1. Из-за этого сайты с HTTPS и DNSSEC могут не открываться. Настройте синхронизацию времени."},
 
     // What only the customer's computer can see: when the ISP's old copy
     // expires, a hosts-file line, the site at every address, AAAA.
@@ -105,6 +117,7 @@ const Entry catalogue[] = {
     // list shows them; titles by the phase's id ("phase-<id>").
     {"phase-delegation", Kind::Message, "Делегирование домена и NS записи у провайдера"},
     {"phase-name-servers", Kind::Message, "Каждый DNS сервер зоны и DNSSEC"},
+    {"phase-dnssec", Kind::Message, "Подписи DNSSEC от корня"},
     {"phase-ns-hosting", Kind::Message, "DNS серверы в сети «Орвена»"},
     {"phase-address-views", Kind::Message, "A записи и кеш провайдера"},
     {"phase-aaaa-views", Kind::Message, "AAAA записи и кеш провайдера"},
@@ -121,6 +134,7 @@ const Entry catalogue[] = {
     {"step-roots", Kind::Message, "Спрашиваю корневые DNS серверы…"},
     {"step-provider", Kind::Message, "Спрашиваю DNS сервер провайдера %1…"},
     {"step-name-servers", Kind::Message, "Опрашиваю каждый DNS сервер зоны %1…"},
+    {"step-dnssec", Kind::Message, "Проверяю подписи DNSSEC зоны %1 от корня…"},
     {"step-ns-address", Kind::Message, "Ищу адрес DNS сервера %1…"},
     {"step-whois", Kind::Message, "Проверяю адрес %1 в базе RIPE…"},
     {"step-records", Kind::Message, "Проверяю A и CNAME записи…"},

@@ -15,6 +15,8 @@ class StopToken;
 PhaseOutput delegationPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // Every name server of the zone, each address, asked directly.
 PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// DNSSEC validated from the root, as validating resolvers do.
+PhaseOutput dnssecPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // The name servers in the hosting network.
 PhaseOutput nameServerHostingPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // A records in two views.

@@ -451,10 +451,12 @@ void TestDiagnosis::scenarios_data()
                        QStringLiteral("- DS at parent but no DNSKEY in zone")}
         + httpOk
         << QStringList{errorRow("ds-without-dnskey")};
+    // The DS of the zone's one key, as dig prints it, for the registrar.
+    const QString mismatchDs = QStringLiteral("ds-mismatch.test. 3600 IN DS 43293 13 2 91BDE766DBC3857819CB0C30B461CD46EC28CB46FDAE504D711556F7 6721CAEB");
     QTest::newRow("a DS that matches no key") << "ds-mismatch.test"
         << QStringList{QStringLiteral("- DS at parent matches no DNSKEY (DS key tags 60485, DNSKEY key tags 43293)")}
         + httpOk
-        << QStringList{errorRow("ds-no-match")};
+        << QStringList{errorRow("ds-no-match", {QStringLiteral("ds-mismatch.test"), mismatchDs})};
     // Signed at lab start with a new key: the tag comes from its DS.
     const QString signedTag = lab.world().signedZoneDs(QStringLiteral("signed.test"))
                                   .split(QRegularExpression(QStringLiteral("\\s+"))).value(4);

@@ -561,8 +561,10 @@ void TestWindowScenarios::scenario_data()
     QTest::newRow("ds-unsigned.test: DS for an unsigned zone")
         << "ds-unsigned.test" << 0 << Rows{error("ds-without-dnskey")} << QStringList()
         << QStringList{QStringLiteral("- DS at parent but no DNSKEY in zone")} + webOk;
+    // The DS of the zone's one key, as dig prints it, for the registrar.
+    const QString mismatchDs = QStringLiteral("ds-mismatch.test. 3600 IN DS 43293 13 2 91BDE766DBC3857819CB0C30B461CD46EC28CB46FDAE504D711556F7 6721CAEB");
     QTest::newRow("ds-mismatch.test: a DS that matches no key")
-        << "ds-mismatch.test" << 0 << Rows{error("ds-no-match")} << QStringList()
+        << "ds-mismatch.test" << 0 << Rows{error("ds-no-match", {QStringLiteral("ds-mismatch.test"), mismatchDs})} << QStringList()
         << QStringList{QStringLiteral("- DS at parent matches no DNSKEY (DS key tags 60485, DNSKEY key tags 43293)")} + webOk;
     QTest::newRow("signed.test: signed, the DS matches")
         << "signed.test" << 1 << Rows() << QStringList()
