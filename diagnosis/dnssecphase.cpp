@@ -135,33 +135,46 @@ PhaseOutput dnssecPhase(const RunFacts &in, RunClients &clients, const StopToken
     out.step(QStringLiteral("step-dnssec"), {zone});
     const DnsDelegation &delegation = *in.nsDelegation;
 
-    // The cuts above the zone: its parent and every zone above that, each
-    // found by a walk of its NS (the run's cache knows most of them).
+    // The cuts above the zone, from the top: its parent (whose servers the
+    // zone's referral names) and any zone between the TLD and the parent,
+    // each found by a walk of its NS (the run's cache knows most of them).
+    // Each cut's DS is asked at the servers of the cut above it.
     QVector<CutServers> cuts;
     {
         Dns dns;
         if (clients.shared().cache)
             dns.setRunCache(clients.shared().cache);
         dns.setStopToken(stop);
-        QStringList labels = zone.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+        const QStringList labels = zone.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+        QStringList above = Dns::rootServers();
         for (int i = int(labels.size()) - 1; i >= 1; --i) {
             const QString name = labels.mid(i).join(QLatin1Char('.'));
             if (!DnsNames::atOrBelow(delegation.parentZone, name))
                 continue;
-            const DnsWalk::Outcome walk = dns.walk(DnsQuestion{name, DnsCode::typeNs, DnsCode::classIn});
-            if (stop.stopRequested())
-                return out;
-            if (!walk.delegated || !DnsNames::same(walk.delegation.zone, name))
-                continue;
-            cuts.append({name, addressesOf(walk.delegation), parentAddressesOf(walk.delegation)});
+            QStringList servers;
+            if (DnsNames::same(name, delegation.parentZone)) {
+                servers = delegation.parentAddresses;
+            } else {
+                const DnsWalk::Outcome walk = dns.walk(DnsQuestion{name, DnsCode::typeNs, DnsCode::classIn});
+                if (stop.stopRequested())
+                    return out;
+                const DnsResponse *reply = walk.response.get();
+                bool isZone = false;
+                for (const DnsRecord *r : reply ? reply->answers : QVector<DnsRecord *>()) {
+                    isZone = isZone || (r->type == DnsCode::typeNs && DnsNames::same(r->name, name));
+                }
+                if (!isZone)
+                    continue;
+                servers = DnsNames::same(walk.delegation.zone, name) ? addressesOf(walk.delegation) : QStringList();
+                if (servers.isEmpty())
+                    servers << reply->serverAddress;
+            }
+            cuts.append({name, servers, above});
+            above = servers;
         }
     }
-    // The parent's servers as the zone's referral names them.
-    if (!delegation.parentZone.isEmpty()) {
-        if (cuts.isEmpty() || !DnsNames::same(cuts.last().zone, delegation.parentZone))
-            return out;  // the parent's own delegation is unknown: nothing to follow
-        cuts.last().servers = delegation.parentAddresses;
-    }
+    if (!delegation.parentZone.isEmpty() && (cuts.isEmpty() || !DnsNames::same(cuts.last().zone, delegation.parentZone)))
+        return out;  // the parent's own delegation is unknown: nothing to follow
     QStringList zoneServers = addressesOf(delegation);
     if (zoneServers.isEmpty()) {
         for (const DnsDelegation::Server &s : delegation.servers) {

@@ -161,12 +161,13 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
         qToBigEndian(quint16(1), p + 10);  // ARCOUNT: the OPT record
     p += headerSize;
     // Every piece between dots is a label, empty ones included, so a
-    // trailing dot or the root name writes an empty label. Callers that send
+    // trailing dot writes an empty label; the empty name is the root. Callers that send
     // the query check nameFits() first. A plain name (labels of 1 to 63
     // octets, each character one byte other than zero) reads back as it
     // was written.
     bool plain = size > 0;
-    char *length = p++;
+    // The root itself ("") is the single zero octet (RFC 1035 3.1).
+    char *length = size > 0 ? p++ : nullptr;
     int label = 0;
     for (int i = 0; i < size; ++i) {
         const char16_t c = name[i].unicode();
@@ -182,7 +183,8 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
         ++label;
     }
     plain = plain && label > 0 && label <= maxLabelOctets && size + 2 <= maxNameOctets;
-    *length = char(label & 0xFF);
+    if (length)
+        *length = char(label & 0xFF);
     *p++ = '\0';
     qToBigEndian(quint16(question.type & 0xFFFF), p);
     qToBigEndian(quint16(question.dnsClass & 0xFFFF), p + 2);

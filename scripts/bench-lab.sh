@@ -11,6 +11,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${ORVENA_BUILD_DIR:-$top/build-lab}
 
 "$top/scripts/setup-deps.sh"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOT_SERVERS="127.0.1.1;127.0.1.2" >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOT_SERVERS="127.0.1.1;127.0.1.2" \
+    -DROOT_TRUST_ANCHOR="26851 13 2 6fbc4643a0faa28ce80ca88cc35a43290865d808a4d8a475514b532e2df5f336" >/dev/null
 cmake --build "$build" --target orvena-bench-run -j"$(nproc)" >/dev/null
 exec "$top/tests/lab/lab-run" --hosts "$build/tests/lab/hosts" --trust -- "$build/tests/lab/orvena-bench-run" "$@"

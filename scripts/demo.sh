@@ -55,7 +55,8 @@ fi
 # build talk on stderr.
 [ -z "$cli" ] || exec 3>&1 1>&2
 "$top/scripts/setup-deps.sh"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOT_SERVERS="127.0.1.1;127.0.1.2"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOT_SERVERS="127.0.1.1;127.0.1.2" \
+    -DROOT_TRUST_ANCHOR="26851 13 2 6fbc4643a0faa28ce80ca88cc35a43290865d808a4d8a475514b532e2df5f336"
 cmake --build "$build" --target orvena-assistant orvena-check orvena-lab -j"$(nproc)"
 [ -z "$build_only" ] || exit 0
 

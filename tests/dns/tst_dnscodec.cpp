@@ -183,7 +183,8 @@ void tst_DnsCodec::queryBytes_data()
     QTest::addColumn<QByteArray>("afterHeader");
 
     QTest::newRow("trailing dot") << "a.b." << 2u << 1u << hex("01 61 01 62 00 00 0002 0001");
-    QTest::newRow("empty name") << "" << 2u << 1u << hex("00 00 0002 0001");
+    // "" is the root: its one zero octet (a validator asks it for its keys).
+    QTest::newRow("empty name: the root") << "" << 2u << 1u << hex("00 0002 0001");
     QTest::newRow("300-character label")
         << QString(300, 'x') << 1u << 1u << (char(0x2c) + QByteArray(300, 'x') + hex("00 0001 0001"));
     QTest::newRow("outside latin-1 becomes ?")

@@ -10,6 +10,7 @@
 //
 // Only inside the lab (tests/lab/lab-run); scripts/bench-lab.sh runs it.
 
+#include "trustanchor.h"
 #include "dns.h"
 #include "labworld.h"
 #include "nginxlab.h"
@@ -229,6 +230,7 @@ public:
             return false;
         }
         Dns::setRootServers(LabWorld::rootServers());
+        TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
         return true;
     }
 

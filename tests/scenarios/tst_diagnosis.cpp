@@ -2,6 +2,7 @@
 // WHOIS responder, nginx), each judged on its log lines and report rows in
 // order and on the way the run ended.
 
+#include "trustanchor.h"
 #include "advice.h"
 #include "reportreading.h"
 #include "cacheexpiry.h"
@@ -214,6 +215,7 @@ void TestDiagnosis::initTestCase()
     QVERIFY2(lab.start(), qPrintable(lab.errorText()));
     QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));
     Dns::setRootServers(LabWorld::rootServers());
+    TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
 }
 
 void TestDiagnosis::cleanupTestCase()
