@@ -117,7 +117,6 @@ const Entry catalogue[] = {
     // list shows them; titles by the phase's id ("phase-<id>").
     {"phase-delegation", Kind::Message, "Делегирование домена и NS записи у провайдера"},
     {"phase-name-servers", Kind::Message, "Каждый DNS сервер зоны и DNSSEC"},
-    {"phase-dnssec", Kind::Message, "Подписи DNSSEC от корня"},
     {"phase-ns-hosting", Kind::Message, "DNS серверы в сети «Орвена»"},
     {"phase-address-views", Kind::Message, "A записи и кеш провайдера"},
     {"phase-aaaa-views", Kind::Message, "AAAA записи и кеш провайдера"},
@@ -134,7 +133,6 @@ const Entry catalogue[] = {
     {"step-roots", Kind::Message, "Спрашиваю корневые DNS серверы…"},
     {"step-provider", Kind::Message, "Спрашиваю DNS сервер провайдера %1…"},
     {"step-name-servers", Kind::Message, "Опрашиваю каждый DNS сервер зоны %1…"},
-    {"step-dnssec", Kind::Message, "Проверяю подписи DNSSEC зоны %1 от корня…"},
     {"step-ns-address", Kind::Message, "Ищу адрес DNS сервера %1…"},
     {"step-whois", Kind::Message, "Проверяю адрес %1 в базе RIPE…"},
     {"step-records", Kind::Message, "Проверяю A и CNAME записи…"},

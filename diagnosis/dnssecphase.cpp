@@ -125,14 +125,11 @@ bool clockOffset(const QString &domain, const StopToken &stop, qint64 *offset)
 // (compiled in) through the DS and DNSKEY of every cut to the signatures
 // over the zone's own records, with the earliest signature expiration.
 // Its findings never end the run.
-PhaseOutput dnssecPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
+void dnssecCheck(const RunFacts &in, RunClients &clients, const StopToken &stop, PhaseOutput &out)
 {
-    PhaseOutput out;
-    const RunClients::Recording recording(clients, out);
     const QString zone = in.zone;
     if (!in.nsDelegation || !DnsNames::same(in.nsDelegation->zone, zone) || in.nsDelegation->referredBy.isEmpty())
-        return out;
-    out.step(QStringLiteral("step-dnssec"), {zone});
+        return;
     const DnsDelegation &delegation = *in.nsDelegation;
 
     // The cuts above the zone, from the top: its parent (whose servers the
@@ -157,7 +154,7 @@ PhaseOutput dnssecPhase(const RunFacts &in, RunClients &clients, const StopToken
             } else {
                 const DnsWalk::Outcome walk = dns.walk(DnsQuestion{name, DnsCode::typeNs, DnsCode::classIn});
                 if (stop.stopRequested())
-                    return out;
+                    return;
                 const DnsResponse *reply = walk.response.get();
                 bool isZone = false;
                 for (const DnsRecord *r : reply ? reply->answers : QVector<DnsRecord *>()) {
@@ -174,7 +171,7 @@ PhaseOutput dnssecPhase(const RunFacts &in, RunClients &clients, const StopToken
         }
     }
     if (!delegation.parentZone.isEmpty() && (cuts.isEmpty() || !DnsNames::same(cuts.last().zone, delegation.parentZone)))
-        return out;  // the parent's own delegation is unknown: nothing to follow
+        return;  // the parent's own delegation is unknown: nothing to follow
     QStringList zoneServers = addressesOf(delegation);
     if (zoneServers.isEmpty()) {
         for (const DnsDelegation::Server &s : delegation.servers) {
@@ -207,7 +204,7 @@ PhaseOutput dnssecPhase(const RunFacts &in, RunClients &clients, const StopToken
         out, clients, int(questions.size()), maxQuestionsAtOnce,
         [&](int i, PhaseOutput &, RunClients &own) { ask(questions[i], own.stop()); }, [](int) {});
     if (!asked || stop.stopRequested())
-        return out;
+        return;
 
     Chain::Input chain;
     chain.anchor = TrustAnchor::rootDs();
@@ -236,5 +233,4 @@ PhaseOutput dnssecPhase(const RunFacts &in, RunClients &clients, const StopToken
         out.log(line);
     for (const DnssecJudge::Note &note : verdict.notes)
         out.add(note.code, note.facts, note.args);
-    return out;
 }

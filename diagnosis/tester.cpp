@@ -27,7 +27,6 @@ constexpr Facts delegationFacts =
 const PhaseRow phaseTable[] = {
     {"delegation", delegationPhase, {}, delegationFacts},
     {"name-servers", nameServersPhase, Fact::Zone | Fact::RecursiveNs | Fact::NsDelegation, {}},
-    {"dnssec", dnssecPhase, Fact::Zone | Fact::NsDelegation, {}},
     {"ns-hosting", nameServerHostingPhase, Fact::Zone | Fact::RecursiveNs | Fact::NsDelegation, {}},
     {"address-views", addressViewsPhase, Fact::Zone, Fact::RecursiveA | Fact::ProviderA},
     {"aaaa-views", aaaaViewsPhase, Fact::Zone, Fact::RecursiveAaaa | Fact::ProviderAaaa},

@@ -189,9 +189,9 @@ QString LabWorld::validatingResolver() { return info(Server::Validator).addresse
 
 QString LabWorld::rootTrustAnchor()
 {
-    // ldns-key2ds -n -2 of keys/K.+013+26851.key; tst_labworld checks that
+    // ldns-key2ds -n -2 of keys/K.+015+05098.key; tst_labworld checks that
     // the two agree.
-    return QStringLiteral("26851 13 2 6fbc4643a0faa28ce80ca88cc35a43290865d808a4d8a475514b532e2df5f336");
+    return QStringLiteral("5098 15 2 257d81b5b12565ed5041e549483162c8dce7bf3d9882517f291340ab29a88097");
 }
 
 QStringList LabWorld::addresses(Server server) { return info(server).addresses; }
@@ -356,14 +356,21 @@ QString alterSignature(const QString &text, const QString &owner, const QString 
     return out.join(QLatin1Char('\n'));
 }
 
-// The lab's fixed keys (tests/lab/dns/keys/) by zone.
+// How long the root's and the TLDs' signatures last: longer than any run.
+constexpr int parentSignatureDays = 30;
+
+// The lab's fixed keys (tests/lab/dns/keys/) by zone. Their signatures are
+// deterministic (Ed25519, RSA) and every signing of a run has the same
+// dates, so a zone signed again after a change keeps the signatures of the
+// records that did not change: a resolver's cache that holds them stays
+// good, as it does for an unsigned zone.
 const struct {
     const char *zone;
     const char *key;
     const char *nsec;  // ldns-signzone's options for the denial records
 } fixedKeys[] = {
-    {".", "K.+013+26851", ""},
-    {"test", "Ktest.+013+34078", ""},
+    {".", "K.+015+05098", ""},
+    {"test", "Ktest.+015+26794", ""},
     // NSEC3 with opt-out, as registries of large zones sign.
     {"ru", "Kru.+008+55490", "-n -p -t 1 -s aabbccdd"},
 };
@@ -460,6 +467,8 @@ bool LabWorld::signZones()
 
 bool LabWorld::signParents()
 {
+    // An hour back: a clock a little behind still sees them valid.
+    parentsSignedFrom = QDateTime::currentDateTimeUtc().addSecs(-3600);
     const QString keys = workDirectory() + QStringLiteral("/keys");
     const QDir source(sourceZoneDirectory() + QStringLiteral("/keys"));
     for (const QString &file : source.entryList(QDir::Files)) {
@@ -515,7 +524,8 @@ bool LabWorld::signParent(Group group, const QString &zone)
             return false;
         }
         file.close();
-        QStringList sign{QStringLiteral("-o"), zone};
+        QStringList sign{QStringLiteral("-o"), zone, QStringLiteral("-i"), parentsSignedFrom.toString(QStringLiteral("yyyyMMddHHmmss")),
+                         QStringLiteral("-e"), parentsSignedFrom.addDays(parentSignatureDays).toString(QStringLiteral("yyyyMMddHHmmss"))};
         sign += QString::fromLatin1(row.nsec).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         sign << QStringLiteral("-f") << zoneFile(group, zone) << input << QLatin1String(row.key);
         QString ignored;

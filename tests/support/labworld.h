@@ -1,6 +1,7 @@
 #ifndef LABWORLD_H
 #define LABWORLD_H
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -113,6 +114,7 @@ private:
     // The root's and the TLDs' zones as written, before signing: what
     // zoneText() gives and setZone() replaces (then signed again).
     QHash<QString, QString> unsignedParents;
+    QDateTime parentsSignedFrom;  // the inception of their signatures
     std::unique_ptr<QUdpSocket> silentNs;
 };
 
