@@ -15,7 +15,7 @@ namespace {
 
 bool clockOff(const Input &in)
 {
-    return in.clockKnown && qAbs(in.clockOffset) > clockToleranceSeconds;
+    return in.clockKnown && qAbs(in.clockOffset) > ClockCheck::toleranceSeconds;
 }
 
 bool expiring(const Input &in)

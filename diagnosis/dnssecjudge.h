@@ -2,6 +2,7 @@
 #define DNSSECJUDGE_H
 
 #include "chain.h"
+#include "clockcheck.h"
 #include "localresolution.h"
 
 #include <QString>
@@ -16,9 +17,6 @@ using Verdict = LocalResolution::Verdict;
 // A warning this long before the earliest signature runs out: re-signing
 // usually runs daily, so three days means it has stopped.
 constexpr qint64 expiringWithinSeconds = 3 * 24 * 3600;
-// A computer's clock further off than this makes its own dates wrong: the
-// signatures' validity is then not judged against it.
-constexpr qint64 clockToleranceSeconds = 3600;
 
 struct Input
 {

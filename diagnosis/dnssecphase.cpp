@@ -1,6 +1,7 @@
 #include "phases.h"
 
 #include "chain.h"
+#include "clockcheck.h"
 #include "dnscodes.h"
 #include "dnsdelegation.h"
 #include "dnsexchange.h"
@@ -14,7 +15,6 @@
 #include "trustanchor.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QUdpSocket>
 
 #include <memory>
@@ -102,21 +102,13 @@ QStringList parentAddressesOf(const DnsDelegation &delegation)
 }
 
 // The Date header of the site's answer against this computer's clock, or
-// false when the site gave none (RFC 9110 5.6.7: IMF-fixdate).
+// false when the site gave none.
 bool clockOffset(const QString &domain, const StopToken &stop, qint64 *offset)
 {
     SyncHTTP http;
     http.setStopToken(stop);
     http.blockingGet(QUrl(QStringLiteral("http://%1/").arg(domain)));
-    const QString date = http.lastHeader.value(QStringLiteral("Date"));
-    if (date.isEmpty())
-        return false;
-    QDateTime server = QLocale::c().toDateTime(date.simplified(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
-    if (!server.isValid())
-        return false;
-    server.setTimeSpec(Qt::UTC);
-    *offset = QDateTime::currentSecsSinceEpoch() - server.toSecsSinceEpoch();
-    return true;
+    return ClockCheck::offset(http.lastHeader.value(QStringLiteral("Date")), QDateTime::currentDateTimeUtc(), offset);
 }
 
 } // namespace
