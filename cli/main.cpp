@@ -8,6 +8,9 @@
 #include "dns.h"
 #include <QStringList>
 #endif
+#ifdef ORVENA_CHECK_TRUST_ANCHOR
+#include "trustanchor.h"
+#endif
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +21,10 @@ int main(int argc, char *argv[])
 #ifdef ORVENA_CHECK_ROOT_SERVERS
     // The lab's copy of the program (tests/cli) walks from the lab's roots.
     Dns::setRootServers(QString::fromLatin1(ORVENA_CHECK_ROOT_SERVERS).split(QLatin1Char(';')));
+#endif
+#ifdef ORVENA_CHECK_TRUST_ANCHOR
+    // ... and validates from the lab root's key.
+    TrustAnchor::setRootDs(QString::fromLatin1(ORVENA_CHECK_TRUST_ANCHOR).split(QLatin1Char(';')));
 #endif
     return CheckCommand::run(app, CheckCommand::arguments(argc, argv));
 }

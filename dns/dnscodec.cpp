@@ -1,7 +1,8 @@
 // DNS message encoding and decoding (RFC 1035 4.1; SRV per RFC 2782).
-// One question per query, no compression when writing, no EDNS; names in
-// their text form (dnsnames.h: labels kept, special octets escaped); the
-// record data readers are in the type table (dnstypes.cpp).
+// One question per query, no compression when writing, EDNS only for a
+// question that asks for signatures; names in their text form (dnsnames.h:
+// labels kept, special octets escaped); the record data readers are in the
+// type table (dnstypes.cpp).
 
 #include "dnscodec.h"
 #include "dnstypes.h"
@@ -37,6 +38,14 @@ constexpr int headerSize = 12;
 constexpr int minQuestionSize = 5;
 // Smallest record: the root name (1), type, class, TTL and RDLENGTH (10).
 constexpr int minRecordSize = 11;
+
+// The OPT record of a question with DO set (RFC 6891 6.1.2): root owner,
+// type 41, the UDP payload size in the class, DO in the TTL's flags.
+constexpr int optRecordSize = 11;
+// What a reply with signatures may take over UDP before it comes cut: the
+// size the DNS flag day 2020 settled on, below common path MTUs.
+constexpr quint16 ednsUdpPayload = 1232;
+constexpr quint16 ednsFlagDnssecOk = 0x8000;
 
 // A 255-octet name has at most 127 labels; a compressor never needs more
 // jumps than that, so more is a maze built to burn time, not compression.
@@ -119,7 +128,7 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
     // Every piece between dots is a label: at most the name's characters
     // (an escape is one octet for several) plus one length octet per piece
     // and the zero at the end.
-    const int needed = headerSize + size + 2 + 4;
+    const int needed = headerSize + size + 2 + 4 + (question.dnssecOk ? optRecordSize : 0);
     if (needed > capacity)
         return needed;
     char *p = out;
@@ -127,6 +136,8 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
     qToBigEndian(quint16(recursionDesired ? flagRecursionDesired : 0), p + 2);
     qToBigEndian(quint16(1), p + 4);  // QDCOUNT
     std::memset(p + 6, 0, 6);         // ANCOUNT, NSCOUNT, ARCOUNT
+    if (question.dnssecOk)
+        qToBigEndian(quint16(1), p + 10);  // ARCOUNT: the OPT record
     p += headerSize;
     // Every piece between unescaped dots is a label, empty ones included,
     // so a trailing dot or the root name writes an empty label. Callers
@@ -134,7 +145,8 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
     // 1 to 63 octets, each octet spelled as the decoder spells it) reads
     // back as it was written.
     bool plain = size > 0;
-    char *length = p++;
+    // The root itself ("") is the single zero octet (RFC 1035 3.1).
+    char *length = size > 0 ? p++ : nullptr;
     int label = 0;
     int octets = 1;
     for (int i = 0; i < size;) {
@@ -157,11 +169,22 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
     }
     octets += 1 + label;
     plain = plain && label > 0 && label <= maxLabelOctets && octets <= maxNameOctets;
-    *length = char(label & 0xFF);
+    if (length)
+        *length = char(label & 0xFF);
     *p++ = '\0';
     qToBigEndian(quint16(question.type & 0xFFFF), p);
     qToBigEndian(quint16(question.dnsClass & 0xFFFF), p + 2);
     p += 4;
+    if (question.dnssecOk) {
+        *p++ = '\0';  // the root
+        qToBigEndian(quint16(DnsCode::typeOpt), p);
+        qToBigEndian(ednsUdpPayload, p + 2);
+        p[4] = 0;  // extended RCODE
+        p[5] = 0;  // version 0
+        qToBigEndian(ednsFlagDnssecOk, p + 6);
+        qToBigEndian(quint16(0), p + 8);  // no options
+        p += 10;
+    }
     if (plainName)
         *plainName = plain;
     return int(p - out);
@@ -174,7 +197,7 @@ void DnsCodec::buildQuery(QByteArray &out, DnsQuestion question, bool recursionD
 
 void DnsCodec::buildQuery(QByteArray &out, const DnsQuestion &question, bool recursionDesired, bool *plainName)
 {
-    const int needed = headerSize + int(question.name.size()) + 2 + 4;
+    const int needed = headerSize + int(question.name.size()) + 2 + 4 + (question.dnssecOk ? optRecordSize : 0);
     out.resize(needed);
     const int written = writeQuery(out.data(), needed, question, recursionDesired, plainName);
     out.truncate(written);

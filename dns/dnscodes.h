@@ -7,7 +7,8 @@
 namespace DnsCode {
 
 // Record types (RFC 1035 3.2.2; AAAA RFC 3596, SRV RFC 2782, SPF RFC 4408,
-// DS and DNSKEY RFC 4034).
+// DS, RRSIG, NSEC and DNSKEY RFC 4034, NSEC3 and NSEC3PARAM RFC 5155, OPT
+// RFC 6891).
 constexpr quint32 typeA = 1;
 constexpr quint32 typeNs = 2;
 constexpr quint32 typeCname = 5;
@@ -17,8 +18,13 @@ constexpr quint32 typeMx = 15;
 constexpr quint32 typeTxt = 16;
 constexpr quint32 typeAaaa = 28;
 constexpr quint32 typeSrv = 33;
+constexpr quint32 typeOpt = 41;
 constexpr quint32 typeDs = 43;
+constexpr quint32 typeRrsig = 46;
+constexpr quint32 typeNsec = 47;
 constexpr quint32 typeDnskey = 48;
+constexpr quint32 typeNsec3 = 50;
+constexpr quint32 typeNsec3param = 51;
 constexpr quint32 typeSpf = 99;
 
 // The Internet class, the only one the system asks for.

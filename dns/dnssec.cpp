@@ -65,6 +65,9 @@ QByteArray digest(const QString &owner, const QByteArray &rdata, quint8 digestTy
     case digestSha256:
         algorithm = QCryptographicHash::Sha256;
         break;
+    case digestSha384:
+        algorithm = QCryptographicHash::Sha384;
+        break;
     default:
         return QByteArray();
     }
@@ -72,6 +75,21 @@ QByteArray digest(const QString &owner, const QByteArray &rdata, quint8 digestTy
     hash.addData(canonicalName(owner));
     hash.addData(rdata);
     return hash.result();
+}
+
+bool digestSupported(quint8 digestType)
+{
+    return digestType == digestSha1 || digestType == digestSha256 || digestType == digestSha384;
+}
+
+QString dsLine(const record::DNSKEY &key, quint8 digestType)
+{
+    record::DS ds;
+    ds.keyTag = keyTag(key);
+    ds.algorithm = key.algorithm;
+    ds.digestType = digestType;
+    ds.digest = digest(key.name, key.rdata(), digestType);
+    return QStringLiteral("%1. %2 IN DS %3").arg(key.name).arg(key.ttl).arg(ds.valueText());
 }
 
 bool matches(const record::DS &ds, const record::DNSKEY &key)

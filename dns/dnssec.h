@@ -13,9 +13,11 @@ class DS;
 // and the digest. Signatures are not checked here.
 namespace Dnssec {
 
-// DS digest types this system computes (RFC 4034 5.1.4, RFC 4509 2.1).
+// DS digest types this system computes (RFC 4034 5.1.4, RFC 4509 2.1,
+// RFC 6605 2).
 constexpr quint8 digestSha1 = 1;
 constexpr quint8 digestSha256 = 2;
+constexpr quint8 digestSha384 = 4;
 
 // The key tag of a DNSKEY's record data (RFC 4034 appendix B; B.1 for
 // algorithm 1).
@@ -30,6 +32,13 @@ QByteArray canonicalName(const QString &name);
 // in canonical wire form followed by the DNSKEY record data. Empty for a
 // digest type this system does not compute.
 QByteArray digest(const QString &owner, const QByteArray &dnskeyRdata, quint8 digestType);
+
+// True for a digest type digest() computes.
+bool digestSupported(quint8 digestType);
+
+// The DS owner's key would have at its parent, as dig prints a DS:
+// "owner. TTL IN DS tag algorithm type DIGEST".
+QString dsLine(const record::DNSKEY &key, quint8 digestType = digestSha256);
 
 // True when ds names key: the same key tag and algorithm, and the digest
 // over key's owner and data equals the DS digest.

@@ -1,6 +1,7 @@
 // The record type table and the readers of each type's data (RFC 1035 3.3
 // and 3.4.1; AAAA RFC 3596 2.2, SRV RFC 2782, SPF RFC 4408 3.1.1, DS RFC 4034
-// 5.1, DNSKEY RFC 4034 2.1).
+// 5.1, DNSKEY RFC 4034 2.1, RRSIG RFC 4034 3.1, NSEC RFC 4034 4.1, NSEC3 and
+// NSEC3PARAM RFC 5155 3.2 and 4.2).
 
 #include "dnstypes.h"
 
@@ -271,6 +272,101 @@ DnsRecord *readDnskey(DnsReader &in, const DnsRecord &header, quint16 rdLength)
     return r;
 }
 
+// The fixed fields (18 bytes), the signer's name (never compressed, RFC 4034
+// 3.1.7), then the signature: the rest of RDLENGTH.
+DnsRecord *readRrsig(DnsReader &in, const DnsRecord &header, quint16 rdLength)
+{
+    const int dataStart = in.pos();
+    if (rdLength < 19 || in.remaining() < 18) {
+        in.fail("RRSIG record data shorter than its fixed fields", dataStart);
+        return nullptr;
+    }
+    std::unique_ptr<record::RRSIG> r(new record::RRSIG);
+    const char *p = in.take(18);
+    r->typeCovered = qFromBigEndian<quint16>(p);
+    r->algorithm = quint8(p[2]);
+    r->labels = quint8(p[3]);
+    r->originalTtl = qFromBigEndian<quint32>(p + 4);
+    r->expiration = qFromBigEndian<quint32>(p + 8);
+    r->inception = qFromBigEndian<quint32>(p + 12);
+    r->keyTag = qFromBigEndian<quint16>(p + 16);
+    r->signerName = DnsCodec::readName(in);
+    const int rest = rdLength - (in.pos() - dataStart);
+    if (in.failed())
+        return nullptr;
+    if (rest < 0) {
+        in.fail("RRSIG signer name runs past the record data", dataStart);
+        return nullptr;
+    }
+    const char *signature = in.take(rest);
+    if (!signature)
+        return nullptr;
+    r->signature = QByteArray(signature, rest);
+    copyHeader(*r, header);
+    return r.release();
+}
+
+// The next owner's name, then the type bitmaps: the rest of RDLENGTH.
+DnsRecord *readNsec(DnsReader &in, const DnsRecord &header, quint16 rdLength)
+{
+    const int dataStart = in.pos();
+    std::unique_ptr<record::NSEC> r(new record::NSEC);
+    r->nextName = DnsCodec::readName(in);
+    const int rest = rdLength - (in.pos() - dataStart);
+    if (in.failed())
+        return nullptr;
+    if (rest < 0) {
+        in.fail("NSEC next name runs past the record data", dataStart);
+        return nullptr;
+    }
+    const char *bitmaps = in.take(rest);
+    if (!bitmaps)
+        return nullptr;
+    r->typeBitmaps = QByteArray(bitmaps, rest);
+    copyHeader(*r, header);
+    return r.release();
+}
+
+// Hash algorithm, flags, iterations, the salt after its length, and for
+// NSEC3 the next hash after its length and the type bitmaps.
+template <typename Record, bool withNext>
+DnsRecord *readNsec3Fields(DnsReader &in, const DnsRecord &header, quint16 rdLength)
+{
+    const int dataStart = in.pos();
+    const char *p = in.take(rdLength);
+    if (!p)
+        return nullptr;
+    const char *end = p + rdLength;
+    if (rdLength < 5) {
+        in.fail("NSEC3 record data shorter than its fixed fields", dataStart);
+        return nullptr;
+    }
+    std::unique_ptr<Record> r(new Record);
+    r->hashAlgorithm = quint8(p[0]);
+    r->flags = quint8(p[1]);
+    r->iterations = qFromBigEndian<quint16>(p + 2);
+    const int saltLength = quint8(p[4]);
+    p += 5;
+    if (end - p < saltLength) {
+        in.fail("NSEC3 salt runs past the record data", dataStart);
+        return nullptr;
+    }
+    r->salt = QByteArray(p, saltLength);
+    p += saltLength;
+    if constexpr (withNext) {
+        const int hashLength = end - p >= 1 ? quint8(*p++) : -1;
+        if (hashLength < 0 || end - p < hashLength) {
+            in.fail("NSEC3 next hashed owner runs past the record data", dataStart);
+            return nullptr;
+        }
+        r->nextHashedOwner = QByteArray(p, hashLength);
+        p += hashLength;
+        r->typeBitmaps = QByteArray(p, int(end - p));
+    }
+    copyHeader(*r, header);
+    return r.release();
+}
+
 } // namespace
 
 const QVector<DnsTypeInfo> &dnsTypeTable()
@@ -289,6 +385,10 @@ const QVector<DnsTypeInfo> &dnsTypeTable()
         {DnsCode::typeSrv, "SRV", readSrv},
         {DnsCode::typeDs, "DS", readDs},
         {DnsCode::typeDnskey, "DNSKEY", readDnskey},
+        {DnsCode::typeRrsig, "RRSIG", readRrsig},
+        {DnsCode::typeNsec, "NSEC", readNsec},
+        {DnsCode::typeNsec3, "NSEC3", readNsec3Fields<record::NSEC3, true>},
+        {DnsCode::typeNsec3param, "NSEC3PARAM", readNsec3Fields<record::NSEC3PARAM, false>},
     };
     return table;
 }

@@ -3,6 +3,8 @@
 
 #include "dnsrecord.h"
 
+#include <QVector>
+
 // The record types the system understands, one class each.
 namespace record {
 
@@ -120,6 +122,68 @@ public:
     quint8 algorithm = 0;
     QByteArray publicKey;
 };
+
+// A signature over one record set (RFC 4034 3.1).
+class RRSIG : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    quint16 typeCovered = 0;
+    quint8 algorithm = 0;
+    quint8 labels = 0;
+    quint32 originalTtl = 0;
+    // Seconds since 1970 modulo 2^32, compared by serial arithmetic
+    // (RFC 4034 3.1.5).
+    quint32 expiration = 0;
+    quint32 inception = 0;
+    quint16 keyTag = 0;
+    QString signerName;
+    QByteArray signature;
+};
+
+// The next owner of a zone and the types at this one (RFC 4034 4.1).
+class NSEC : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    QString nextName;
+    QByteArray typeBitmaps;  // the windows as they travel (RFC 4034 4.1.2)
+};
+
+// The next hashed owner of a zone and the types at this one (RFC 5155 3.2).
+class NSEC3 : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    quint8 hashAlgorithm = 0;
+    quint8 flags = 0;  // bit 0: opt-out (RFC 5155 3.1.2.1)
+    quint16 iterations = 0;
+    QByteArray salt;
+    QByteArray nextHashedOwner;  // the raw hash, not its base32hex text
+    QByteArray typeBitmaps;
+};
+
+// The hash parameters a zone's NSEC3 records use (RFC 5155 4.2).
+class NSEC3PARAM : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    quint8 hashAlgorithm = 0;
+    quint8 flags = 0;
+    quint16 iterations = 0;
+    QByteArray salt;
+};
+
+// The types an NSEC or NSEC3 type bitmap names, in ascending order
+// (RFC 4034 4.1.2); a malformed window ends the list.
+QVector<quint16> bitmapTypes(const QByteArray &typeBitmaps);
+// Base32 with the extended hex alphabet, without padding (RFC 4648 7), as
+// NSEC3 owner labels are written: upper case, as dig prints them.
+QString base32Hex(const QByteArray &bytes);
 
 } // namespace record
 

@@ -14,6 +14,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${ORVENA_BUILD_DIR:-$top/build-lab}
 
 "$top/scripts/setup-deps.sh"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOT_SERVERS="127.0.1.1;127.0.1.2" >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOT_SERVERS="127.0.1.1;127.0.1.2" \
+    -DROOT_TRUST_ANCHOR="5098 15 2 257d81b5b12565ed5041e549483162c8dce7bf3d9882517f291340ab29a88097" >/dev/null
 cmake --build "$build" --target orvena-latency-run -j"$(nproc)" >/dev/null
 exec "$top/tests/lab/lab-run" --hosts "$build/tests/lab/hosts" --trust -- "$build/tests/lab/orvena-latency-run" "$@"

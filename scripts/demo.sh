@@ -55,7 +55,8 @@ fi
 # build talk on stderr.
 [ -z "$cli" ] || exec 3>&1 1>&2
 "$top/scripts/setup-deps.sh"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOT_SERVERS="127.0.1.1;127.0.1.2"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOT_SERVERS="127.0.1.1;127.0.1.2" \
+    -DROOT_TRUST_ANCHOR="5098 15 2 257d81b5b12565ed5041e549483162c8dce7bf3d9882517f291340ab29a88097"
 cmake --build "$build" --target orvena-assistant orvena-check orvena-lab -j"$(nproc)"
 [ -z "$build_only" ] || exit 0
 

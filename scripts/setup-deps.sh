@@ -18,7 +18,9 @@ packages=(
     clang-14 libclang-rt-14-dev
     # benchmarks
     libbenchmark-dev libldns-dev libknot-dev dnsutils whois curl
-    # DNSSEC in the lab: a zone signed at start, its DS for the parent
+    # DNSSEC: signatures checked with libcrypto; the root's trust anchor
+    libssl-dev dns-root-data
+    # DNSSEC in the lab: zones signed at start, their DS for the parent
     ldnsutils
     # screenshots and the demo under Xvfb
     xvfb xauth xdotool imagemagick fonts-dejavu-core

@@ -25,6 +25,9 @@ constexpr char records[] = "array of objects {name, type, value}: the answer's r
 constexpr char negative[] = "boolean: the ISP keeps an answer without records (its copy lives for the SOA's negative TTL)";
 constexpr char secondsLeft[] = "number: seconds until the ISP's copy expires";
 constexpr char expires[] = "string: when the ISP's copy expires, ISO 8601 UTC";
+constexpr char dnssecChain[] = "string: the zones validated from the root, as \". > test > good.test\"";
+constexpr char dnssecReason[] = "string: the first fault found, as the log line names it";
+constexpr char dnssecSubject[] = "string: the owner and type of the record set at fault, as \"good.test A\"";
 
 // One row per fact, grouped by code in catalogue order. A code the run
 // gives facts to and that is missing here fails the suites that read the
@@ -61,6 +64,39 @@ const Row table[] = {
     {"ds-no-match", "zone", zone},
     {"ds-no-match", "ds", "array of numbers: the key tags of the parent's DS records"},
     {"ds-no-match", "dnskey", "array of numbers: the key tags of the zone's DNSKEY records"},
+    {"ds-no-match", "wantedDs", "string: the DS record of the zone's key, as dig prints it: what the registrar should have"},
+    {"dnssec-expired", "zone", zone},
+    {"dnssec-expired", "chain", dnssecChain},
+    {"dnssec-expired", "reason", dnssecReason},
+    {"dnssec-expired", "subject", dnssecSubject},
+    {"dnssec-expired", "expired", "string: when the signature expired, ISO 8601 UTC"},
+    {"dnssec-not-yet-valid", "zone", zone},
+    {"dnssec-not-yet-valid", "chain", dnssecChain},
+    {"dnssec-not-yet-valid", "reason", dnssecReason},
+    {"dnssec-not-yet-valid", "subject", dnssecSubject},
+    {"dnssec-not-yet-valid", "inception", "string: when the signature begins to be valid, ISO 8601 UTC"},
+    {"dnssec-expiring", "zone", zone},
+    {"dnssec-expiring", "chain", dnssecChain},
+    {"dnssec-expiring", "reason", dnssecReason},
+    {"dnssec-expiring", "expires", "string: the earliest expiration among the signatures checked, ISO 8601 UTC"},
+    {"dnssec-key-not-signing", "zone", zone},
+    {"dnssec-key-not-signing", "chain", dnssecChain},
+    {"dnssec-key-not-signing", "reason", dnssecReason},
+    {"dnssec-key-not-signing", "subject", dnssecSubject},
+    {"dnssec-key-not-signing", "ds", "number: the key tag of the parent's DS whose key signs nothing"},
+    {"dnssec-bad-signature", "zone", zone},
+    {"dnssec-bad-signature", "chain", dnssecChain},
+    {"dnssec-bad-signature", "reason", dnssecReason},
+    {"dnssec-bad-signature", "subject", dnssecSubject},
+    {"dnssec-missing-signature", "zone", zone},
+    {"dnssec-missing-signature", "chain", dnssecChain},
+    {"dnssec-missing-signature", "reason", dnssecReason},
+    {"dnssec-missing-signature", "subject", dnssecSubject},
+    {"dnssec-no-denial", "zone", zone},
+    {"dnssec-no-denial", "chain", dnssecChain},
+    {"dnssec-no-denial", "reason", dnssecReason},
+    {"dnssec-no-denial", "subject", dnssecSubject},
+    {"clock-off", "offsetSeconds", "number: how far this computer's clock is from the web server's Date header, in seconds (positive: ahead)"},
     {"ns-unresolvable", "server", server},
     {"ns-foreign", "server", server},
     {"ns-foreign", "address", address},

@@ -165,6 +165,8 @@ Verdict glue(const QString &server, QStringList glue, QStringList own)
 
 Verdict ds(const QString &zone, const DnsResponse &dsReply, const DnsResponse *dnskeyReply)
 {
+    // The secure entry point flag of a key signing key (RFC 4034 2.1.1).
+    constexpr quint16 dnskeySep = 0x0001;
     Verdict verdict;
     const QVector<const record::DS *> ds = recordsOf<record::DS>(&dsReply, DnsCode::typeDs, zone);
     if (ds.isEmpty()) {
@@ -196,7 +198,19 @@ Verdict ds(const QString &zone, const DnsResponse &dsReply, const DnsResponse *d
     } else if (matched.isEmpty()) {
         verdict.logLines << QStringLiteral("- DS at parent matches no DNSKEY (DS key tags %1, DNSKEY key tags %2)")
                                 .arg(joined(sortedTags(dsTags)), joined(sortedTags(keyTags)));
-        verdict.notes << Note{QStringLiteral("ds-no-match"), {}, facts};
+        // The DS of the zone's key signing key (else its first key), as the
+        // registrar should have it.
+        const record::DNSKEY *wanted = keys.first();
+        for (const record::DNSKEY *k : keys) {
+            if (k->flags & dnskeySep) {
+                wanted = k;
+                break;
+            }
+        }
+        const QString dsLine = Dnssec::dsLine(*wanted);
+        QVariantMap withDs = facts;
+        withDs.insert(QStringLiteral("wantedDs"), dsLine);
+        verdict.notes << Note{QStringLiteral("ds-no-match"), {zone, dsLine}, withDs};
     } else {
         verdict.logLines << QStringLiteral("+ DNSSEC: DS matches DNSKEY ") + joined(sortedTags(matched));
     }

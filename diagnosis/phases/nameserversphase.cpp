@@ -97,13 +97,19 @@ using Replies = QHash<QPair<QString, quint16>, std::shared_ptr<const DnsResponse
 // off): the parent's NS names and the zone's own, whether each answers for
 // the zone and with which SOA serial, whether parent and zone agree on the
 // NS set and the glue, and whether the parent's DS matches a key of the
-// zone (DNSSEC). Its findings never end the run.
+// zone and the zone validates from the root (DNSSEC). Its findings never
+// end the run.
 PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
 {
     PhaseOutput out;
     const RunClients::Recording recording(clients, out);
     const QString zone = in.zone;
     out.step(QStringLiteral("step-name-servers"), {zone});
+    // DNSSEC from the root goes beside the servers' questions; its lines
+    // follow theirs.
+    Aside dnssec(clients.shared(), stop, [&in](PhaseOutput &own, RunClients &ownClients) {
+        dnssecCheck(in, ownClients, ownClients.stop(), own);
+    });
     DnsDelegation delegation = in.nsDelegation ? *in.nsDelegation : DnsDelegation();
     if (!DnsNames::same(delegation.zone, zone))
         delegation = DnsDelegation();
@@ -230,13 +236,14 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
         report(out, NameServerJudges::glue(q.question.name, servers.value(key(q.question.name)).glue, own));
     }
 
-    // DNSSEC: the parent's DS against the zone's keys (no signatures checked).
-    if (!askParent || stop.stopRequested())
+    // DNSSEC: the parent's DS against the zone's keys, then the chain of
+    // trust from the root.
+    if (stop.stopRequested())
         return out;
-    if (!dsReply) {
+    if (askParent && !dsReply)
         out.log(QStringLiteral("- DS of %1 not checked: the parent's servers do not answer").arg(zone));
-        return out;
-    }
-    report(out, NameServerJudges::ds(zone, *dsReply, answers.dnskey));
+    else if (askParent)
+        report(out, NameServerJudges::ds(zone, *dsReply, answers.dnskey));
+    dnssec.takeInto(out);
     return out;
 }

@@ -15,6 +15,10 @@ class StopToken;
 PhaseOutput delegationPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // Every name server of the zone, each address, asked directly.
 PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// DNSSEC validated from the root, as validating resolvers do: a part of the
+// name-server check (its row's title names DNSSEC), run beside it, its
+// events into out (the clients' lines already go there).
+void dnssecCheck(const RunFacts &in, RunClients &clients, const StopToken &stop, PhaseOutput &out);
 // The name servers in the hosting network.
 PhaseOutput nameServerHostingPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // A records in two views.

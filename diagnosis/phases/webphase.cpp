@@ -1,5 +1,8 @@
 #include "phases.h"
 
+#include "cacheexpiry.h"
+#include "clockcheck.h"
+
 #include "httpsfindings.h"
 #include "redirect.h"
 #include "safetext.h"
@@ -227,6 +230,17 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
     out.log(QStringLiteral("Sending HTTP request..."));
     if (!request(front) || tooSlow())
         return out;
+    // The server's clock, once: a computer whose clock is far off fails
+    // HTTPS and DNSSEC checks that are fine.
+    qint64 clockOffset = 0;
+    if (ClockCheck::offset(answer.header.value(QStringLiteral("Date")), QDateTime::currentDateTimeUtc(), &clockOffset)
+        && qAbs(clockOffset) > ClockCheck::toleranceSeconds) {
+        out.log(QStringLiteral("- This computer's clock is %1 s %2 the web server's")
+                    .arg(qAbs(clockOffset))
+                    .arg(clockOffset > 0 ? QStringLiteral("ahead of") : QStringLiteral("behind")));
+        out.add(QStringLiteral("clock-off"), {{QStringLiteral("offsetSeconds"), clockOffset}},
+                {CacheExpiry::durationText(qAbs(clockOffset))});
+    }
     int status = answer.header.statusCode();
     int redirects = 0;
     for (QString phrase = redirectPhrase(status); !phrase.isEmpty() && !chainStop.stopRequested();

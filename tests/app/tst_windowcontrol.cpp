@@ -6,6 +6,7 @@
 // seconds), and sharing (the clipboard, the saved text and HTML files).
 // CTest runs it at 100 %, 150 % and 200 % scale (QT_SCALE_FACTOR).
 
+#include "trustanchor.h"
 #include "advice.h"
 #include "dns.h"
 #include "labworld.h"
@@ -180,6 +181,7 @@ void TestWindowControl::initTestCase()
         QSKIP("needs the lab (run through ctest)");
     QVERIFY2(lab.start(), qPrintable(lab.errorText()));
     Dns::setRootServers(LabWorld::rootServers());
+    TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
 }
 
 bool TestWindowControl::check(MainWidget &w, const QString &domain)

@@ -4,6 +4,7 @@
 // same verdict, the same zone, and the window's message box text as the
 // program's error.
 
+#include "trustanchor.h"
 #include "advice.h"
 #include "checkprocess.h"
 #include "dns.h"
@@ -79,6 +80,7 @@ void TestCheckWindow::initTestCase()
     QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));
     // The program's lab copy has these compiled in; the window gets them here.
     Dns::setRootServers(LabWorld::rootServers());
+    TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
 }
 
 void TestCheckWindow::cleanupTestCase()

@@ -165,6 +165,7 @@ private slots:
     void firstQueriesOfTheProcess();
     void queryBytes_data();
     void queryBytes();
+    void queryWithDnssecOk();
     void queryIdsAreRandom();
     void nameFits_data();
     void nameFits();
@@ -213,7 +214,8 @@ void tst_DnsCodec::queryBytes_data()
     QTest::addColumn<QByteArray>("afterHeader");
 
     QTest::newRow("trailing dot") << "a.b." << 2u << 1u << hex("01 61 01 62 00 00 0002 0001");
-    QTest::newRow("empty name") << "" << 2u << 1u << hex("00 00 0002 0001");
+    // "" is the root: its one zero octet (a validator asks it for its keys).
+    QTest::newRow("empty name: the root") << "" << 2u << 1u << hex("00 0002 0001");
     QTest::newRow("300-character label")
         << QString(300, 'x') << 1u << 1u << (char(0x2c) + QByteArray(300, 'x') + hex("00 0001 0001"));
     QTest::newRow("outside latin-1 becomes ?")
@@ -234,6 +236,25 @@ void tst_DnsCodec::queryBytes()
     Dns::buildQuery(query, DnsQuestion{name, type, dnsClass}, true);
     QCOMPARE(query.mid(2, 10).toHex(' '), hex("0100 0001 0000 0000 0000").toHex(' '));
     QCOMPARE(query.mid(12).toHex(' '), afterHeader.toHex(' '));
+}
+
+void tst_DnsCodec::queryWithDnssecOk()
+{
+    // DO set: one OPT record after the question (RFC 6891 6.1.2, RFC 3225
+    // 3): root owner, type 41, 1232 bytes of UDP payload, DO, no options.
+    DnsQuestion question{QStringLiteral("a.b"), 48, 1};
+    question.dnssecOk = true;
+    QByteArray query;
+    Dns::buildQuery(query, question, false);
+    QCOMPARE(query.mid(2, 10).toHex(' '), hex("0000 0001 0000 0000 0001").toHex(' '));
+    QCOMPARE(query.mid(12).toHex(' '), hex("01 61 01 62 00 0030 0001  00 0029 04d0 00 00 8000 0000").toHex(' '));
+    std::unique_ptr<DnsResponse> own(Dns::decodeDatagram(query));
+    QVERIFY(own);
+    QCOMPARE(own->additional.size(), 1);
+    QCOMPARE(own->additional.first()->type, 41u);
+    // The root asked with DO: its one zero octet, then the OPT record.
+    Dns::buildQuery(query, [] { DnsQuestion q{QString(), 48, 1}; q.dnssecOk = true; return q; }(), false);
+    QCOMPARE(query.mid(12).toHex(' '), hex("00 0030 0001  00 0029 04d0 00 00 8000 0000").toHex(' '));
 }
 
 void tst_DnsCodec::queryIdsAreRandom()

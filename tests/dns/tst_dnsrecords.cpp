@@ -100,13 +100,14 @@ void tst_DnsRecords::tableReadersMakeTheirType()
         DnsReader in(data);
         DnsRecord header;
         header.type = row.code;
-        std::unique_ptr<DnsRecord> record(row.read(in, header, 16));
+        // Room for RRSIG's fixed fields and signer (19 bytes).
+        std::unique_ptr<DnsRecord> record(row.read(in, header, 24));
         QVERIFY2(record, row.mnemonic);
         QCOMPARE(record->typeName(), QString::fromLatin1(row.mnemonic));
         QCOMPARE(dnsTypeName(row.code), QString::fromLatin1(row.mnemonic));
         QCOMPARE(record->type, row.code);
     }
-    QCOMPARE(codes.size(), 12);
+    QCOMPARE(codes.size(), 16);
 }
 
 void tst_DnsRecords::valueTexts_data()

@@ -1,5 +1,5 @@
 // Key tags and DS digests against known vectors: RFC 4034 5.4 (SHA-1) and
-// RFC 4509 2.3 (SHA-256) for the same key, keys made with ldns-keygen and
+// RFC 4509 2.3 (SHA-256) for the same key, RFC 6605 6 (SHA-256, SHA-384), keys made with ldns-keygen and
 // their DS from ldns-key2ds, and ldns-key2ds run here on fresh keys.
 
 #include <QtTest>
@@ -19,6 +19,11 @@ namespace {
 const char rfcKey[] =
     "AQOeiiR0GOMYkDshWoSKz9XzfwJr1AYtsmx3TGkJaNXVbfi/2pHm822aJ5iI9BMzNXxeYCmZDRD99WYwYqUSdjMmmAphXdvx"
     "egXd/M5+X7OrzKBaMbCVdFLUUh6DhweJBjEVv5f2wwjM9XzcnOf+EPbtG9DMBmADjFDc2w/rljwvFw==";
+// RFC 6605 6.1 and 6.2: example.net.'s ECDSA keys, with a DS each.
+const char rfc6605P256Key[] = "GojIhhXUN/u4v54ZQqGSnyhWJwaubCvTmeexv7bR6edbkrSqQpF64cYbcB7wNcP+e+MAnLr+Wi9xMWyQLc8NAA==";
+const char rfc6605P384Key[] =
+    "xKYaNhWdGOfJ+nPrL8/arkwf2EY3MDJ+SErKivBVSum1w/egsXvSADtNJhyem5RCOpgQ6K8X1DRSEkrbYQ+OB+v8"
+    "/uX45NBwY8rp65F6Glur8I/mlVNgF6W/qTI37m40";
 // The lab's signed.test at one start (dig's DNSKEY and DS), and the key of
 // ds-mismatch.test (ldns-keygen, ldns-key2ds -2).
 const char labKey[] = "8GF0Wyzm9wHkV0nBme+XGjLgKZ7FWXHQOMzL/LhhPvKgRLZ5xz8zQM2k+xdGNd7L9YKDtT5nt9fIntFZMcB3gw==";
@@ -131,7 +136,14 @@ void tst_Dnssec::digest_data()
     QTest::newRow("ds-mismatch.test, SHA-256")
         << key("ds-mismatch.test", 257, 13, mismatchKey) << 2
         << QByteArray("91bde766dbc3857819cb0c30b461cd46ec28cb46fdae504d711556f76721caeb");
-    QTest::newRow("SHA-384 is not computed") << rfc << 4 << QByteArray();
+    // RFC 6605 6.2: example.net. DNSKEY 257 3 14, DS 10771 14 4.
+    QTest::newRow("RFC 6605 6.2, SHA-384")
+        << key("example.net", 257, 14, rfc6605P384Key) << 4
+        << QByteArray("72d7b62976ce06438e9c0bf319013cf801f09ecc84b8d7e9495f27e305c6a9b0563a9b5f4d288405c3008a946df983d6");
+    QTest::newRow("RFC 6605 6.1, SHA-256")
+        << key("example.net", 257, 13, rfc6605P256Key) << 2
+        << QByteArray("b4c8c1fe2e7477127b27115656ad6256f424625bf5c1e2770ce6d6e37df61d17");
+    QTest::newRow("GOST (3) is not computed") << rfc << 3 << QByteArray();
     QTest::newRow("digest type 0") << rfc << 0 << QByteArray();
 }
 
@@ -162,7 +174,13 @@ void tst_Dnssec::matches_data()
     QTest::newRow("lab: ds-mismatch's DS against its key")
         << key("ds-mismatch.test", 257, 13, mismatchKey)
         << ds("ds-mismatch.test", 60485, 5, 2, "d4b7d520e7bb5f0f67674a0cceb1e3e0614b93c4f9e99b8383f6a1e4469da50a") << false;
-    QTest::newRow("unknown digest type") << rfc << ds("dskey.example.com", 60485, 5, 4, sha1) << false;
+    QTest::newRow("unknown digest type") << rfc << ds("dskey.example.com", 60485, 5, 3, sha1) << false;
+    QTest::newRow("SHA-384 digest type with a SHA-1 digest") << rfc << ds("dskey.example.com", 60485, 5, 4, sha1) << false;
+    QTest::newRow("RFC 6605 6.2, SHA-384")
+        << key("example.net", 257, 14, rfc6605P384Key)
+        << ds("example.net", 10771, 14, 4,
+              "72d7b62976ce06438e9c0bf319013cf801f09ecc84b8d7e9495f27e305c6a9b0563a9b5f4d288405c3008a946df983d6")
+        << true;
 }
 
 void tst_Dnssec::matches()
@@ -190,6 +208,8 @@ void tst_Dnssec::ldnsKey2dsAgrees_data()
     QTest::newRow("ECDSA P-256 KSK, SHA-1") << QStringList{"-a", "ECDSAP256SHA256", "-k"} << "-1";
     QTest::newRow("RSA/SHA-256 zone key, SHA-256") << QStringList{"-a", "RSASHA256", "-b", "1024"} << "-2";
     QTest::newRow("ED25519 KSK, SHA-256") << QStringList{"-a", "ED25519", "-k"} << "-2";
+    QTest::newRow("ECDSA P-384 KSK, SHA-384") << QStringList{"-a", "ECDSAP384SHA384", "-k"} << "-4";
+    QTest::newRow("RSA/SHA-256 KSK, SHA-384") << QStringList{"-a", "RSASHA256", "-b", "1024", "-k"} << "-4";
 }
 
 void tst_Dnssec::ldnsKey2dsAgrees()

@@ -10,6 +10,7 @@
 //
 // Only inside the lab (tests/lab/lab-run); scripts/bench-lab.sh runs it.
 
+#include "trustanchor.h"
 #include "dns.h"
 #include "labguard.h"
 #include "labworld.h"
@@ -230,6 +231,7 @@ public:
             return false;
         }
         Dns::setRootServers(LabWorld::rootServers());
+        TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
         return true;
     }
 

@@ -16,6 +16,7 @@
 //
 // Only inside the lab (tests/lab/lab-run --trust); scripts/bench-latency.sh runs it.
 
+#include "trustanchor.h"
 #include "dns.h"
 #include "labguard.h"
 #include "labworld.h"
@@ -792,6 +793,7 @@ int main(int argc, char *argv[])
         return 98;
     }
     Dns::setRootServers(LabWorld::rootServers());
+    TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
     const QStringList webFronts = webAddresses();
 
     out << "Critical paths from the lab's zones (round trips; one = two one-way delays):" << Qt::endl;

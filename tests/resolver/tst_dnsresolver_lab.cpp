@@ -166,10 +166,12 @@ void TestDnsResolverLab::delegationOfTheAnswer_data()
     QTest::newRow("a host inside the zone: the zone's referral")
         << "www.good.test" << "good.test" << "test" << "ns.tld.lab 127.0.2.1"
         << QStringList{"ns1.orvena.ru glue= addresses=127.0.10.1", "ns2.orvena.ru glue= addresses=127.0.10.2"};
-    // Not asked for lack of an address: ns.missing.test names no zone.
+    // Not asked for lack of an address: ns.missing.test names no zone. The
+    // signed test. zone holds each set in canonical order (RFC 4034 6.3), so
+    // the referral names ns.missing.test first.
     QTest::newRow("badns.test, a name without any address")
         << "badns.test" << "badns.test" << "test" << "ns.tld.lab 127.0.2.1"
-        << QStringList{"ns1.orvena.ru glue= addresses=127.0.10.1", "ns.missing.test glue= addresses="};
+        << QStringList{"ns.missing.test glue= addresses=", "ns1.orvena.ru glue= addresses=127.0.10.1"};
     QTest::newRow("wrong-glue.test, glue as the parent gave it")
         << "wrong-glue.test" << "wrong-glue.test" << "test" << "ns.tld.lab 127.0.2.1"
         << QStringList{"ns1.wrong-glue.test glue=127.0.11.1 addresses=127.0.11.1",

@@ -9,7 +9,10 @@
 #include "labworld.h"
 #include "records.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
+#include <QProcess>
 #include <QHostInfo>
 #include <QRandomGenerator>
 #include <QTest>
@@ -19,6 +22,12 @@
 #include <memory>
 
 namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 struct Reply
 {
@@ -97,6 +106,8 @@ private slots:
     void osResolverGoesThroughIsp();
     void changedZoneLeavesIspCache();
     void stoppedServerIsSilent();
+    void trustAnchorIsTheRootKeys();
+    void parentsSignedAgainKeepTheirSignatures();
 
 private:
     LabWorld world;
@@ -196,6 +207,37 @@ void TestLabWorld::stoppedServerIsSilent()
     QVERIFY(!ask(QStringLiteral("127.0.10.2"), QStringLiteral("good.test"), 2, false, 500).arrived);
     QVERIFY2(world.startServer(LabWorld::Server::Ns2), qPrintable(world.errorText()));
     QVERIFY(ask(QStringLiteral("127.0.10.2"), QStringLiteral("good.test"), 2).arrived);
+}
+
+void TestLabWorld::trustAnchorIsTheRootKeys()
+{
+    // The anchor compiled into the lab builds is the DS of the fixed root key.
+    const QStringList keys = QDir(LabWorld::sourceZoneDirectory() + QStringLiteral("/keys"))
+                                 .entryList({QStringLiteral("K.+*.key")}, QDir::Files);
+    QCOMPARE(keys.size(), 1);
+    QProcess key2ds;
+    key2ds.start(QStringLiteral("ldns-key2ds"), {QStringLiteral("-n"), QStringLiteral("-2"),
+                                                LabWorld::sourceZoneDirectory() + QStringLiteral("/keys/") + keys.first()});
+    QVERIFY(key2ds.waitForFinished(30000));
+    const QStringList fields = QString::fromLatin1(key2ds.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    QCOMPARE(fields.mid(4).join(QLatin1Char(' ')), LabWorld::rootTrustAnchor());
+}
+
+void TestLabWorld::parentsSignedAgainKeepTheirSignatures()
+{
+    // test. signed again after a change (a delegation added, as the scenarios
+    // do): the signatures of what did not change stay as they were, so the
+    // ISP's cached negative answers, which hold them, stay good.
+    const QString before = QString::fromUtf8(readFile(world.workDirectory() + QStringLiteral("/zones/tld/test.zone")));
+    const QString soaSignature = before.section(QStringLiteral("\tRRSIG\tSOA "), 1).section(QLatin1Char('\n'), 0, 0);
+    QVERIFY(!soaSignature.isEmpty());
+    const QString text = world.zoneText(QStringLiteral("test"));
+    QVERIFY2(!text.contains(QLatin1String("RRSIG")), "zoneText() gives the zone as written");
+    QVERIFY(world.setZone(QStringLiteral("test"), text + QStringLiteral("\nresigned.test. IN NS ns1.orvena.ru.\n")));
+    const QString after = QString::fromUtf8(readFile(world.workDirectory() + QStringLiteral("/zones/tld/test.zone")));
+    QVERIFY(after.contains(QLatin1String("resigned.test.")));
+    QCOMPARE(after.section(QStringLiteral("\tRRSIG\tSOA "), 1).section(QLatin1Char('\n'), 0, 0), soaSignature);
+    QVERIFY(world.setZone(QStringLiteral("test"), text));
 }
 
 QTEST_GUILESS_MAIN(TestLabWorld)

@@ -3,6 +3,7 @@
 // still reaches its verdict soon, closing the window during a check is
 // quick, and the DNS records dialog blocks no longer than its own bounds.
 
+#include "trustanchor.h"
 #include "dns.h"
 #include "dnsresponse.h"
 #include "dnstestdialog.h"
@@ -59,6 +60,7 @@ void TestSilentResolver::initTestCase()
     QVERIFY(silent.bind(QHostAddress(silentServer), 53));
     QVERIFY2(world.start(), qPrintable(world.errorText()));
     Dns::setRootServers(LabWorld::rootServers());
+    TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
 }
 
 void TestSilentResolver::cleanupTestCase()

@@ -3,6 +3,7 @@
 // order and on the way the run ended.
 
 #include "advice.h"
+#include "trustanchor.h"
 #include "reportreading.h"
 #include "cacheexpiry.h"
 #include "dns.h"
@@ -15,6 +16,7 @@
 #include "whois.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
@@ -147,6 +149,10 @@ private slots:
     // The lab's cases (labscenarios.h) the worker runs.
     void cases_data();
     void cases();
+    // DNSSEC validated from the root, each verdict against the lab's
+    // validating resolver.
+    void dnssec_data();
+    void dnssec();
     void httpsChainNeedsNoSecondLook();
     void hostInsideZoneDiagnosesTheZone();
     void sameForeignAddressTwice();
@@ -174,6 +180,7 @@ void TestDiagnosis::initTestCase()
     QVERIFY2(lab.start(), qPrintable(lab.errorText()));
     QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));
     Dns::setRootServers(LabWorld::rootServers());
+    TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
 }
 
 void TestDiagnosis::cleanupTestCase()
@@ -354,6 +361,125 @@ void TestDiagnosis::checkIspCopy(const LabScenarios::IspCopy &copy, const Run &r
     QVERIFY2(finding->advice.contains(minutes >= 60 ? QStringLiteral("(через %1 ч").arg(minutes / 60)
                                                     : QStringLiteral("(через %1 мин)").arg(minutes)),
              qPrintable(finding->advice));
+}
+
+// A row date ("DD.MM.YYYY HH:MM") stands for any: the lab signs at start.
+const QString rowDateMark = QStringLiteral("XDATEX");
+
+// What the validating resolver beside the ISP's (Unbound with the lab's
+// anchor) answers for name: "secure" (AD), "insecure" (no AD) or "bogus"
+// (SERVFAIL), or what went wrong.
+QString validatorVerdict(const QString &name)
+{
+    QProcess dig;
+    dig.start(QStringLiteral("dig"), {QStringLiteral("+dnssec"), QStringLiteral("+time=5"), QStringLiteral("+tries=2"),
+                                      QLatin1Char('@') + LabWorld::validatingResolver(), name, QStringLiteral("A")});
+    if (!dig.waitForFinished(30000))
+        return QStringLiteral("dig did not finish");
+    const QString out = QString::fromLatin1(dig.readAllStandardOutput());
+    if (out.contains(QLatin1String("status: SERVFAIL")))
+        return QStringLiteral("bogus");
+    const QRegularExpressionMatch flags = QRegularExpression(QStringLiteral("flags: ([a-z ]*);")).match(out);
+    if (!out.contains(QLatin1String("status: NOERROR")) || !flags.hasMatch())
+        return QStringLiteral("no answer: ") + out;
+    return flags.captured(1).split(QLatin1Char(' ')).contains(QLatin1String("ad")) ? QStringLiteral("secure")
+                                                                                   : QStringLiteral("insecure");
+}
+
+void TestDiagnosis::dnssec_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QStringList>("lines");  // in this order, among the others
+    QTest::addColumn<QStringList>("rows");   // exactly these, rowDateMark for a date
+    QTest::addColumn<QString>("asked");      // the name asked at the validating resolver
+    QTest::addColumn<QString>("resolver");   // what it answers: secure, insecure, bogus
+
+    auto validates = [](const QString &zone, const QString &parent = QStringLiteral("test")) {
+        return QStringLiteral("+ DNSSEC of %1 validates from the root (. > %2 > %1)").arg(zone, parent);
+    };
+    auto bogus = [](const QString &zone, const QString &reason) {
+        return QStringLiteral("- DNSSEC of %1 is bogus: %2").arg(zone, reason);
+    };
+    const QString date = rowDateMark;
+    QTest::newRow("signed, ECDSA P-256") << "signed.test" << QStringList{validates("signed.test")} << QStringList()
+                                         << "signed.test" << "secure";
+    QTest::newRow("unsigned under a signed parent (NSEC)")
+        << "good.test" << QStringList{QStringLiteral("DNSSEC is not enabled")} << QStringList() << "www.good.test"
+        << "insecure";
+    QTest::newRow("signatures expired")
+        << "dnssec-expired.test"
+        << QStringList{bogus("dnssec-expired.test", "signature of dnssec-expired.test DNSKEY expired on *")}
+        << QStringList{errorRow("dnssec-expired", {QStringLiteral("dnssec-expired.test"), date})} << "dnssec-expired.test"
+        << "bogus";
+    QTest::newRow("signatures not yet valid")
+        << "dnssec-notyet.test"
+        << QStringList{bogus("dnssec-notyet.test", "signature of dnssec-notyet.test DNSKEY not valid before *")}
+        << QStringList{errorRow("dnssec-not-yet-valid", {QStringLiteral("dnssec-notyet.test"), date})}
+        << "dnssec-notyet.test" << "bogus";
+    QTest::newRow("signatures expire in two days")
+        << "dnssec-expiring.test"
+        << QStringList{validates("dnssec-expiring.test"),
+                       QStringLiteral("- DNSSEC signatures of dnssec-expiring.test expire on *")}
+        << QStringList{warning("dnssec-expiring", {QStringLiteral("dnssec-expiring.test"), date})}
+        << "dnssec-expiring.test" << "secure";
+    // The DS names the second key, published and signing nothing.
+    const QString rollTag = lab.world().signedZoneDs(QStringLiteral("dnssec-keyroll.test"))
+                                .split(QRegularExpression(QStringLiteral("\\s+"))).value(4);
+    QTest::newRow("a half-done key roll")
+        << "dnssec-keyroll.test" << QStringList{bogus("dnssec-keyroll.test", "DNSKEY not signed by the key of DS " + rollTag)}
+        << QStringList{errorRow("dnssec-key-not-signing", {QStringLiteral("dnssec-keyroll.test"), rollTag})}
+        << "dnssec-keyroll.test" << "bogus";
+    QTest::newRow("a damaged signature")
+        << "dnssec-badsig.test" << QStringList{bogus("dnssec-badsig.test", "bad signature over www.dnssec-badsig.test A")}
+        << QStringList{errorRow("dnssec-bad-signature", {QStringLiteral("dnssec-badsig.test"), QStringLiteral("www.dnssec-badsig.test A")})}
+        << "www.dnssec-badsig.test" << "bogus";
+    QTest::newRow("a record set left unsigned")
+        << "dnssec-unsigned-set.test"
+        << QStringList{bogus("dnssec-unsigned-set.test", "no signature over www.dnssec-unsigned-set.test A")}
+        << QStringList{errorRow("dnssec-missing-signature",
+                                {QStringLiteral("dnssec-unsigned-set.test"), QStringLiteral("www.dnssec-unsigned-set.test A")})}
+        << "www.dnssec-unsigned-set.test" << "bogus";
+    QTest::newRow("a DS of digest type 4 (SHA-384)")
+        << "ds-sha384.test" << QStringList{QStringLiteral("+ DNSSEC: DS matches DNSKEY *"), validates("ds-sha384.test")}
+        << QStringList() << "ds-sha384.test" << "secure";
+    for (const char *zone : {"alg5.test", "alg7.test", "alg8.test", "alg10.test", "alg14.test", "alg15.test", "alg16.test"}) {
+        const QString name = QLatin1String(zone);
+        QTest::newRow(qPrintable(QStringLiteral("algorithm %1").arg(name.section(QLatin1Char('.'), 0, 0).mid(3))))
+            << name << QStringList{validates(name)} << QStringList() << name << "secure";
+    }
+    QTest::newRow("signed under an NSEC3 parent")
+        << "signed-n3.ru" << QStringList{validates("signed-n3.ru", "ru")} << QStringList() << "signed-n3.ru" << "secure";
+    QTest::newRow("a DS for an unsigned zone")
+        << "ds-unsigned.test" << QStringList{bogus("ds-unsigned.test", "DNSKEY not signed by the key of DS 60485")}
+        << QStringList{errorRow("ds-without-dnskey")} << "ds-unsigned.test" << "bogus";
+}
+
+void TestDiagnosis::dnssec()
+{
+    QFETCH(QString, domain);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, asked);
+    QFETCH(QString, resolver);
+
+    // Visitors whose provider validates get what the check says.
+    QCOMPARE(validatorVerdict(asked), resolver);
+
+    const Run run = diagnose(domain);
+    const QString log = run.log.join(QLatin1String("\n|"));
+    QString missing;
+    QVERIFY2(inOrder(run.log, lines, &missing), qPrintable(missing + QLatin1String("\n--- log:\n|") + log));
+    QVERIFY2(run.finished, qPrintable(log));
+    bool same = run.rows.size() == rows.size();
+    for (int i = 0; same && i < rows.size(); ++i) {
+        const QString pattern = QLatin1Char('^') + QRegularExpression::escape(rows.at(i)).replace(
+                                    rowDateMark, QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d")) + QLatin1Char('$');
+        same = QRegularExpression(pattern).match(run.rows.at(i)).hasMatch();
+    }
+    QVERIFY2(same, qPrintable(run.rows.join(QLatin1String("\n")) + QLatin1String("\n--- log:\n|") + log));
+    // A healthy unsigned domain says nothing more than before.
+    if (domain == QLatin1String("good.test"))
+        QVERIFY2(!log.contains(QLatin1String("DNSSEC of")), qPrintable(log));
 }
 
 void TestDiagnosis::httpsChainNeedsNoSecondLook()

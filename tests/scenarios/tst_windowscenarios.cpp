@@ -5,6 +5,7 @@
 // button, and what the copy button puts on the clipboard (the verdict, the
 // rows' advice, the log).
 
+#include "trustanchor.h"
 #include "advice.h"
 #include "cacheexpiry.h"
 #include "dns.h"
@@ -214,6 +215,7 @@ void TestWindowScenarios::initTestCase()
     QVERIFY2(lab.start(), qPrintable(lab.errorText()));
     QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));
     Dns::setRootServers(LabWorld::rootServers());
+    TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
 }
 
 void TestWindowScenarios::cleanupTestCase()

@@ -344,7 +344,11 @@ QList<Case> cases(const LabFacts &facts)
         QStringList{line("Resolving ds-unsigned.test IN DS at ns.tld.lab(127.0.2.1)"),
                     line("+ All 2 name server addresses answer with serial 1"), line("- DS at parent but no DNSKEY in zone")}
             + webOk);
-    add("ds-mismatch.test: a DS that matches no key", "ds-mismatch.test", O::Problems, {error("ds-no-match")},
+    // The DS of the zone's one key, as dig prints it, for the registrar.
+    add("ds-mismatch.test: a DS that matches no key", "ds-mismatch.test", O::Problems,
+        {error("ds-no-match", {QStringLiteral("ds-mismatch.test"),
+                               QStringLiteral("ds-mismatch.test. 3600 IN DS 43293 13 2 "
+                                              "91BDE766DBC3857819CB0C30B461CD46EC28CB46FDAE504D711556F7 6721CAEB")})},
         QStringList{line("- DS at parent matches no DNSKEY (DS key tags 60485, DNSKEY key tags 43293)")} + webOk);
     // Signed at lab start with a new key: the tag comes from its DS.
     add("signed.test: signed, the DS matches", "signed.test", O::Healthy, {},

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QUdpSocket>
@@ -46,6 +48,8 @@ const QVector<ServerInfo> &serverTable()
         // that the two can differ (nsa and nsb.orvena.ru).
         {LabWorld::Server::NsA, "nsa", LabWorld::Group::PairA, {"127.0.11.1"}},
         {LabWorld::Server::NsB, "nsb", LabWorld::Group::PairB, {"127.0.11.2"}},
+        // A validating resolver beside the ISP's (its group is not used either).
+        {LabWorld::Server::Validator, "validator", LabWorld::Group::Root, {"127.0.53.5"}},
     };
     return table;
 }
@@ -96,6 +100,11 @@ bool runTool(const QString &folder, const QString &program, const QStringList &a
         return false;
     }
     return true;
+}
+
+bool isResolver(LabWorld::Server server)
+{
+    return server == LabWorld::Server::Isp || server == LabWorld::Server::Validator;
 }
 
 // "root.zone" holds the root zone; every other file is named after its zone.
@@ -176,6 +185,15 @@ QString LabWorld::silentNameServer() { return QStringLiteral("127.0.11.3"); }
 
 QString LabWorld::ispResolver() { return info(Server::Isp).addresses.first(); }
 
+QString LabWorld::validatingResolver() { return info(Server::Validator).addresses.first(); }
+
+QString LabWorld::rootTrustAnchor()
+{
+    // ldns-key2ds -n -2 of keys/K.+015+05098.key; tst_labworld checks that
+    // the two agree.
+    return QStringLiteral("5098 15 2 257d81b5b12565ed5041e549483162c8dce7bf3d9882517f291340ab29a88097");
+}
+
 QStringList LabWorld::addresses(Server server) { return info(server).addresses; }
 
 QString LabWorld::sourceZoneDirectory() { return QStringLiteral(ORVENA_LAB_DIR "/dns"); }
@@ -200,7 +218,7 @@ QString LabWorld::zoneFile(Group group, const QString &zone) const
 QString LabWorld::logFile(Server server) const
 {
     return workDirectory() + QLatin1Char('/') + QLatin1String(info(server).name)
-           + (server == Server::Isp ? QStringLiteral("/unbound.log") : QStringLiteral("/nsd.log"));
+           + (isResolver(server) ? QStringLiteral("/unbound.log") : QStringLiteral("/nsd.log"));
 }
 
 LabWorld::Instance *LabWorld::instance(Server server)
@@ -232,7 +250,7 @@ bool LabWorld::start()
             }
         }
     }
-    if (!signZones())
+    if (!signZones() || !signParents())
         return false;
     // Bound, so that no ICMP refusal tells a resolver to move on at once.
     silentNs = std::make_unique<QUdpSocket>();
@@ -276,6 +294,7 @@ void LabWorld::stop()
     instances.clear();
     work.reset();
     dsOfSigned.clear();
+    unsignedParents.clear();
     silentNs.reset();
 }
 
@@ -284,6 +303,80 @@ QString LabWorld::signedZoneDs(const QString &zone) const
     return dsOfSigned.value(zone);
 }
 
+namespace {
+
+// How a zone of the "signed" folder is signed: its "; lab-sign:" line,
+// words "key=value" or flags ("nsec3"). Dates are days from now.
+QHash<QString, QString> signRecipe(const QString &zoneText)
+{
+    QHash<QString, QString> recipe;
+    for (const QString &line : zoneText.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("; lab-sign:")))
+            continue;
+        for (const QString &word : line.mid(11).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            recipe.insert(word.section(QLatin1Char('='), 0, 0), word.section(QLatin1Char('='), 1));
+    }
+    return recipe;
+}
+
+QString signDate(const QString &days)
+{
+    return QDateTime::currentDateTimeUtc().addDays(days.toInt()).toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+// ldns-keygen's arguments for a key signing key of algorithm.
+QStringList keygenArguments(const QString &algorithm, const QString &zone)
+{
+    QStringList args{QStringLiteral("-a"), algorithm, QStringLiteral("-k")};
+    if (algorithm.startsWith(QLatin1String("RSA")))
+        args << QStringLiteral("-b") << QStringLiteral("1024");
+    return args << zone;
+}
+
+// The signed zone's lines with the RRSIG over owner's type taken out or
+// its signature damaged (one base64 character changed).
+QString alterSignature(const QString &text, const QString &owner, const QString &type, bool damage)
+{
+    QStringList out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QStringList f = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const bool target = f.size() > 5 && f.at(3) == QLatin1String("RRSIG") && f.at(4) == type
+                            && f.at(0).compare(owner + QLatin1Char('.'), Qt::CaseInsensitive) == 0;
+        if (!target) {
+            out << line;
+            continue;
+        }
+        if (!damage)
+            continue;
+        QString changed = line;
+        const int at = int(changed.size()) - 10;
+        changed[at] = changed.at(at) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        out << changed;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// How long the root's and the TLDs' signatures last: longer than any run.
+constexpr int parentSignatureDays = 30;
+
+// The lab's fixed keys (tests/lab/dns/keys/) by zone. Their signatures are
+// deterministic (Ed25519, RSA) and every signing of a run has the same
+// dates, so a zone signed again after a change keeps the signatures of the
+// records that did not change: a resolver's cache that holds them stays
+// good, as it does for an unsigned zone.
+const struct {
+    const char *zone;
+    const char *key;
+    const char *nsec;  // ldns-signzone's options for the denial records
+} fixedKeys[] = {
+    {".", "K.+015+05098", ""},
+    {"test", "Ktest.+015+26794", ""},
+    // NSEC3 with opt-out, as registries of large zones sign.
+    {"ru", "Kru.+008+55490", "-n -p -t 1 -s aabbccdd"},
+};
+
+} // namespace
+
 bool LabWorld::signZones()
 {
     const QDir source(sourceZoneDirectory() + QStringLiteral("/signed"));
@@ -291,18 +384,68 @@ bool LabWorld::signZones()
     QDir().mkpath(keys);
     for (const QString &file : source.entryList({QStringLiteral("*.zone")}, QDir::Files, QDir::Name)) {
         const QString zone = zoneName(file);
-        // One key signing key (flags 257), ECDSA P-256, new at every start.
-        QString base, ignored, ds;
-        const QString signedFile = keys + QLatin1Char('/') + file + QStringLiteral(".signed");
-        if (!runTool(keys, QStringLiteral("ldns-keygen"),
-                     {QStringLiteral("-a"), QStringLiteral("ECDSAP256SHA256"), QStringLiteral("-k"), zone}, &base,
-                     &lastError)
-            || !runTool(keys, QStringLiteral("ldns-signzone"),
-                        {QStringLiteral("-o"), zone, QStringLiteral("-f"), signedFile, source.filePath(file), base},
-                        &ignored, &lastError)
-            || !runTool(keys, QStringLiteral("ldns-key2ds"),
-                        {QStringLiteral("-n"), QStringLiteral("-2"), base + QStringLiteral(".key")}, &ds, &lastError))
+        QFile sourceFile(source.filePath(file));
+        if (!sourceFile.open(QIODevice::ReadOnly)) {
+            lastError = QStringLiteral("cannot read ") + sourceFile.fileName();
             return false;
+        }
+        QString text = QString::fromUtf8(sourceFile.readAll());
+        const QHash<QString, QString> recipe = signRecipe(text);
+        // One key signing key, ECDSA P-256 unless the recipe says, new at
+        // every start.
+        const QString algorithm = recipe.value(QStringLiteral("algorithm"), QStringLiteral("ECDSAP256SHA256"));
+        QString base, ignored, ds, dsKey;
+        if (!runTool(keys, QStringLiteral("ldns-keygen"), keygenArguments(algorithm, zone), &base, &lastError))
+            return false;
+        dsKey = base;
+        // A half-done key roll: the DS names a second key, published in the
+        // zone, that signs nothing.
+        if (recipe.value(QStringLiteral("ds-key")) == QLatin1String("unused")) {
+            if (!runTool(keys, QStringLiteral("ldns-keygen"), keygenArguments(algorithm, zone), &dsKey, &lastError))
+                return false;
+            QFile unusedKey(keys + QLatin1Char('/') + dsKey + QStringLiteral(".key"));
+            if (!unusedKey.open(QIODevice::ReadOnly)) {
+                lastError = QStringLiteral("cannot read ") + unusedKey.fileName();
+                return false;
+            }
+            text += QLatin1Char('\n') + QString::fromLatin1(unusedKey.readAll()).section(QLatin1Char(';'), 0, 0) + QLatin1Char('\n');
+        }
+        const QString input = keys + QLatin1Char('/') + file;
+        QFile inputFile(input);
+        if (!inputFile.open(QIODevice::WriteOnly) || inputFile.write(text.toUtf8()) < 0) {
+            lastError = QStringLiteral("cannot write ") + input;
+            return false;
+        }
+        inputFile.close();
+        QStringList sign{QStringLiteral("-o"), zone};
+        if (recipe.contains(QStringLiteral("nsec3")))
+            sign << QStringLiteral("-n") << QStringLiteral("-t") << QStringLiteral("1") << QStringLiteral("-s") << QStringLiteral("aabbccdd");
+        if (recipe.contains(QStringLiteral("inception")))
+            sign << QStringLiteral("-i") << signDate(recipe.value(QStringLiteral("inception")));
+        if (recipe.contains(QStringLiteral("expiration")))
+            sign << QStringLiteral("-e") << signDate(recipe.value(QStringLiteral("expiration")));
+        const QString signedFile = input + QStringLiteral(".signed");
+        sign << QStringLiteral("-f") << signedFile << input << base;
+        const QString digest = QLatin1Char('-') + recipe.value(QStringLiteral("digest"), QStringLiteral("2"));
+        if (!runTool(keys, QStringLiteral("ldns-signzone"), sign, &ignored, &lastError)
+            || !runTool(keys, QStringLiteral("ldns-key2ds"), {QStringLiteral("-n"), digest, dsKey + QStringLiteral(".key")},
+                        &ds, &lastError))
+            return false;
+        for (const char *change : {"damage", "strip"}) {
+            const QString target = recipe.value(QLatin1String(change));  // "www.A"
+            if (target.isEmpty())
+                continue;
+            QFile signedZone(signedFile);
+            if (!signedZone.open(QIODevice::ReadWrite)) {
+                lastError = QStringLiteral("cannot open ") + signedFile;
+                return false;
+            }
+            const QString altered = alterSignature(QString::fromUtf8(signedZone.readAll()),
+                                                   target.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.') + zone,
+                                                   target.section(QLatin1Char('.'), 1), qstrcmp(change, "damage") == 0);
+            signedZone.resize(0);
+            signedZone.write(altered.toUtf8());
+        }
         for (Group group : {Group::PairA, Group::PairB}) {
             QFile::remove(zoneFile(group, zone));
             if (!QFile::copy(signedFile, zoneFile(group, zone))) {
@@ -322,11 +465,81 @@ bool LabWorld::signZones()
     return true;
 }
 
+bool LabWorld::signParents()
+{
+    // An hour back: a clock a little behind still sees them valid.
+    parentsSignedFrom = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const QString keys = workDirectory() + QStringLiteral("/keys");
+    const QDir source(sourceZoneDirectory() + QStringLiteral("/keys"));
+    for (const QString &file : source.entryList(QDir::Files)) {
+        QFile::remove(keys + QLatin1Char('/') + file);
+        if (!QFile::copy(source.filePath(file), keys + QLatin1Char('/') + file)) {
+            lastError = QStringLiteral("cannot copy the lab key ") + source.filePath(file);
+            return false;
+        }
+    }
+    // The TLDs first: their DS go into the root before it is signed.
+    QString rootText;
+    {
+        QFile root(zoneFile(Group::Root, QStringLiteral(".")));
+        if (!root.open(QIODevice::ReadOnly)) {
+            lastError = QStringLiteral("cannot read the root zone");
+            return false;
+        }
+        rootText = QString::fromUtf8(root.readAll());
+    }
+    for (const auto &row : fixedKeys) {
+        const QString zone = QLatin1String(row.zone);
+        if (zone == QLatin1String("."))
+            continue;
+        QFile tld(zoneFile(Group::Tld, zone));
+        if (!tld.open(QIODevice::ReadOnly)) {
+            lastError = QStringLiteral("cannot read the zone ") + zone;
+            return false;
+        }
+        unsignedParents.insert(zone, QString::fromUtf8(tld.readAll()));
+        QString ds;
+        if (!signParent(Group::Tld, zone)
+            || !runTool(keys, QStringLiteral("ldns-key2ds"),
+                        {QStringLiteral("-n"), QStringLiteral("-2"), QLatin1String(row.key) + QStringLiteral(".key")}, &ds,
+                        &lastError))
+            return false;
+        rootText += QStringLiteral("\n; DS of %1, signed at start with the lab's key\n%2\n").arg(zone, ds);
+    }
+    unsignedParents.insert(QStringLiteral("."), rootText);
+    return signParent(Group::Root, QStringLiteral("."));
+}
+
+bool LabWorld::signParent(Group group, const QString &zone)
+{
+    const QString keys = workDirectory() + QStringLiteral("/keys");
+    for (const auto &row : fixedKeys) {
+        if (zone != QLatin1String(row.zone))
+            continue;
+        const QString input = keys + QLatin1Char('/') + fileNameOf(zone) + QStringLiteral(".unsigned");
+        QFile file(input);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(unsignedParents.value(zone).toUtf8()) < 0) {
+            lastError = QStringLiteral("cannot write ") + input;
+            return false;
+        }
+        file.close();
+        QStringList sign{QStringLiteral("-o"), zone, QStringLiteral("-i"), parentsSignedFrom.toString(QStringLiteral("yyyyMMddHHmmss")),
+                         QStringLiteral("-e"), parentsSignedFrom.addDays(parentSignatureDays).toString(QStringLiteral("yyyyMMddHHmmss"))};
+        sign += QString::fromLatin1(row.nsec).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        sign << QStringLiteral("-f") << zoneFile(group, zone) << input << QLatin1String(row.key);
+        QString ignored;
+        return runTool(keys, QStringLiteral("ldns-signzone"), sign, &ignored, &lastError);
+    }
+    lastError = QStringLiteral("no lab key for ") + zone;
+    return false;
+}
+
 bool LabWorld::writeConfig(const Instance &instance)
 {
     const ServerInfo &entry = info(instance.server);
     QString text;
-    if (instance.server == Server::Isp) {
+    if (isResolver(instance.server)) {
         QString hints;
         const QStringList roots = rootServers();
         for (int i = 0; i < roots.size(); ++i) {
@@ -352,13 +565,26 @@ bool LabWorld::writeConfig(const Instance &instance)
                    "  root-hints: \"%2/root.hints\"\n"
                    // The lab's servers all live on 127.x.
                    "  do-not-query-localhost: no\n"
-                   // No validator: the lab's zones are unsigned.
-                   "  module-config: \"iterator\"\n"
                    "  qname-minimisation: no\n"
                    // Otherwise Unbound answers NXDOMAIN for test. itself.
                    "  local-zone: \"test.\" nodefault\n"
                    "  access-control: 127.0.0.0/8 allow\n")
                    .arg(listenAddress(entry.addresses.first()), instance.folder);
+        if (instance.server == Server::Validator) {
+            // The lab root's key as the trust anchor; the reason of every
+            // SERVFAIL in the log.
+            QFile anchor(instance.folder + QStringLiteral("/anchor.ds"));
+            if (!anchor.open(QIODevice::WriteOnly)
+                || anchor.write((QStringLiteral(". IN DS ") + rootTrustAnchor() + QLatin1Char('\n')).toLatin1()) < 0)
+                return false;
+            text += QStringLiteral("  module-config: \"validator iterator\"\n"
+                                   "  trust-anchor-file: \"%1/anchor.ds\"\n"
+                                   "  val-log-level: 2\n")
+                        .arg(instance.folder);
+        } else {
+            // The ISP's resolver does not validate.
+            text += QStringLiteral("  module-config: \"iterator\"\n");
+        }
         if (shadowed)
             text += QStringLiteral("  outgoing-interface: %1\n").arg(listenAddress(entry.addresses.first()));
         // Reverse names of the lab's name servers, so that log lines name them.
@@ -420,7 +646,7 @@ bool LabWorld::launchInstance(Instance &instance)
     // A test that is killed (a CTest timeout) must not leave daemons behind.
     instance.process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // Both stay in the foreground (-d), so that stopping them reaps them.
-    if (instance.server == Server::Isp)
+    if (isResolver(instance.server))
         instance.process->start(QStringLiteral("unbound"), {QStringLiteral("-d"), QStringLiteral("-p"),
                                                             QStringLiteral("-c"), config});
     else
@@ -439,7 +665,7 @@ bool LabWorld::waitUntilAnswering(Instance &instance)
     // localhost, which it answers from itself and so caches nothing.
     QString probeName = QStringLiteral("localhost");
     quint16 probeType = 1;
-    if (instance.server != Server::Isp) {
+    if (!isResolver(instance.server)) {
         const QStringList files = QDir(groupDirectory(entry.group)).entryList({QStringLiteral("*.zone")}, QDir::Files, QDir::Name);
         probeName = files.isEmpty() ? QStringLiteral(".") : zoneName(files.first());
         probeType = 6;
@@ -495,7 +721,7 @@ bool LabWorld::startServer(Server server)
 bool LabWorld::restartGroup(Group group)
 {
     for (const auto &each : instances) {
-        if (each->server != Server::Isp && info(each->server).group == group && !startServer(each->server))
+        if (!isResolver(each->server) && info(each->server).group == group && !startServer(each->server))
             return false;
     }
     return true;
@@ -503,6 +729,9 @@ bool LabWorld::restartGroup(Group group)
 
 QString LabWorld::zoneText(const QString &zone) const
 {
+    const QString key = zone.isEmpty() ? QStringLiteral(".") : zone;
+    if (unsignedParents.contains(key))
+        return unsignedParents.value(key);
     for (Group group : allGroups) {
         QFile file(zoneFile(group, zone));
         if (file.open(QIODevice::ReadOnly))
@@ -539,6 +768,12 @@ bool LabWorld::addZone(Group group, const QString &zone, const QString &text)
         return false;
     }
     file.close();
+    const QString key = zone.isEmpty() ? QStringLiteral(".") : zone;
+    if (unsignedParents.contains(key) && (group == Group::Root || group == Group::Tld)) {
+        unsignedParents.insert(key, text);
+        if (!signParent(group, key))
+            return false;
+    }
     // NSD reads its zones at start-up; a restart is its reload here.
     return restartGroup(group);
 }

@@ -1,6 +1,7 @@
 #ifndef LABWORLD_H
 #define LABWORLD_H
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,7 @@ public:
     // A folder of zone files; each name server serves one group.
     enum class Group { Root, Tld, Hosting, Foreign, PairA, PairB };
     // One server process.
-    enum class Server { Root, Tld, Ns1, Ns2, Foreign, Isp, NsA, NsB };
+    enum class Server { Root, Tld, Ns1, Ns2, Foreign, Isp, NsA, NsB, Validator };
 
     LabWorld();
     ~LabWorld();
@@ -61,6 +62,14 @@ public:
     static QStringList rootServers();
     // Address of the ISP resolver, the one that the lab's resolv.conf names.
     static QString ispResolver();
+    // A validating resolver beside it (Unbound with the lab's trust anchor):
+    // what visitors whose provider checks DNSSEC get.
+    static QString validatingResolver();
+    // The DS of the lab root's key ("tag algorithm type hex"), for
+    // TrustAnchor::setRootDs(): the root, ru. and test. are signed at every
+    // start with fixed keys (tests/lab/dns/keys/), so that the lab build can
+    // have its anchor compiled in as the production build has the root's.
+    static QString rootTrustAnchor();
     // nsc.orvena.ru: a name server that never answers (a socket that never reads).
     static QString silentNameServer();
     // Addresses a server listens on.
@@ -88,14 +97,24 @@ private:
     QString zoneFile(Group group, const QString &zone) const;
     Instance *instance(Server server);
     // Signs each zone of the "signed" folder with a new key (ldns-keygen,
-    // ldns-signzone) for both pair servers and puts its DS in the parent.
+    // ldns-signzone) for both pair servers and puts its DS in the parent;
+    // the zone's "; lab-sign:" line says how (algorithm, dates, damage).
     bool signZones();
+    // Signs the root and the top-level zones with the lab's fixed keys, each
+    // TLD's DS put in the root first.
+    bool signParents();
+    // Signs a zone of the root or TLD group from its unsigned text.
+    bool signParent(Group group, const QString &zone);
 
     std::unique_ptr<QTemporaryDir> work;
     std::vector<std::unique_ptr<Instance>> instances;
     QString lastError;
     bool shadowed = false;
     QHash<QString, QString> dsOfSigned;
+    // The root's and the TLDs' zones as written, before signing: what
+    // zoneText() gives and setZone() replaces (then signed again).
+    QHash<QString, QString> unsignedParents;
+    QDateTime parentsSignedFrom;  // the inception of their signatures
     std::unique_ptr<QUdpSocket> silentNs;
 };
 

@@ -125,6 +125,21 @@ const QStringList &TlsLab::hostingSites()
         QStringLiteral("ds-unsigned.test"),
         QStringLiteral("ds-mismatch.test"),
         QStringLiteral("signed.test"),
+        QStringLiteral("dnssec-expired.test"),
+        QStringLiteral("dnssec-notyet.test"),
+        QStringLiteral("dnssec-expiring.test"),
+        QStringLiteral("dnssec-keyroll.test"),
+        QStringLiteral("dnssec-badsig.test"),
+        QStringLiteral("dnssec-unsigned-set.test"),
+        QStringLiteral("ds-sha384.test"),
+        QStringLiteral("alg5.test"),
+        QStringLiteral("alg7.test"),
+        QStringLiteral("alg8.test"),
+        QStringLiteral("alg10.test"),
+        QStringLiteral("alg14.test"),
+        QStringLiteral("alg15.test"),
+        QStringLiteral("alg16.test"),
+        QStringLiteral("signed-n3.ru"),
     };
     return names;
 }
