@@ -1,5 +1,6 @@
 // DNS message encoding and decoding (RFC 1035 4.1; SRV per RFC 2782).
-// One question per query, no compression when writing, no EDNS; names in
+// One question per query, no compression when writing, EDNS(0) on request
+// (RFC 6891, Extended DNS Errors RFC 8914); names in
 // their text form (dnsnames.h: labels kept, special octets escaped); the
 // record data readers are in the type table (dnstypes.cpp).
 
@@ -41,6 +42,60 @@ constexpr int minRecordSize = 11;
 // A 255-octet name has at most 127 labels; a compressor never needs more
 // jumps than that, so more is a maze built to burn time, not compression.
 constexpr int maxPointerJumps = 127;
+
+// The OPT record (RFC 6891 6.1.2, 6.1.3): owner the root, CLASS the UDP
+// payload, TTL the extended RCODE, the version and the DO bit.
+constexpr int optRecordSize = 11;
+constexpr quint32 flagDnssecOk = 0x8000;
+// The option code of an Extended DNS Error (RFC 8914 2).
+constexpr quint16 optionExtendedError = 15;
+
+void appendOpt(QByteArray &query, bool dnssecOk)
+{
+    char opt[optRecordSize];
+    opt[0] = '\0';  // the root name
+    qToBigEndian(quint16(DnsCode::typeOpt), opt + 1);
+    qToBigEndian(DnsCodec::ednsUdpPayload, opt + 3);
+    qToBigEndian(quint32(dnssecOk ? flagDnssecOk : 0), opt + 5);  // extended RCODE 0, version 0
+    qToBigEndian(quint16(0), opt + 9);                            // no options
+    query.append(opt, optRecordSize);
+    qToBigEndian(quint16(1), query.data() + 10);                  // ARCOUNT
+}
+
+// Reads the first OPT record of the additional records into response.edns
+// (a second one, which RFC 6891 6.1.1 forbids, is not read); the extended
+// RCODE goes above the header's four bits. The record itself stays where
+// it came, as raw data, for callers that show a reply as it came.
+void readOpt(DnsResponse &response)
+{
+    for (const DnsRecord *opt : std::as_const(response.additional)) {
+        if (opt->type != DnsCode::typeOpt || !opt->name.isEmpty())
+            continue;
+        if (response.edns.present)
+            break;
+        response.edns.present = true;
+        response.edns.udpPayload = quint16(opt->dnsClass);
+        response.edns.version = quint8((opt->ttl >> 16) & 0xFF);
+        response.edns.dnssecOk = (opt->ttl & flagDnssecOk) != 0;
+        response.rcode = quint16(((opt->ttl >> 24) & 0xFF) << 4) | response.rcode;
+        // Options: code, length, data (RFC 6891 6.1.2); a cut one ends the list.
+        const QByteArray &data = opt->rawData;
+        for (int at = 0; at + 4 <= data.size();) {
+            const quint16 code = qFromBigEndian<quint16>(data.constData() + at);
+            const int length = qFromBigEndian<quint16>(data.constData() + at + 2);
+            at += 4;
+            if (at + length > data.size())
+                break;
+            if (code == optionExtendedError && length >= 2) {
+                DnsResponse::Edns::ExtendedError error;
+                error.infoCode = qFromBigEndian<quint16>(data.constData() + at);
+                error.extraText = QString::fromUtf8(data.constData() + at + 2, length - 2);
+                response.edns.extendedErrors.append(error);
+            }
+            at += length;
+        }
+    }
+}
 
 bool readSection(DnsReader &in, int count, QVector<DnsRecord *> &into, const char *section, QString *where)
 {
@@ -180,6 +235,14 @@ void DnsCodec::buildQuery(QByteArray &out, const DnsQuestion &question, bool rec
     out.truncate(written);
 }
 
+void DnsCodec::buildQuery(QByteArray &out, const DnsQuestion &question, bool recursionDesired, Edns edns,
+                          bool *plainName)
+{
+    buildQuery(out, question, recursionDesired, plainName);
+    if (edns == Edns::On)
+        appendOpt(out, question.dnssecOk);
+}
+
 DnsResponse *DnsCodec::parseResponse(const QByteArray &datagram)
 {
     DnsResponse *response = decodeDatagram(datagram);
@@ -240,6 +303,7 @@ DnsResponse *DnsCodec::decodeDatagram(const QByteArray &datagram, QString *failu
             *failure = in.failureText() + QStringLiteral(", in ") + where;
         return nullptr;  // never a half-filled response
     }
+    readOpt(*response);
     // Bytes after the last record are ignored.
     return response.release();
 }

@@ -51,12 +51,21 @@ void DnsExchange::log(const QString &line) const
 DnsExchange::Result DnsExchange::run(const QString &server, const DnsQuestion &question,
                                      bool recursionDesired, int waitMs)
 {
+    return run(server, question, recursionDesired, waitMs, Options());
+}
+
+DnsExchange::Result DnsExchange::run(const QString &server, const DnsQuestion &question,
+                                     bool recursionDesired, int waitMs, const Options &options)
+{
     QByteArray query;
     bool plainName = false;
-    DnsCodec::buildQuery(query, question, recursionDesired, &plainName);
+    DnsCodec::buildQuery(query, question, recursionDesired, options.edns ? DnsCodec::Edns::On : DnsCodec::Edns::Off,
+                         &plainName);
     queryId = qFromBigEndian<quint16>(query.constData());
     asked = sentQuestion(query, question, plainName);
 
+    if (options.transport == Transport::Tcp)
+        return overTcp(server, query, waitMs);
     Result result = overUdp(server, query, waitMs);
     if (result.reply && result.reply->truncated) {
         // A cut reply is not the answer: ask the same question over TCP,
