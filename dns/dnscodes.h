@@ -34,6 +34,7 @@ constexpr quint16 rcodeNameError = 3;
 // it does not speak).
 constexpr quint16 rcodeFormatError = 1;
 constexpr quint16 rcodeNotImplemented = 4;
+constexpr quint16 rcodeRefused = 5;
 constexpr quint16 rcodeBadVersion = 16;
 
 // The mnemonic of a response code for log lines (RFC 1035 4.1.1, RFC 2136 2.2).
