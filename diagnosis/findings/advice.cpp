@@ -169,6 +169,7 @@ const Entry catalogue[] = {
     {"dialog-section-answer", Kind::Message, "Секция ответа"},
     {"dialog-section-authority", Kind::Message, "Секция авторитета"},
     {"dialog-section-additional", Kind::Message, "Дополнительная секция"},
+    {"dialog-section-extended-errors", Kind::Message, "Расширенные коды ошибок (EDE)"},
     // %1 the response code's mnemonic (with its meaning), %2 the flags set.
     {"dialog-code-line", Kind::Message, "Код ответа: %1 · Флаги: %2"},
     {"dialog-no-flags", Kind::Message, "нет"},
