@@ -1,8 +1,8 @@
 // DNS message encoding and decoding (RFC 1035 4.1; SRV per RFC 2782).
-// One question per query, no compression when writing, EDNS only for a
-// question that asks for signatures; names in their text form (dnsnames.h:
-// labels kept, special octets escaped); the record data readers are in the
-// type table (dnstypes.cpp).
+// One question per query, no compression when writing, EDNS(0) on request
+// (RFC 6891, Extended DNS Errors RFC 8914); names in
+// their text form (dnsnames.h: labels kept, special octets escaped); the
+// record data readers are in the type table (dnstypes.cpp).
 
 #include "dnscodec.h"
 #include "dnstypes.h"
@@ -39,17 +39,63 @@ constexpr int minQuestionSize = 5;
 // Smallest record: the root name (1), type, class, TTL and RDLENGTH (10).
 constexpr int minRecordSize = 11;
 
-// The OPT record of a question with DO set (RFC 6891 6.1.2): root owner,
-// type 41, the UDP payload size in the class, DO in the TTL's flags.
-constexpr int optRecordSize = 11;
-// What a reply with signatures may take over UDP before it comes cut: the
-// size the DNS flag day 2020 settled on, below common path MTUs.
-constexpr quint16 ednsUdpPayload = 1232;
-constexpr quint16 ednsFlagDnssecOk = 0x8000;
-
 // A 255-octet name has at most 127 labels; a compressor never needs more
 // jumps than that, so more is a maze built to burn time, not compression.
 constexpr int maxPointerJumps = 127;
+
+// The OPT record (RFC 6891 6.1.2, 6.1.3): owner the root, CLASS the UDP
+// payload, TTL the extended RCODE, the version and the DO bit.
+constexpr int optRecordSize = 11;
+constexpr quint32 flagDnssecOk = 0x8000;
+// The option code of an Extended DNS Error (RFC 8914 2).
+constexpr quint16 optionExtendedError = 15;
+
+void appendOpt(QByteArray &query, bool dnssecOk)
+{
+    char opt[optRecordSize];
+    opt[0] = '\0';  // the root name
+    qToBigEndian(quint16(DnsCode::typeOpt), opt + 1);
+    qToBigEndian(DnsCodec::ednsUdpPayload, opt + 3);
+    qToBigEndian(quint32(dnssecOk ? flagDnssecOk : 0), opt + 5);  // extended RCODE 0, version 0
+    qToBigEndian(quint16(0), opt + 9);                            // no options
+    query.append(opt, optRecordSize);
+    qToBigEndian(quint16(1), query.data() + 10);                  // ARCOUNT
+}
+
+// Reads the first OPT record of the additional records into response.edns
+// (a second one, which RFC 6891 6.1.1 forbids, is not read); the extended
+// RCODE goes above the header's four bits. The record itself stays where
+// it came, as raw data, for callers that show a reply as it came.
+void readOpt(DnsResponse &response)
+{
+    for (const DnsRecord *opt : std::as_const(response.additional)) {
+        if (opt->type != DnsCode::typeOpt || !opt->name.isEmpty())
+            continue;
+        if (response.edns.present)
+            break;
+        response.edns.present = true;
+        response.edns.udpPayload = quint16(opt->dnsClass);
+        response.edns.version = quint8((opt->ttl >> 16) & 0xFF);
+        response.edns.dnssecOk = (opt->ttl & flagDnssecOk) != 0;
+        response.rcode = quint16(((opt->ttl >> 24) & 0xFF) << 4) | response.rcode;
+        // Options: code, length, data (RFC 6891 6.1.2); a cut one ends the list.
+        const QByteArray &data = opt->rawData;
+        for (int at = 0; at + 4 <= data.size();) {
+            const quint16 code = qFromBigEndian<quint16>(data.constData() + at);
+            const int length = qFromBigEndian<quint16>(data.constData() + at + 2);
+            at += 4;
+            if (at + length > data.size())
+                break;
+            if (code == optionExtendedError && length >= 2) {
+                DnsResponse::Edns::ExtendedError error;
+                error.infoCode = qFromBigEndian<quint16>(data.constData() + at);
+                error.extraText = QString::fromUtf8(data.constData() + at + 2, length - 2);
+                response.edns.extendedErrors.append(error);
+            }
+            at += length;
+        }
+    }
+}
 
 bool readSection(DnsReader &in, int count, QVector<DnsRecord *> &into, const char *section, QString *where)
 {
@@ -128,7 +174,7 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
     // Every piece between dots is a label: at most the name's characters
     // (an escape is one octet for several) plus one length octet per piece
     // and the zero at the end.
-    const int needed = headerSize + size + 2 + 4 + (question.dnssecOk ? optRecordSize : 0);
+    const int needed = headerSize + size + 2 + 4;
     if (needed > capacity)
         return needed;
     char *p = out;
@@ -136,8 +182,6 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
     qToBigEndian(quint16(recursionDesired ? flagRecursionDesired : 0), p + 2);
     qToBigEndian(quint16(1), p + 4);  // QDCOUNT
     std::memset(p + 6, 0, 6);         // ANCOUNT, NSCOUNT, ARCOUNT
-    if (question.dnssecOk)
-        qToBigEndian(quint16(1), p + 10);  // ARCOUNT: the OPT record
     p += headerSize;
     // Every piece between unescaped dots is a label, empty ones included,
     // so a trailing dot or the root name writes an empty label. Callers
@@ -175,16 +219,6 @@ int DnsCodec::writeQuery(char *out, int capacity, const DnsQuestion &question, b
     qToBigEndian(quint16(question.type & 0xFFFF), p);
     qToBigEndian(quint16(question.dnsClass & 0xFFFF), p + 2);
     p += 4;
-    if (question.dnssecOk) {
-        *p++ = '\0';  // the root
-        qToBigEndian(quint16(DnsCode::typeOpt), p);
-        qToBigEndian(ednsUdpPayload, p + 2);
-        p[4] = 0;  // extended RCODE
-        p[5] = 0;  // version 0
-        qToBigEndian(ednsFlagDnssecOk, p + 6);
-        qToBigEndian(quint16(0), p + 8);  // no options
-        p += 10;
-    }
     if (plainName)
         *plainName = plain;
     return int(p - out);
@@ -197,10 +231,20 @@ void DnsCodec::buildQuery(QByteArray &out, DnsQuestion question, bool recursionD
 
 void DnsCodec::buildQuery(QByteArray &out, const DnsQuestion &question, bool recursionDesired, bool *plainName)
 {
-    const int needed = headerSize + int(question.name.size()) + 2 + 4 + (question.dnssecOk ? optRecordSize : 0);
+    // A question that asks for signatures needs the OPT record that carries
+    // DO (RFC 3225 3); any other goes without EDNS here.
+    buildQuery(out, question, recursionDesired, question.dnssecOk ? Edns::On : Edns::Off, plainName);
+}
+
+void DnsCodec::buildQuery(QByteArray &out, const DnsQuestion &question, bool recursionDesired, Edns edns,
+                          bool *plainName)
+{
+    const int needed = headerSize + int(question.name.size()) + 2 + 4;
     out.resize(needed);
     const int written = writeQuery(out.data(), needed, question, recursionDesired, plainName);
     out.truncate(written);
+    if (edns == Edns::On)
+        appendOpt(out, question.dnssecOk);
 }
 
 DnsResponse *DnsCodec::parseResponse(const QByteArray &datagram)
@@ -263,6 +307,7 @@ DnsResponse *DnsCodec::decodeDatagram(const QByteArray &datagram, QString *failu
             *failure = in.failureText() + QStringLiteral(", in ") + where;
         return nullptr;  // never a half-filled response
     }
+    readOpt(*response);
     // Bytes after the last record are ignored.
     return response.release();
 }

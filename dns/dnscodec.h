@@ -24,9 +24,22 @@ struct DnsHeader
 // The DNS message format (RFC 1035 4.1): one-question queries out, whole
 // replies in. Keeps no state; Dns offers the same operations under the
 // names its callers know.
+//
+// EDNS(0) (RFC 6891): a query built with Edns::On ends with an OPT record
+// as resolvers send it (UDP payload ednsUdpPayload, version 0, DO from the
+// question's dnssecOk, no options); a reply's OPT record is read into
+// DnsResponse::edns (payload, version, DO, Extended DNS Errors of RFC 8914)
+// and its extended RCODE into DnsResponse::rcode; the record stays among
+// the additional ones as raw data (the scrubber of a walk leaves it alone).
 class DnsCodec
 {
 public:
+    // The UDP payload resolvers offer since the DNS flag day of 2020: a
+    // reply of this size passes every link without fragments; a larger one
+    // comes with TC and is asked for again over TCP.
+    static constexpr quint16 ednsUdpPayload = 1232;
+    enum class Edns { Off, On };
+
     // A name longer than this in wire form cannot be asked (RFC 1035 2.3.4).
     static constexpr int maxNameOctets = 255;
     // Nor one with a longer label (RFC 1035 2.3.4).
@@ -38,6 +51,10 @@ public:
     // from the wire exactly as it stands (escaped as the decoder escapes),
     // so that the sender need not decode its own query to know what it asked.
     static void buildQuery(QByteArray &out, const DnsQuestion &question, bool recursionDesired, bool *plainName);
+    // The same with EDNS(0) when edns is On (see above); Off writes what the
+    // overloads above write.
+    static void buildQuery(QByteArray &out, const DnsQuestion &question, bool recursionDesired, Edns edns,
+                           bool *plainName);
     // The same into a buffer of capacity bytes; the query's size, or the
     // size it needs (greater than capacity) when it does not fit.
     static int writeQuery(char *out, int capacity, const DnsQuestion &question, bool recursionDesired,

@@ -18,6 +18,7 @@ constexpr quint32 typeMx = 15;
 constexpr quint32 typeTxt = 16;
 constexpr quint32 typeAaaa = 28;
 constexpr quint32 typeSrv = 33;
+// The EDNS(0) pseudo-record of the additional section (RFC 6891 6.1.1).
 constexpr quint32 typeOpt = 41;
 constexpr quint32 typeDs = 43;
 constexpr quint32 typeRrsig = 46;
@@ -33,6 +34,13 @@ constexpr quint32 classIn = 1;
 // Response codes (RFC 1035 4.1.1): the two that are answers.
 constexpr quint16 rcodeNoError = 0;
 constexpr quint16 rcodeNameError = 3;
+// The codes a server that does not know EDNS answers an EDNS query with
+// (RFC 6891 7: FORMERR, NOTIMP; BADVERS, extended code 16, for a version
+// it does not speak).
+constexpr quint16 rcodeFormatError = 1;
+constexpr quint16 rcodeNotImplemented = 4;
+constexpr quint16 rcodeRefused = 5;
+constexpr quint16 rcodeBadVersion = 16;
 
 // The mnemonic of a response code for log lines (RFC 1035 4.1.1, RFC 2136 2.2).
 inline const char *rcodeName(quint16 rcode)
@@ -40,6 +48,8 @@ inline const char *rcodeName(quint16 rcode)
     static const char *const names[] = {"NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN",
                                         "NOTIMP", "REFUSED", "YXDOMAIN", "YXRRSET",
                                         "NXRRSET", "NOTAUTH", "NOTZONE"};
+    if (rcode == rcodeBadVersion)
+        return "BADVERS";  // RFC 6891 9
     return rcode < sizeof(names) / sizeof(names[0]) ? names[rcode] : "RCODE?";
 }
 

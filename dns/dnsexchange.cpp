@@ -53,14 +53,27 @@ void DnsExchange::log(const QString &line) const
 DnsExchange::Result DnsExchange::run(const QString &server, const DnsQuestion &question,
                                      bool recursionDesired, int waitMs)
 {
+    return run(server, question, recursionDesired, waitMs, Options());
+}
+
+DnsExchange::Result DnsExchange::run(const QString &server, const DnsQuestion &question,
+                                     bool recursionDesired, int waitMs, const Options &options)
+{
     QByteArray query;
     bool plainName = false;
-    DnsCodec::buildQuery(query, question, recursionDesired, &plainName);
+    DnsCodec::buildQuery(query, question, recursionDesired, options.edns ? DnsCodec::Edns::On : DnsCodec::Edns::Off,
+                         &plainName);
     queryId = qFromBigEndian<quint16>(query.constData());
     asked = sentQuestion(query, question, plainName);
 
     const ExchangeRecorder::Timer timer;
     accepted.clear();
+    if (options.transport == Transport::Tcp) {
+        Result result = overTcp(server, query, waitMs);
+        if (recorder)
+            recordExchange(timer, server, question, recursionDesired, true, result.failure);
+        return result;
+    }
     Result result = overUdp(server, query, waitMs);
     bool overTcpToo = false;
     if (result.reply && result.reply->truncated) {

@@ -15,7 +15,9 @@ class QUdpSocket;
 
 // One query to one name server and its checked reply (after miekg/dns's
 // Client.Exchange): over UDP, and once more over TCP when the reply comes
-// back truncated (RFC 7766 5). A reply counts only when it carries the
+// back truncated (RFC 7766 5), or over TCP alone when asked to. Every query
+// carries EDNS(0) as resolvers send it (DnsCodec::Edns) unless the caller
+// turns it off for a server that does not speak it. A reply counts only when it carries the
 // query's id and question and arrives on the connected socket (RFC 5452 9.1).
 // Its waits wake on the sockets' signals and end on the stop token within
 // a few milliseconds.
@@ -40,10 +42,22 @@ public:
     // Where the following exchanges are recorded (the report bundle); none: not recorded.
     void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
 
-    // Asks server (an address text) on port 53 and waits at most waitMs for
-    // the connection and at most waitMs for the reply, over each transport;
-    // a TCP connect is waited for whole (TcpConnect).
+    enum class Transport { Udp, Tcp };
+    // How one query goes: over UDP (then TCP on TC) or over TCP alone, and
+    // with or without an OPT record.
+    struct Options
+    {
+        Transport transport = Transport::Udp;
+        bool edns = true;
+    };
+
+    // Asks server (an address text, IPv4 or IPv6) on port 53 and waits at
+    // most waitMs for the connection and at most waitMs for the reply, over
+    // each transport; a TCP connect is waited for whole (TcpConnect). With
+    // EDNS over UDP.
     Result run(const QString &server, const DnsQuestion &question, bool recursionDesired, int waitMs);
+    Result run(const QString &server, const DnsQuestion &question, bool recursionDesired, int waitMs,
+               const Options &options);
 
 private:
     Result overUdp(const QString &server, const QByteArray &query, int waitMs);

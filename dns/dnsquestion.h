@@ -10,8 +10,10 @@ struct DnsQuestion
     QString name;          // dotted text, no trailing dot; the root is ""
     quint32 type = 0;      // record type code (16-bit value)
     quint32 dnsClass = 0;  // class code (16-bit value), 1 = IN
-    // Sent with an EDNS OPT record whose DO bit asks for the signatures
-    // (RFC 3225 3); a question without it gets none (RFC 4035 3.2.1).
+    // Asks for DNSSEC records with the answer (RFC 3225: the DO bit of the
+    // query's OPT record): set it where RRSIG, NSEC and their kin are
+    // wanted. The walk and the exchange carry it unchanged; names the walk
+    // asks on its own (a name server's address) go without it.
     bool dnssecOk = false;
 };
 

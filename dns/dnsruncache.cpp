@@ -108,3 +108,34 @@ DnsRunCache::HostLookup DnsRunCache::hostLookup(const QString &name,
     // When the other lookup outlasts the wait, or the run stops: no answer.
     return once(hosts, DnsNames::key(name), lookup, waitMs, stop).value_or(HostLookup());
 }
+
+void DnsRunCache::markNoEdns(const QString &address)
+{
+    std::lock_guard lock(mutex);
+    withoutEdns.insert(address);
+}
+
+bool DnsRunCache::noEdns(const QString &address) const
+{
+    std::lock_guard lock(mutex);
+    return withoutEdns.contains(address);
+}
+
+void DnsRunCache::addNotes(const QVector<ServerNote> &notes)
+{
+    std::lock_guard lock(mutex);
+    for (const ServerNote &note : notes) {
+        const bool known = std::any_of(serverNotes.cbegin(), serverNotes.cend(), [&note](const ServerNote &n) {
+            return n.kind == note.kind && n.address == note.address && n.type == note.type
+                   && DnsNames::same(n.zone, note.zone);
+        });
+        if (!known)
+            serverNotes.append(note);
+    }
+}
+
+QVector<DnsRunCache::ServerNote> DnsRunCache::notes() const
+{
+    std::lock_guard lock(mutex);
+    return serverNotes;
+}

@@ -2,6 +2,7 @@
 #define DNSRUNCACHE_H
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -49,6 +50,23 @@ public:
         QHash<QString, QStringList> addresses;
     };
 
+    // What a walk noticed about one server of a zone that real resolvers
+    // would hold against it, for the checks that report servers.
+    struct ServerNote
+    {
+        enum class Kind {
+            NotAuthoritative,  // answered for the zone without AA (taken)
+            RecursionLame,     // RA set, AA clear: a recursive server, not the zone's
+            EmptyReply,        // NOERROR with no record in any section
+            NoEdns,            // FORMERR, NOTIMP, BADVERS or silence to EDNS; answered without it
+            Lame,              // referred sideways, upward or to itself instead of answering
+        };
+        Kind kind = Kind::Lame;
+        QString address;
+        QString zone;
+        quint16 type = 0;  // the type asked when the server showed it
+    };
+
     // What the walks so far learned.
     Walks walks() const;
     // Adds what one walk learned; a later walk's view of a zone replaces an
@@ -79,6 +97,14 @@ public:
     // The host name of a server address when some lookup has found it.
     std::optional<QString> knownServerName(const QString &address) const;
 
+    // Servers that do not speak EDNS (RFC 6891 7), found once per run:
+    // every later query to them goes without it.
+    void markNoEdns(const QString &address);
+    bool noEdns(const QString &address) const;
+    // Notes of every walk of the run, each once, in the order noticed.
+    void addNotes(const QVector<ServerNote> &notes);
+    QVector<ServerNote> notes() const;
+
     // The pool that lookups made ahead of need run on (the run's); null:
     // none are made ahead.
     void setPool(QThreadPool *runPool) { lookupPool = runPool; }
@@ -95,6 +121,8 @@ private:
     // Woken whenever a lookup ends, and for a waiter whose stop comes.
     std::condition_variable ended;
     Walks learned;
+    QSet<QString> withoutEdns;
+    QVector<ServerNote> serverNotes;
     Table<QString> serverNames;   // by address
     Table<HostLookup> hosts;      // by lower-case name
     QThreadPool *lookupPool = nullptr;

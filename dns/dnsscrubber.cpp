@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -94,9 +95,17 @@ int scrub(DnsResponse &reply, const DnsQuestion &question, const QString &zone)
             return false;
         return DnsNames::atOrBelow(r.name, zone) && DnsNames::atOrBelow(question.name, r.name);
     });
-    dropped += dropUnless(reply.additional, [&](const DnsRecord &r) {
-        return DnsNames::atOrBelow(r.name, zone);
-    });
+    // The OPT pseudo-record describes the message (RFC 6891 6.1.1): no
+    // zone's data, nothing to drop.
+    for (int i = 0; i < reply.additional.size();) {
+        const DnsRecord *r = reply.additional.at(i);
+        if (r->type == DnsCode::typeOpt || (r->dnsClass == DnsCode::classIn && DnsNames::atOrBelow(r->name, zone))) {
+            ++i;
+            continue;
+        }
+        delete reply.additional.takeAt(i);
+        ++dropped;
+    }
     return dropped;
 }
 
@@ -104,17 +113,79 @@ Kind classify(const DnsResponse &reply, const QString &zone)
 {
     if (reply.rcode != DnsCode::rcodeNoError && reply.rcode != DnsCode::rcodeNameError)
         return Kind::ErrorCode;
-    // A final word needs the AA bit (RFC 1035 4.1.1); without it the server
-    // answers from a cache or not at all.
-    if (reply.rcode == DnsCode::rcodeNameError)
-        return reply.authoritative ? Kind::NameError : Kind::Lame;
-    if (!reply.answers.isEmpty())
-        return reply.authoritative ? Kind::Answer : Kind::Lame;
+    bool referral = false;
+    bool soa = false;
     for (const DnsRecord *r : reply.authority) {
-        if (r->type == DnsCode::typeNs && DnsNames::below(r->name, zone))
-            return Kind::Referral;
+        referral = referral || (r->type == DnsCode::typeNs && DnsNames::below(r->name, zone));
+        soa = soa || r->type == DnsCode::typeSoa;
     }
-    return reply.authoritative ? Kind::NoData : Kind::Lame;
+    // RA without AA: the server answers from its own resolution (a cache),
+    // unless it refers down as the zone's server would (RFC 1035 4.1.1).
+    if (!reply.authoritative && reply.recursionAvailable && !referral)
+        return Kind::RecursionLame;
+    // Without AA a negative answer needs the zone's SOA (RFC 2308 3) to be
+    // the zone's own.
+    if (reply.rcode == DnsCode::rcodeNameError)
+        return reply.authoritative || soa ? Kind::NameError : Kind::Lame;
+    if (!reply.answers.isEmpty())
+        return reply.authoritative || !referral ? Kind::Answer : Kind::Referral;
+    if (referral)
+        return Kind::Referral;
+    return reply.authoritative || soa ? Kind::NoData : Kind::Lame;
+}
+
+bool lameAsItCame(const DnsResponse &reply, const DnsQuestion &question, const QString &zone)
+{
+    if (reply.rcode != DnsCode::rcodeNoError || !reply.answers.isEmpty())
+        return false;
+    bool ns = false;
+    bool elsewhere = false;  // sideways or upward
+    for (const DnsRecord *r : reply.authority) {
+        if (r->type == DnsCode::typeSoa)
+            return false;
+        if (r->type != DnsCode::typeNs)
+            continue;
+        ns = true;
+        // A referral on the way down is no lameness.
+        if (DnsNames::below(r->name, zone) && DnsNames::atOrBelow(question.name, r->name))
+            return false;
+        elsewhere = elsewhere || !DnsNames::same(r->name, zone);
+    }
+    return ns && (elsewhere || !reply.authoritative);
+}
+
+bool entirelyEmpty(const DnsResponse &reply)
+{
+    if (reply.rcode != DnsCode::rcodeNoError || !reply.answers.isEmpty() || !reply.authority.isEmpty())
+        return false;
+    return std::all_of(reply.additional.cbegin(), reply.additional.cend(),
+                       [](const DnsRecord *r) { return r->type == DnsCode::typeOpt; });
+}
+
+QStringList cutsBelow(const DnsResponse &reply, const QString &zone)
+{
+    QStringList cuts;
+    for (const DnsRecord *r : reply.authority) {
+        if (r->type == DnsCode::typeNs && r->dnsClass == DnsCode::classIn && DnsNames::below(r->name, zone)
+            && !inList(cuts, r->name))
+            cuts << r->name;
+    }
+    return cuts;
+}
+
+int dropBelowCuts(DnsResponse &reply, const DnsQuestion &question, const QStringList &cuts)
+{
+    if (cuts.isEmpty())
+        return 0;
+    return dropUnless(reply.answers, [&](const DnsRecord &r) {
+        if (r.type == DnsCode::typeCname || DnsNames::same(r.name, question.name))
+            return true;
+        for (const QString &cut : cuts) {
+            if (DnsNames::atOrBelow(r.name, cut))
+                return false;
+        }
+        return true;
+    });
 }
 
 QString chainTarget(const DnsResponse &answer, const DnsQuestion &question, bool *loop)

@@ -9,6 +9,7 @@
 #include "dnsresponse.h"
 #include "dnsscrubber.h"
 #include "dnsservernames.h"
+#include "ipv6connectivity.h"
 #include "records.h"
 
 using DnsScrubber::Kind;
@@ -66,6 +67,7 @@ DnsWalk::DnsWalk(QUdpSocket *socket, DnsServerNames &n, DnsExchange::LogSink sin
 DnsWalk::Outcome DnsWalk::run(const DnsQuestion &question, const QStringList &rootServers)
 {
     walkName = question.name;
+    notes.clear();
     exchanges = 0;
     stopped = false;
     deadline = QDeadlineTimer(maxWalkMs);
@@ -92,7 +94,9 @@ DnsWalk::Outcome DnsWalk::run(const DnsQuestion &question, const QStringList &ro
     Found found = iterate(question, start, 0, &outcome.delegated);
     if (found.response)
         found = followChain(std::move(found), question);
+    outcome.notes = notes;
     if (runCache) {
+        runCache->addNotes(notes);
         DnsRunCache::Walks walk{known, learned};
         walk.zones.remove(QString());  // the root is each walk's own
         runCache->learn(walk);
@@ -100,6 +104,8 @@ DnsWalk::Outcome DnsWalk::run(const DnsQuestion &question, const QStringList &ro
     // Running out of budget or being stopped is no answer, whatever came before.
     if (!stopped) {
         outcome.delegation = delegationOf(found.zone);
+        outcome.nonAuthoritative = found.nonAuthoritative;
+        outcome.fromRecursion = found.fromRecursion;
         outcome.response = std::move(found.response);
     }
     return outcome;
@@ -116,7 +122,25 @@ bool DnsWalk::spent()
     return stopped;
 }
 
-std::unique_ptr<DnsResponse> DnsWalk::ask(const QString &address, const DnsQuestion &question, bool rd, int waitMs)
+bool DnsWalk::speaksEdns(const QString &address) const
+{
+    return !withoutEdns.contains(address) && !(runCache && runCache->noEdns(address));
+}
+
+void DnsWalk::markNoEdns(const QString &address)
+{
+    withoutEdns.insert(address);
+    if (runCache)
+        runCache->markNoEdns(address);
+}
+
+void DnsWalk::note(Note::Kind kind, const QString &address, const QString &zone, quint32 type)
+{
+    notes.append(Note{kind, address, zone, quint16(type & 0xFFFF)});
+}
+
+std::unique_ptr<DnsResponse> DnsWalk::ask(const QString &address, const DnsQuestion &question, bool rd, int waitMs,
+                                          bool edns, DnsExchange::Failure *failure)
 {
     if (spent())
         return nullptr;
@@ -128,8 +152,12 @@ std::unique_ptr<DnsResponse> DnsWalk::ask(const QString &address, const DnsQuest
     const int wait = int(qBound(qint64(1), deadline.remainingTime(), qint64(waitMs)));
     held.clear();
     holding = true;
-    DnsExchange::Result result = exchange.run(address, question, rd, wait);
+    DnsExchange::Options options;
+    options.edns = edns && speaksEdns(address);
+    DnsExchange::Result result = exchange.run(address, question, rd, wait, options);
     holding = false;
+    if (failure)
+        *failure = result.failure;
     if (result.failure == DnsExchange::Failure::Interrupted)
         stopped = true;
     // A walk told to stop does not wait for a name.
@@ -148,50 +176,142 @@ std::unique_ptr<DnsResponse> DnsWalk::ask(const QString &address, const DnsQuest
 
 DnsWalk::Found DnsWalk::iterate(DnsQuestion question, DelegationPoint point, int depth, bool *delegated)
 {
+    // How the next exchange goes: as the zone's servers are asked, without
+    // EDNS to a server that was silent to it, with RD to a recursion-lame one.
+    enum class Mode { Plain, WithoutEdns, Recursion };
     QSet<QString> zonesSeen{key(point.zone)};
     QSet<QString> tried;
     std::unique_ptr<DnsResponse> refusal;  // the last error or lame reply at this point
+    std::unique_ptr<DnsResponse> empty;    // the first entirely empty reply at this point
+    QStringList recursive;                 // recursion-lame servers at this point
+    QStringList ednsSilent;                // servers silent to EDNS at this point
     QString again;                         // the server to ask first after an adjustment
     for (;;) {
         if (spent())
             return {};
-        const QString address = again.isEmpty() ? nextAddress(point, tried, depth) : again;
+        Mode mode = Mode::Plain;
+        QString address = again.isEmpty() ? nextAddress(point, tried, depth) : again;
         again.clear();
+        int wait = retryWaitMs;
         if (address.isEmpty()) {
             if (stopped)
                 return {};
-            // Every server of the domain refused or was lame.
-            if (*delegated && refusal)
-                return {std::unique_ptr<DnsResponse>(lameAnswer(*refusal, question)), point.zone};
-            return {};
+            // No server answered as the zone's own: what resolvers would
+            // still get, best first.
+            if (!ednsSilent.isEmpty()) {
+                address = ednsSilent.takeFirst();
+                log(QStringLiteral("dns: %1 does not speak EDNS, asking again without it").arg(address));
+                mode = Mode::WithoutEdns;
+                wait = noEdnsWaitMs;
+            } else if (empty) {
+                Found found{std::move(empty), point.zone, {}, false, false};
+                found.nonAuthoritative = !found.response->authoritative;
+                return found;
+            } else if (!recursive.isEmpty()) {
+                address = recursive.takeFirst();
+                mode = Mode::Recursion;
+                wait = lastWaitMs;
+            } else {
+                // Every server of the domain refused or was lame.
+                if (*delegated && refusal)
+                    return {std::unique_ptr<DnsResponse>(lameAnswer(*refusal, question)), point.zone, {}, false, false};
+                return {};
+            }
+        } else {
+            tried.insert(address);
+            wait = othersRemain(point, tried, depth) ? retryWaitMs : lastWaitMs;
         }
-        tried.insert(address);
-        const int wait = othersRemain(point, tried, depth) ? retryWaitMs : lastWaitMs;
+        const bool edns = mode != Mode::WithoutEdns && speaksEdns(address);
         // The roots are asked with RD set, as they always were; below them
         // recursion is off so that every answer is the zone's own.
-        std::unique_ptr<DnsResponse> reply = ask(address, question, point.zone.isEmpty(), wait);
-        if (!reply)
+        const bool rd = point.zone.isEmpty() || mode == Mode::Recursion;
+        DnsExchange::Failure failure = DnsExchange::Failure::None;
+        std::unique_ptr<DnsResponse> reply = ask(address, question, rd, wait, edns, &failure);
+        if (!reply) {
+            // Silent to EDNS: maybe a server (or a firewall before it) that
+            // drops what it does not know; asked again without it at the end.
+            if (mode == Mode::Plain && edns && failure == DnsExchange::Failure::DataTimeout
+                && !ednsSilent.contains(address))
+                ednsSilent << address;
             continue;
+        }
+        if (mode == Mode::WithoutEdns) {
+            markNoEdns(address);
+            note(Note::Kind::NoEdns, address, point.zone, question.type);
+        }
+        // RFC 6891 7: a server that does not know EDNS answers FORMERR or
+        // NOTIMP, one that does not know this version BADVERS; ask it plainly.
+        if (edns && (reply->rcode == DnsCode::rcodeFormatError || reply->rcode == DnsCode::rcodeNotImplemented
+                     || reply->rcode == DnsCode::rcodeBadVersion)) {
+            log(QStringLiteral("dns: %1 does not speak EDNS, asking again without it").arg(address));
+            markNoEdns(address);
+            note(Note::Kind::NoEdns, address, point.zone, question.type);
+            again = address;
+            continue;
+        }
+        if (mode == Mode::Recursion) {
+            // The recursive server's own resolution: taken as it is, within
+            // what the zone may speak for (the chain goes on from there).
+            if (reply->rcode != DnsCode::rcodeNoError && reply->rcode != DnsCode::rcodeNameError)
+                continue;
+            DnsScrubber::scrub(*reply, question, point.zone);
+            if (!reply->answers.isEmpty())
+                *delegated = true;
+            return {std::move(reply), point.zone, {}, true, true};
+        }
 
-        const int dropped = DnsScrubber::scrub(*reply, question, point.zone);
+        // Lameness and emptiness are read off the reply as it came: the
+        // scrub below would hide both.
+        const bool lame = DnsScrubber::lameAsItCame(*reply, question, point.zone);
+        const bool emptyReply = DnsScrubber::entirelyEmpty(*reply);
+        QStringList cuts = DnsScrubber::cutsBelow(*reply, point.zone);
+        for (const DelegationPoint &deeper : std::as_const(known)) {
+            if (DnsNames::below(deeper.zone, point.zone) && !cuts.contains(deeper.zone))
+                cuts << deeper.zone;
+        }
+        int dropped = DnsScrubber::scrub(*reply, question, point.zone);
+        dropped += DnsScrubber::dropBelowCuts(*reply, question, cuts);
         if (dropped > 0)
             log(QStringLiteral("dns: Ignored %1 records from %2 outside %3")
                     .arg(dropped).arg(address, DnsNames::shown(point.zone)));
-
-        switch (DnsScrubber::classify(*reply, point.zone)) {
+        Kind kind = DnsScrubber::classify(*reply, point.zone);
+        if (emptyReply && kind != Kind::RecursionLame) {
+            log(QStringLiteral("dns: %1 gave an empty reply").arg(address));
+            note(Note::Kind::EmptyReply, address, point.zone, question.type);
+            if (!empty)
+                empty = std::move(reply);
+            continue;
+        }
+        if (lame && kind != Kind::RecursionLame && kind != Kind::ErrorCode)
+            kind = Kind::Lame;
+        const bool answered = kind == Kind::Answer || kind == Kind::NoData || kind == Kind::NameError;
+        const bool withoutAa = answered && !reply->authoritative && !point.zone.isEmpty();
+        if (withoutAa) {
+            log(QStringLiteral("dns: %1 answered without AA").arg(address));
+            note(Note::Kind::NotAuthoritative, address, point.zone, question.type);
+        }
+        switch (kind) {
         case Kind::ErrorCode:
             log(QStringLiteral("dns: %1 answered %2").arg(address, QLatin1String(DnsCode::rcodeName(reply->rcode))));
             refusal = std::move(reply);
             continue;
         case Kind::Lame:
             log(QStringLiteral("dns: %1 is lame for %2").arg(address, DnsNames::shown(point.zone)));
+            note(Note::Kind::Lame, address, point.zone, question.type);
+            refusal = std::move(reply);
+            continue;
+        case Kind::RecursionLame:
+            log(QStringLiteral("dns: %1 is recursion-lame for %2").arg(address, DnsNames::shown(point.zone)));
+            note(Note::Kind::RecursionLame, address, point.zone, question.type);
+            if (!recursive.contains(address))
+                recursive << address;
             refusal = std::move(reply);
             continue;
         case Kind::NameError:
-            return {std::move(reply), point.zone};
+            return {std::move(reply), point.zone, cuts, withoutAa, false};
         case Kind::Answer:
             *delegated = true;
-            return {std::move(reply), point.zone};
+            return {std::move(reply), point.zone, cuts, withoutAa, false};
         case Kind::NoData: {
             // NS questions move to the zone that holds the name: the diagnosis
             // finds the zone this way. Other types get the zone's NODATA.
@@ -202,12 +322,13 @@ DnsWalk::Found DnsWalk::iterate(DnsQuestion question, DelegationPoint point, int
                 again = address;
                 continue;
             }
-            return {std::move(reply), point.zone};
+            return {std::move(reply), point.zone, cuts, withoutAa, false};
         }
         case Kind::Referral: {
             const QString zone = DnsScrubber::referralZone(*reply, point.zone);
             if (zonesSeen.contains(key(zone))) {
                 log(QStringLiteral("dns: %1 is lame for %2").arg(address, DnsNames::shown(point.zone)));
+                note(Note::Kind::Lame, address, point.zone, question.type);
                 refusal = std::move(reply);
                 continue;
             }
@@ -230,11 +351,15 @@ DnsWalk::Found DnsWalk::iterate(DnsQuestion question, DelegationPoint point, int
             // carries the name's own glue has given what the walk needs to
             // reach that server, as a resolver's iterator takes it; asking
             // the server for its own address would cost a round trip more.
-            if (depth > 0 && question.type == DnsCode::typeA && learned.contains(key(question.name)))
+            if (depth > 0 && (question.type == DnsCode::typeA || question.type == DnsCode::typeAaaa)
+                && learned.contains(key(question.name)))
                 return {};
             zonesSeen.insert(key(zone));
             tried.clear();
             refusal.reset();
+            empty.reset();
+            recursive.clear();
+            ednsSilent.clear();
             continue;
         }
         }
@@ -243,10 +368,11 @@ DnsWalk::Found DnsWalk::iterate(DnsQuestion question, DelegationPoint point, int
 
 QString DnsWalk::nextAddress(DelegationPoint &point, const QSet<QString> &tried, int depth)
 {
-    // Servers whose addresses are known first, in the referral's order...
+    // Servers whose addresses are known first, in the referral's order
+    // (an IPv6 address only when this computer reaches IPv6 at all)...
     for (const NameServer &server : std::as_const(point.servers)) {
         for (const QString &address : server.addresses) {
-            if (!tried.contains(address))
+            if (!tried.contains(address) && reachable(address))
                 return address;
         }
     }
@@ -279,11 +405,19 @@ bool DnsWalk::othersRemain(const DelegationPoint &point, const QSet<QString> &tr
         if (!server.lookedUp && depth < maxGluelessDepth)
             return true;
         for (const QString &address : server.addresses) {
-            if (!tried.contains(address))
+            if (!tried.contains(address) && reachable(address))
                 return true;
         }
     }
     return false;
+}
+
+bool DnsWalk::reachable(const QString &address) const
+{
+    auto found = reach.constFind(address);
+    if (found == reach.constEnd())
+        found = reach.insert(address, Ipv6Connectivity::reaches(address));
+    return *found;
 }
 
 DnsWalk::DelegationPoint DnsWalk::pointFrom(const DnsResponse &referral, const QString &zone)
@@ -300,9 +434,13 @@ DnsWalk::DelegationPoint DnsWalk::pointFrom(const DnsResponse &referral, const Q
             continue;
         // Glue counts only for the referral's own NS names (the scrubber has
         // already dropped what lies outside the zone that referred).
-        for (const DnsRecord *glue : referral.additional) {
-            if (glue->type == DnsCode::typeA && DnsNames::same(glue->name, server.name)) {
-                const QString address = static_cast<const record::A *>(glue)->address;
+        // IPv4 first, then IPv6 (RFC 3596): the order servers are tried in.
+        for (const quint32 family : {DnsCode::typeA, DnsCode::typeAaaa}) {
+            for (const DnsRecord *glue : referral.additional) {
+                if (glue->type != family || !DnsNames::same(glue->name, server.name))
+                    continue;
+                const QString address = family == DnsCode::typeA ? static_cast<const record::A *>(glue)->address
+                                                                 : static_cast<const record::AAAA *>(glue)->address;
                 if (!server.addresses.contains(address))
                     server.addresses << address;
             }
@@ -379,6 +517,18 @@ QStringList DnsWalk::lookUpAddresses(const QString &nsName, int depth)
             if (record->type == DnsCode::typeA)
                 addresses << static_cast<const record::A *>(record)->address;
         }
+        // A name with no IPv4 address: its IPv6 ones (a name that has both
+        // costs no exchange more than before).
+        if (addresses.isEmpty() && !stopped && !learned.contains(key(nsName))) {
+            Found v6 = iterate(DnsQuestion{nsName, DnsCode::typeAaaa, DnsCode::classIn}, closestKnown(nsName),
+                               depth + 1, &ignored);
+            if (v6.response && v6.response->rcode == DnsCode::rcodeNoError) {
+                for (const DnsRecord *record : std::as_const(v6.response->answers)) {
+                    if (record->type == DnsCode::typeAaaa)
+                        addresses << static_cast<const record::AAAA *>(record)->address;
+                }
+            }
+        }
     }
     if (addresses.isEmpty() && !stopped)
         addresses = learned.value(key(nsName));  // the glue of the last referral
@@ -396,24 +546,39 @@ DnsWalk::Found DnsWalk::followChain(Found found, const DnsQuestion &question)
             log(QStringLiteral("dns: CNAME loop at %1").arg(target));
             return found;
         }
-        // A whole answer, or one whose zone has had the last word on the target.
-        if (target.isEmpty() || DnsNames::atOrBelow(target, found.zone))
+        if (target.isEmpty())
+            return found;
+        // A target inside the answering zone: the zone has had the last
+        // word when the reply says the target has no such data (its SOA),
+        // or when nothing shows a cut above the target; below a cut
+        // (lb.<domain> delegated elsewhere) the target's own zone is asked.
+        const bool inZone = DnsNames::atOrBelow(target, found.zone);
+        bool delegatedTarget = false;
+        for (const QString &cut : std::as_const(found.cuts))
+            delegatedTarget = delegatedTarget || DnsNames::atOrBelow(target, cut);
+        if (inZone && (!delegatedTarget || firstOfType(found.response->authority, DnsCode::typeSoa)))
             return found;
         if (links == maxCnameLinks) {
             log(QStringLiteral("dns: CNAME chain from %1 is longer than %2 links").arg(question.name).arg(maxCnameLinks));
             return found;
         }
+        if (inZone)
+            log(QStringLiteral("dns: CNAME target %1 is delegated, following it").arg(target));
         bool ignored = false;
-        Found next = iterate(DnsQuestion{target, question.type, DnsCode::classIn}, closestKnown(target), 0, &ignored);
-        if (!next.response)
+        DnsQuestion next{target, question.type, DnsCode::classIn};
+        next.dnssecOk = question.dnssecOk;
+        Found further = iterate(next, closestKnown(target), 0, &ignored);
+        if (!further.response)
             return found;
         // The chain so far, then what the target's zone said; the question
         // stays the caller's.
-        next.response->answers = found.response->answers + next.response->answers;
+        further.response->answers = found.response->answers + further.response->answers;
         found.response->answers.clear();
-        qDeleteAll(next.response->questions);
-        next.response->questions = found.response->questions;
+        qDeleteAll(further.response->questions);
+        further.response->questions = found.response->questions;
         found.response->questions.clear();
-        found = std::move(next);
+        further.nonAuthoritative = further.nonAuthoritative || found.nonAuthoritative;
+        further.fromRecursion = further.fromRecursion || found.fromRecursion;
+        found = std::move(further);
     }
 }

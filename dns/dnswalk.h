@@ -24,6 +24,13 @@ class QUdpSocket;
 // and the zone. The state is explicit (after tdns's resolveAt() and
 // Unbound's delegpt): the zone trusted now with its name servers and their
 // addresses, and one budget of exchanges and time for the whole walk.
+//
+// It takes what resolvers take: a non-AA answer from a server that does not
+// recurse, a recursion-lame server's answer asked with RD (only when no
+// server of the zone answers as its own), an empty reply (only when no
+// other server gives better), a reply without EDNS from a server that does
+// not speak it. Each such server is noted (Outcome::notes, and the run
+// cache) for the checks that report servers.
 class DnsWalk
 {
 public:
@@ -43,6 +50,9 @@ public:
     static constexpr int maxCnameLinks = 8;
     // Nested walks for the address of a name server without glue.
     static constexpr int maxGluelessDepth = 3;
+    // A server that was silent to EDNS, asked again without it at the end:
+    // one that only drops EDNS answers a plain query at once.
+    static constexpr int noEdnsWaitMs = 2000;
 
     struct Outcome
     {
@@ -51,6 +61,12 @@ public:
         // The referral into the zone whose server gave the response; null
         // when none was followed (the response came from the root's servers).
         DnsDelegation delegation;
+        // How the response was had: from a server of the zone that answered
+        // without AA; from a recursion-lame server asked again with RD.
+        bool nonAuthoritative = false;
+        bool fromRecursion = false;
+        // What this walk noticed about the servers it asked, in order.
+        QVector<DnsRunCache::ServerNote> notes;
     };
 
     // With a run cache the walk starts at the deepest delegation an
@@ -66,17 +82,29 @@ public:
 private:
     using NameServer = DnsRunCache::NameServer;
     using DelegationPoint = DnsRunCache::DelegationPoint;
+    using Note = DnsRunCache::ServerNote;
     struct Found
     {
         std::unique_ptr<DnsResponse> response;
         QString zone;  // the zone whose server gave it
+        QStringList cuts;  // zones below it the reply named (DnsScrubber::cutsBelow)
+        bool nonAuthoritative = false;
+        bool fromRecursion = false;
     };
 
     Found iterate(DnsQuestion question, DelegationPoint point, int depth, bool *delegated);
-    // One exchange within the budget; null when it failed (the failure is logged).
-    std::unique_ptr<DnsResponse> ask(const QString &address, const DnsQuestion &question, bool rd, int waitMs);
+    // One exchange within the budget; null when it failed (the failure is
+    // logged, and given in *failure). With EDNS unless the server is known
+    // not to speak it, or edns is false.
+    std::unique_ptr<DnsResponse> ask(const QString &address, const DnsQuestion &question, bool rd, int waitMs,
+                                     bool edns = true, DnsExchange::Failure *failure = nullptr);
+    bool speaksEdns(const QString &address) const;
+    void markNoEdns(const QString &address);
+    void note(Note::Kind kind, const QString &address, const QString &zone, quint32 type);
     QString nextAddress(DelegationPoint &point, const QSet<QString> &tried, int depth);
     bool othersRemain(const DelegationPoint &point, const QSet<QString> &tried, int depth) const;
+    // IPv4 always; IPv6 when this computer has IPv6 connectivity toward it.
+    bool reachable(const QString &address) const;
     DelegationPoint pointFrom(const DnsResponse &referral, const QString &zone);
     DelegationPoint closestKnown(const QString &name) const;
     // Where a walk for question starts: the root, or the closest known point.
@@ -98,6 +126,9 @@ private:
     DnsRunCache *runCache;
 
     QString walkName;
+    QVector<Note> notes;
+    QSet<QString> withoutEdns;  // also without a run cache
+    mutable QHash<QString, bool> reach;  // reachable(), by address
     int exchanges = 0;
     QDeadlineTimer deadline;
     bool stopped = false;

@@ -4,6 +4,7 @@
 #include "dnsquestion.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
+#include "safetext.h"
 
 #include <QStringList>
 
@@ -33,6 +34,20 @@ QString rcodeMeaning(quint16 rcode)
     return QString();
 }
 
+// The names of the info codes of RFC 8914 4.
+QString extendedErrorName(quint16 code)
+{
+    static const char *const names[] = {
+        "Other Error", "Unsupported DNSKEY Algorithm", "Unsupported DS Digest Type", "Stale Answer",
+        "Forged Answer", "DNSSEC Indeterminate", "DNSSEC Bogus", "Signature Expired", "Signature Not Yet Valid",
+        "DNSKEY Missing", "RRSIGs Missing", "No Zone Key Bit Set", "NSEC Missing", "Cached Error", "Not Ready",
+        "Blocked", "Censored", "Filtered", "Prohibited", "Stale NXDomain Answer", "Not Authoritative",
+        "Not Supported", "No Reachable Authority", "Network Error", "Invalid Data"};
+    if (code < sizeof(names) / sizeof(names[0]))
+        return QLatin1String(names[code]);
+    return QStringLiteral("Extended DNS Error %1").arg(code);
+}
+
 } // namespace
 
 QString dnsRcodeName(quint16 rcode)
@@ -41,6 +56,8 @@ QString dnsRcodeName(quint16 rcode)
                                         "YXDOMAIN", "YXRRSET", "NXRRSET", "NOTAUTH", "NOTZONE", "DSOTYPENI"};
     if (rcode < sizeof(names) / sizeof(names[0]))
         return QLatin1String(names[rcode]);
+    if (rcode == 16)
+        return QStringLiteral("BADVERS");  // RFC 6891 9: an extended code
     return QStringLiteral("RCODE %1").arg(rcode);
 }
 
@@ -58,6 +75,12 @@ DnsQueryResult DnsQueryResult::fromResponse(const DnsResponse &response)
     result.answers = recordRows(response.answers);
     result.authority = recordRows(response.authority);
     result.additional = recordRows(response.additional);
+    for (const DnsResponse::Edns::ExtendedError &error : response.edns.extendedErrors) {
+        QString value = extendedErrorName(error.infoCode);
+        if (!error.extraText.isEmpty())
+            value += QStringLiteral(": ") + SafeText::forDisplay(error.extraText);
+        result.extendedErrors.append({QString::number(error.infoCode), QStringLiteral("EDE"), QString(), value});
+    }
     return result;
 }
 

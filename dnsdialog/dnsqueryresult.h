@@ -38,6 +38,10 @@ struct DnsQueryResult
     QList<Row> answers;
     QList<Row> authority;
     QList<Row> additional;
+    // The reply's Extended DNS Errors (RFC 8914): the info code as the
+    // name, "EDE" as the type, the code's name and the server's text as the
+    // value (escaped for display).
+    QList<Row> extendedErrors;
 
     static DnsQueryResult fromResponse(const DnsResponse &response);
     static DnsQueryResult failed(const QString &failure, const QString &detail = QString());

@@ -246,6 +246,9 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
     addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-answer"))), result.answers, recordIcon);
     addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-authority"))), result.authority, recordIcon);
     addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-additional"))), result.additional, recordIcon);
+    if (!result.extendedErrors.isEmpty())
+        addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-extended-errors"))), result.extendedErrors,
+                recordIcon);
     tree->expandAll();
     tree->resizeColumnToContents(valueColumn);
 }

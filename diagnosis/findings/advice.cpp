@@ -27,6 +27,14 @@ const Entry catalogue[] = {
     // Every name server, each address, and DNSSEC.
     {"ns-no-answer", Kind::Error, "DNS сервер %1 (%2) не отвечает. Часть посетителей не сможет открыть сайт."},
     {"ns-not-authoritative", Kind::Error, "DNS сервер %1 (%2) не обслуживает зону %3. Добавьте домен на этот сервер или уберите его из списка DNS серверов у регистратора."},
+    // Servers that resolvers treat otherwise than the zone's own.
+    {"ns-not-aa", Kind::Warning, "DNS-сервер %1 (%2) отвечает о зоне %3 без признака авторитетного ответа (AA). Большинство провайдеров такие ответы примут, но это ошибка настройки сервера."},
+    {"ns-recursive", Kind::Warning, "DNS-сервер %1 (%2) — это рекурсивный DNS-сервер, а не сервер зоны %3. Уберите его из списка DNS-серверов домена."},
+    {"ns-empty-reply", Kind::Warning, "DNS-сервер %1 (%2) отвечает пустыми ответами без записи SOA."},
+    {"ns-no-edns", Kind::Warning, "DNS-сервер %1 (%2) не поддерживает EDNS. Современные DNS-серверы провайдеров могут не получить от него ответ."},
+    {"ns-no-tcp", Kind::Warning, "DNS-сервер %1 (%2) не отвечает по TCP. Большие ответы (например, ключи DNSSEC) до посетителей не дойдут."},
+    {"ns-no-ipv4", Kind::Error, "У DNS-серверов зоны %1 нет IPv4-адресов: посетители без IPv6 не откроют сайт."},
+    {"zone-unusable", Kind::Error, "Ни один DNS-сервер зоны %1 не отвечает так, как этого ждут DNS-серверы провайдеров, поэтому у многих посетителей сайт не откроется. Укажите у регистратора DNS-серверы, которые обслуживают зону."},
     {"soa-serial-differs", Kind::Warning, "DNS серверы отдают разные версии зоны (%1). Изменения ещё не дошли до всех серверов или один из них не обновляется."},
     {"ns-parent-differs", Kind::Warning, "Список DNS серверов у регистратора (%1) не совпадает со списком в самой зоне (%2). Исправьте список у регистратора или в зоне."},
     {"glue-differs", Kind::Warning, "У регистратора для %1 указан адрес %2, а в зоне — %3."},
@@ -173,6 +181,7 @@ const Entry catalogue[] = {
     {"dialog-section-answer", Kind::Message, "Секция ответа"},
     {"dialog-section-authority", Kind::Message, "Секция авторитета"},
     {"dialog-section-additional", Kind::Message, "Дополнительная секция"},
+    {"dialog-section-extended-errors", Kind::Message, "Расширенные коды ошибок (EDE)"},
     // %1 the response code's mnemonic (with its meaning), %2 the flags set.
     {"dialog-code-line", Kind::Message, "Код ответа: %1 · Флаги: %2"},
     {"dialog-no-flags", Kind::Message, "нет"},

@@ -20,6 +20,9 @@ struct Note
     QString code;
     QStringList args;
     QVariantMap facts;
+    // A finding the catalogue calls a warning that these facts make an
+    // error (the name-server check: no server answers as resolvers ask).
+    bool asError = false;
 };
 
 struct Verdict

@@ -76,12 +76,33 @@ bool speaksFor(const DnsResponse *reply, quint16 type, const QString &zone)
     return false;
 }
 
+ReplyKind replyKind(const DnsResponse &reply, quint16 type, const QString &zone)
+{
+    if (reply.rcode == DnsCode::rcodeNoError && reply.answers.isEmpty() && reply.authority.isEmpty()
+        && std::all_of(reply.additional.cbegin(), reply.additional.cend(),
+                       [](const DnsRecord *r) { return r->type == DnsCode::typeOpt; }))
+        return ReplyKind::Empty;
+    if (!reply.authoritative && reply.recursionAvailable && reply.rcode != DnsCode::rcodeRefused)
+        return ReplyKind::Recursive;
+    if (reply.rcode != DnsCode::rcodeNoError)
+        return ReplyKind::NotTheZones;
+    bool holds = false;
+    for (const DnsRecord *record : reply.answers)
+        holds = holds || (record->type == type && DnsNames::same(record->name, zone));
+    if (!holds)
+        return ReplyKind::NotTheZones;
+    return reply.authoritative ? ReplyKind::Authoritative : ReplyKind::WithoutAa;
+}
+
 AnswersVerdict answers(const QString &zone, const QVector<AddressReplies> &replies)
 {
     AnswersVerdict verdict;
     bool allWell = !replies.isEmpty();
+    bool anyUsable = false;
     QStringList pairs;
     QSet<quint32> serials;
+    // Findings that become errors when no address is usable, by index.
+    QVector<int> escalated;
     for (const AddressReplies &r : replies) {
         const QVariantMap facts{{QStringLiteral("server"), r.name}, {QStringLiteral("address"), r.address},
                                 {QStringLiteral("zone"), zone}};
@@ -91,14 +112,48 @@ AnswersVerdict answers(const QString &zone, const QVector<AddressReplies> &repli
             allWell = false;
             continue;
         }
-        if (!speaksFor(r.soa, DnsCode::typeSoa, zone) || !speaksFor(r.ns, DnsCode::typeNs, zone)) {
+        if (r.noEdns) {
+            verdict.logLines << QStringLiteral("- %1(%2) does not speak EDNS").arg(r.name, r.address);
+            escalated << int(verdict.notes.size());
+            verdict.notes << Note{QStringLiteral("ns-no-edns"), {r.name, r.address}, facts};
+            allWell = false;
+        }
+        const ReplyKind soaKind = replyKind(*r.soa, DnsCode::typeSoa, zone);
+        const ReplyKind nsKind = replyKind(*r.ns, DnsCode::typeNs, zone);
+        auto either = [&](ReplyKind kind) { return soaKind == kind || nsKind == kind; };
+        if (either(ReplyKind::Recursive)) {
+            verdict.logLines << QStringLiteral("- %1(%2) is a recursive server, not a server of %3").arg(r.name, r.address, zone);
+            escalated << int(verdict.notes.size());
+            verdict.notes << Note{QStringLiteral("ns-recursive"), {r.name, r.address, zone}, facts};
+            allWell = false;
+            continue;
+        }
+        if (either(ReplyKind::Empty)) {
+            verdict.logLines << QStringLiteral("- %1(%2) gives empty replies").arg(r.name, r.address);
+            verdict.notes << Note{QStringLiteral("ns-empty-reply"), {r.name, r.address}, facts};
+            allWell = false;
+            continue;
+        }
+        if (either(ReplyKind::NotTheZones)) {
             verdict.logLines << QStringLiteral("- %1(%2) is not authoritative for %3").arg(r.name, r.address, zone);
             verdict.notes << Note{QStringLiteral("ns-not-authoritative"), {r.name, r.address, zone}, facts};
             allWell = false;
             continue;
         }
+        if (either(ReplyKind::WithoutAa)) {
+            verdict.logLines << QStringLiteral("- %1(%2) answers for %3 without AA").arg(r.name, r.address, zone);
+            verdict.notes << Note{QStringLiteral("ns-not-aa"), {r.name, r.address, zone}, facts};
+            allWell = false;
+        }
+        if (r.tcpAsked && !r.tcpSoa) {
+            verdict.logLines << QStringLiteral("- %1(%2) does not answer over TCP").arg(r.name, r.address);
+            verdict.notes << Note{QStringLiteral("ns-no-tcp"), {r.name, r.address}, facts};
+            allWell = false;
+        }
+        anyUsable = anyUsable || !r.noEdns;
         const quint32 serial = recordsOf<record::SOA>(r.soa, DnsCode::typeSoa, zone).first()->serial;
-        if (verdict.authoritativeAddress.isEmpty()) {
+        if (verdict.authoritativeAddress.isEmpty() && soaKind == ReplyKind::Authoritative
+            && nsKind == ReplyKind::Authoritative) {
             verdict.authoritativeName = r.name;
             verdict.authoritativeAddress = r.address;
         }
@@ -108,6 +163,14 @@ AnswersVerdict answers(const QString &zone, const QVector<AddressReplies> &repli
         const QString pair = r.name + QLatin1Char('=') + QString::number(serial);
         if (!pairs.contains(pair))
             pairs << pair;
+    }
+    // Resolvers give up on a zone none of whose servers answers them as
+    // its own (Unbound: SERVFAIL for a recursion-lame one, no retry without EDNS).
+    if (!anyUsable && !replies.isEmpty()) {
+        for (int i : std::as_const(escalated))
+            verdict.notes[i].asError = true;
+        verdict.logLines << QStringLiteral("- No name server of %1 answers as resolvers ask").arg(zone);
+        verdict.notes << Note{QStringLiteral("zone-unusable"), {zone}, {{QStringLiteral("zone"), zone}}};
     }
     if (serials.size() > 1) {
         QVariantMap bySerial;
@@ -121,6 +184,21 @@ AnswersVerdict answers(const QString &zone, const QVector<AddressReplies> &repli
                                 .arg(replies.size())
                                 .arg(*serials.cbegin());
     }
+    return verdict;
+}
+
+Verdict ipv4(const QString &zone, const QStringList &addresses)
+{
+    Verdict verdict;
+    if (addresses.isEmpty())
+        return verdict;
+    for (const QString &address : addresses) {
+        if (!address.contains(QLatin1Char(':')))
+            return verdict;
+    }
+    verdict.logLines << QStringLiteral("- Name servers of %1 have no IPv4 address").arg(zone);
+    verdict.notes << Note{QStringLiteral("ns-no-ipv4"), {zone},
+                          {{QStringLiteral("zone"), zone}, {QStringLiteral("addresses"), addresses}}};
     return verdict;
 }
 

@@ -26,12 +26,25 @@ struct AddressReplies
     const DnsResponse *soa = nullptr;
     const DnsResponse *ns = nullptr;
     const DnsResponse *dnskey = nullptr;
+    // The replies came only once asked without EDNS (FORMERR, NOTIMP,
+    // BADVERS or silence to it).
+    bool noEdns = false;
+    // The SOA asked over TCP (RFC 7766): whether it was asked, and its reply.
+    bool tcpAsked = false;
+    const DnsResponse *tcpSoa = nullptr;
 };
 
 // Authoritative for the zone: NOERROR, AA, and an answer of the asked type
 // for the zone itself. A referral back to the parent or a cached answer
 // has no AA; a server that does not serve the zone answers REFUSED.
 bool speaksFor(const DnsResponse *reply, quint16 type, const QString &zone);
+
+// How a server's reply to a question about the zone's apex reads, as
+// resolvers take it: the zone's answer (with AA, or without it from a
+// server that does not recurse), a recursive server's (RA set, AA clear),
+// nothing at all (no record in any section), or none of the zone's.
+enum class ReplyKind { Authoritative, WithoutAa, Recursive, Empty, NotTheZones };
+ReplyKind replyKind(const DnsResponse &reply, quint16 type, const QString &zone);
 
 struct AnswersVerdict : Verdict
 {
@@ -41,9 +54,16 @@ struct AnswersVerdict : Verdict
     QString authoritativeAddress;
     const DnsResponse *dnskey = nullptr;
 };
-// Each address that does not answer or does not serve the zone, then the
-// serials: one, or which server has which.
+// Each address that does not answer or does not serve the zone, answers
+// without AA, is a recursive server, gives empty replies, does not speak
+// EDNS or not TCP; then the serials: one, or which server has which. When
+// no address answers the way resolvers ask (the zone's answer, over EDNS),
+// the recursive and EDNS findings are errors and zone-unusable is added.
 AnswersVerdict answers(const QString &zone, const QVector<AddressReplies> &replies);
+
+// A zone whose name servers have addresses, none of them IPv4
+// (addresses: every address of every server, both families).
+Verdict ipv4(const QString &zone, const QStringList &addresses);
 
 // The parent's NS set against the zone's (either may be empty: nothing to say).
 Verdict nsSets(QStringList parentNames, QStringList zoneNames);

@@ -34,6 +34,22 @@ std::optional<DnsRunCache::HostLookup> walk(RunClients &clients, const QString &
         if (!found.addresses.contains(address))
             found.addresses << address;
     }
+    if (!found.addresses.isEmpty())
+        return found;
+    // The name exists without an IPv4 address: its IPv6 ones (a name with
+    // both costs no walk more than before).
+    const DnsWalk::Outcome v6 = dns.walk(DnsQuestion{name, DnsCode::typeAaaa, DnsCode::classIn});
+    if (clients.stopped())
+        return std::nullopt;
+    if (!v6.response || v6.response->rcode != DnsCode::rcodeNoError)
+        return found;
+    for (const DnsRecord *record : v6.response->answers) {
+        if (record->type != DnsCode::typeAaaa)
+            continue;
+        const QString address = static_cast<const record::AAAA *>(record)->address;
+        if (!found.addresses.contains(address))
+            found.addresses << address;
+    }
     return found;
 }
 

@@ -7,9 +7,10 @@
 
 class RunClients;
 
-// The IPv4 addresses of a host name (a name server's), looked up by the
-// run's own resolver once per run whichever check asks first: the A record
-// walked from the deepest delegation the run knows. The lines that lookup
+// The addresses of a host name (a name server's), looked up by the run's
+// own resolver once per run whichever check asks first: the A record
+// walked from the deepest delegation the run knows, and the AAAA record
+// when the name has no A. The lines that lookup
 // logged come with the answer, for the check whose log shows the lookup.
 namespace HostAddresses {
 

@@ -1,5 +1,7 @@
 #include "phases.h"
 
+#include "advice.h"
+
 #include "dnscodes.h"
 #include "dnsexchange.h"
 #include "dnsnames.h"
@@ -7,11 +9,13 @@
 #include "dnsresponse.h"
 #include "dnstypes.h"
 #include "hostaddresses.h"
+#include "ipv6connectivity.h"
 #include "nameserverjudges.h"
 #include "records.h"
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -21,6 +25,9 @@ namespace {
 
 // The wait for each direct exchange: the same bound as any direct one.
 constexpr int waitMs = 5000;
+// A server silent to EDNS asked again without it: one that only drops EDNS
+// answers a plain query at once (DnsWalk asks the same way).
+constexpr int noEdnsWaitMs = 2000;
 // Name server names looked up side by side, at most this many at once.
 constexpr int maxLookupsAtOnce = 8;
 // Questions asked side by side: every address of a zone's servers at once
@@ -49,6 +56,9 @@ struct Question
     QStringList addresses;
     QString serverName;
     std::shared_ptr<const DnsResponse> reply;  // null: no address replied
+    DnsExchange::Options options = {};          // UDP with EDNS unless told otherwise
+    int waitMs = ::waitMs;
+    DnsExchange::Failure failure = DnsExchange::Failure::None;  // the last address's
 };
 
 void ask(Question &q, PhaseOutput &out, const StopToken &stop)
@@ -59,7 +69,8 @@ void ask(Question &q, PhaseOutput &out, const StopToken &stop)
     for (const QString &address : std::as_const(q.addresses)) {
         out.log(QStringLiteral("Resolving %1 IN %2 at %3(%4)")
                     .arg(q.question.name, dnsTypeName(q.question.type), q.serverName, address));
-        DnsExchange::Result result = exchange.run(address, q.question, false, waitMs);
+        DnsExchange::Result result = exchange.run(address, q.question, false, q.waitMs, q.options);
+        q.failure = result.failure;
         if (result.failure == DnsExchange::Failure::Interrupted)
             return;
         if (result.reply) {
@@ -84,12 +95,27 @@ void report(PhaseOutput &out, const NameServerJudges::Verdict &verdict)
 {
     for (const QString &line : verdict.logLines)
         out.log(line);
-    for (const NameServerJudges::Note &note : verdict.notes)
-        out.add(note.code, note.facts, note.args);
+    for (const NameServerJudges::Note &note : verdict.notes) {
+        Finding finding = Advice::finding(note.code, note.facts, note.args);
+        if (note.asError)
+            finding.severity = Finding::Severity::Error;
+        out.add(finding);
+    }
 }
 
 // The replies by address and question type.
 using Replies = QHash<QPair<QString, quint16>, std::shared_ptr<const DnsResponse>>;
+
+// What a server that does not know EDNS answers an EDNS query (RFC 6891 7).
+bool ednsRefused(const DnsResponse *reply)
+{
+    return reply
+           && (reply->rcode == DnsCode::rcodeFormatError || reply->rcode == DnsCode::rcodeNotImplemented
+               || reply->rcode == DnsCode::rcodeBadVersion);
+}
+
+// The questions every address is asked over UDP.
+constexpr quint16 udpTypes[] = {DnsCode::typeSoa, DnsCode::typeNs, DnsCode::typeDnskey};
 
 } // namespace
 
@@ -159,7 +185,27 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
     if (!lookedUp)
         return out;
 
-    // Every address: SOA, NS and DNSKEY at once; the DS at the parent's
+    // Every address of both families; an IPv6 one only when this computer
+    // reaches IPv6 at all.
+    QStringList allAddresses;
+    QVector<QPair<const Server *, QString>> asked;  // (server, address), sorted by name, then address
+    for (const Server &server : std::as_const(servers)) {
+        QStringList addresses = server.addresses;
+        addresses.sort();
+        for (const QString &address : std::as_const(addresses)) {
+            allAddresses << address;
+            if (!Ipv6Connectivity::reaches(address)) {
+                out.log(QStringLiteral("- %1(%2) not checked over IPv6: this computer has no IPv6 connectivity")
+                            .arg(server.name, address));
+                continue;
+            }
+            asked.append({&server, address});
+        }
+    }
+
+    // Every address: SOA, NS and DNSKEY at once over UDP with EDNS (without
+    // it at a server the run found not to speak it), and the SOA over TCP
+    // (RFC 7766: every server must answer over TCP); the DS at the parent's
     // server that referred (then the parent's other servers). The walk's
     // last exchange was the NS question at one of these addresses: its
     // reply stands for that question, so that none goes twice.
@@ -167,22 +213,30 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
     const bool walkAsked = walkNs && !walkNs->questions.isEmpty()
                            && DnsNames::same(walkNs->questions.first()->name, zone)
                            && walkNs->questions.first()->type == DnsCode::typeNs;
+    DnsRunCache *cache = clients.shared().cache.get();
+    auto knownNoEdns = [cache](const QString &address) { return cache && cache->noEdns(address); };
     Replies replies;
+    Replies tcpReplies;
     QVector<Question> questions;
     QVector<NameServerJudges::AddressReplies> byAddress;
-    for (const Server &server : std::as_const(servers)) {
-        QStringList addresses = server.addresses;
-        addresses.sort();
-        for (const QString &address : std::as_const(addresses)) {
-            byAddress.append({server.name, address, nullptr, nullptr, nullptr});
-            for (quint16 type : {DnsCode::typeSoa, DnsCode::typeNs, DnsCode::typeDnskey}) {
-                if (walkAsked && type == DnsCode::typeNs && address == walkNs->serverAddress) {
-                    replies.insert({address, type}, in.recursiveNs);
-                    continue;
-                }
-                questions.append({DnsQuestion{zone, type, DnsCode::classIn}, {address}, server.name, {}});
+    for (const auto &[server, address] : std::as_const(asked)) {
+        NameServerJudges::AddressReplies r{server->name, address, nullptr, nullptr, nullptr};
+        r.noEdns = knownNoEdns(address);
+        r.tcpAsked = true;
+        byAddress.append(r);
+        for (quint16 type : udpTypes) {
+            if (walkAsked && type == DnsCode::typeNs && address == walkNs->serverAddress) {
+                replies.insert({address, type}, in.recursiveNs);
+                continue;
             }
+            Question q{DnsQuestion{zone, type, DnsCode::classIn}, {address}, server->name, {}};
+            q.options.edns = !r.noEdns;
+            questions.append(q);
         }
+        Question tcp{DnsQuestion{zone, DnsCode::typeSoa, DnsCode::classIn}, {address}, server->name, {}};
+        tcp.options.transport = DnsExchange::Transport::Tcp;
+        tcp.options.edns = !r.noEdns;
+        questions.append(tcp);
     }
     const bool askParent = !delegation.isNull() && !delegation.referredBy.isEmpty();
     if (askParent) {
@@ -197,20 +251,66 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
     if (!askAll(questions, out, clients))
         return out;
     std::shared_ptr<const DnsResponse> dsReply;
+    QSet<QString> silentSoa;  // silent to the SOA over UDP with EDNS
     for (const Question &q : std::as_const(questions)) {
         if (q.question.type == DnsCode::typeDs)
             dsReply = q.reply;
-        else
+        else if (q.options.transport == DnsExchange::Transport::Tcp)
+            tcpReplies.insert({q.addresses.first(), q.question.type}, q.reply);
+        else {
             replies.insert({q.addresses.first(), q.question.type}, q.reply);
+            if (q.question.type == DnsCode::typeSoa && q.options.edns && !q.reply
+                && q.failure == DnsExchange::Failure::DataTimeout)
+                silentSoa.insert(q.addresses.first());
+        }
+    }
+
+    // A server that refuses EDNS, or is silent to it, asked the same once
+    // more without it: if it answers so, it does not speak EDNS.
+    QVector<Question> plainQuestions;
+    for (const NameServerJudges::AddressReplies &r : std::as_const(byAddress)) {
+        if (r.noEdns)
+            continue;
+        bool refused = silentSoa.contains(r.address);
+        for (quint16 type : udpTypes)
+            refused = refused || ednsRefused(replies.value({r.address, type}).get());
+        if (!refused)
+            continue;
+        out.log(QStringLiteral("dns: %1 does not speak EDNS, asking again without it").arg(r.address));
+        for (quint16 type : udpTypes) {
+            Question q{DnsQuestion{zone, type, DnsCode::classIn}, {r.address}, r.name, {}};
+            q.options.edns = false;
+            q.waitMs = noEdnsWaitMs;
+            plainQuestions.append(q);
+        }
+    }
+    if (!askAll(plainQuestions, out, clients))
+        return out;
+    for (const Question &q : std::as_const(plainQuestions)) {
+        if (q.question.type != DnsCode::typeSoa || !q.reply)
+            continue;
+        const QString &address = q.addresses.first();
+        if (cache)
+            cache->markNoEdns(address);
+        for (NameServerJudges::AddressReplies &r : byAddress) {
+            if (r.address == address)
+                r.noEdns = true;
+        }
+        for (const Question &same : std::as_const(plainQuestions)) {
+            if (same.addresses.first() == address)
+                replies.insert({address, same.question.type}, same.reply);
+        }
     }
     for (NameServerJudges::AddressReplies &r : byAddress) {
         r.soa = replies.value({r.address, DnsCode::typeSoa}).get();
         r.ns = replies.value({r.address, DnsCode::typeNs}).get();
         r.dnskey = replies.value({r.address, DnsCode::typeDnskey}).get();
+        r.tcpSoa = tcpReplies.value({r.address, DnsCode::typeSoa}).get();
     }
 
     const NameServerJudges::AnswersVerdict answers = NameServerJudges::answers(zone, byAddress);
     report(out, answers);
+    report(out, NameServerJudges::ipv4(zone, allAddresses));
     report(out, NameServerJudges::nsSets(parentNames, zoneNames));
 
     // Glue against the server's own A record, asked at a server that
@@ -233,7 +333,13 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
             if (record->type == DnsCode::typeA && DnsNames::same(record->name, q.question.name))
                 own << static_cast<const record::A *>(record)->address;
         }
-        report(out, NameServerJudges::glue(q.question.name, servers.value(key(q.question.name)).glue, own));
+        // The A record against the IPv4 glue (IPv6 glue has its AAAA).
+        QStringList glue;
+        for (const QString &address : servers.value(key(q.question.name)).glue) {
+            if (!address.contains(QLatin1Char(':')))
+                glue << address;
+        }
+        report(out, NameServerJudges::glue(q.question.name, glue, own));
     }
 
     // DNSSEC: the parent's DS against the zone's keys, then the chain of

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "dns.h"
+#include "dnscodes.h"
 #include "dnsnames.h"
 #include "dnsreader.h"
 #include "dnsrecord.h"
@@ -163,6 +164,9 @@ class tst_DnsCodec : public QObject
 private slots:
     // Must stay first: the counter starts at 1 in a fresh process.
     void firstQueriesOfTheProcess();
+    void ednsQuery_data();
+    void ednsQuery();
+    void ednsReply();
     void queryBytes_data();
     void queryBytes();
     void queryWithDnssecOk();
@@ -204,6 +208,50 @@ void tst_DnsCodec::firstQueriesOfTheProcess()
     QCOMPARE(query.mid(2).toHex(' '), hex("0100 0001 0000 0000 0000 01 61 01 62 00 0001 0001").toHex(' '));
     Dns::buildQuery(query, DnsQuestion{"a.b", 1, 1}, false);
     QCOMPARE(query.mid(2).toHex(' '), hex("0000 0001 0000 0000 0000 01 61 01 62 00 0001 0001").toHex(' '));
+}
+
+void tst_DnsCodec::ednsQuery_data()
+{
+    QTest::addColumn<bool>("dnssecOk");
+    QTest::addColumn<QByteArray>("opt");
+    // Root owner, OPT, payload 1232, extended RCODE 0, version 0, DO, no options.
+    QTest::newRow("plain") << false << hex("00 0029 04d0 00 00 0000 0000");
+    QTest::newRow("DO set") << true << hex("00 0029 04d0 00 00 8000 0000");
+}
+
+void tst_DnsCodec::ednsQuery()
+{
+    QFETCH(bool, dnssecOk);
+    QFETCH(QByteArray, opt);
+    QByteArray query;
+    DnsQuestion question{"a.b", 1, 1};
+    question.dnssecOk = dnssecOk;
+    DnsCodec::buildQuery(query, question, false, DnsCodec::Edns::On, nullptr);
+    QCOMPARE(query.mid(2).toHex(' '), (hex("0000 0001 0000 0000 0001 01 61 01 62 00 0001 0001") + opt).toHex(' '));
+    DnsCodec::buildQuery(query, question, false, DnsCodec::Edns::Off, nullptr);
+    QCOMPARE(query.size(), 12 + 9);
+}
+
+void tst_DnsCodec::ednsReply()
+{
+    // BADVERS (extended RCODE 1 above the header's 0), payload 1232, DO,
+    // and an Extended DNS Error 18 (Prohibited) with the text "no".
+    const QByteArray reply = hex("0001 8180 0001 0000 0000 0001 01 61 00 0001 0001"
+                                 "00 0029 04d0 01 00 8000 0008 000f 0004 0012 6e6f");
+    std::unique_ptr<DnsResponse> r(DnsCodec::decodeDatagram(reply));
+    QVERIFY(r);
+    QCOMPARE(int(r->rcode), 16);
+    QVERIFY(r->edns.present);
+    QCOMPARE(int(r->edns.udpPayload), 1232);
+    QCOMPARE(int(r->edns.version), 0);
+    QVERIFY(r->edns.dnssecOk);
+    QCOMPARE(r->edns.extendedErrors.size(), 1);
+    QCOMPARE(int(r->edns.extendedErrors.first().infoCode), 18);
+    QCOMPARE(r->edns.extendedErrors.first().extraText, QStringLiteral("no"));
+    QCOMPARE(QLatin1String(DnsCode::rcodeName(r->rcode)), QLatin1String("BADVERS"));
+    // The record itself stays among the additional ones, as it came.
+    QCOMPARE(r->additional.size(), 1);
+    QCOMPARE(r->additional.first()->type, DnsCode::typeOpt);
 }
 
 void tst_DnsCodec::queryBytes_data()

@@ -37,6 +37,7 @@ QString kindName(Kind kind)
     case Kind::NameError: return QStringLiteral("nxdomain");
     case Kind::Referral: return QStringLiteral("referral");
     case Kind::Lame: return QStringLiteral("lame");
+    case Kind::RecursionLame: return QStringLiteral("recursion-lame");
     case Kind::ErrorCode: return QStringLiteral("error");
     }
     return QString();

@@ -423,29 +423,30 @@ void TestDnsResolverScripted::rootPhase_data()
     QTest::addColumn<Script>("rootAScript");
     QTest::addColumn<bool>("answered");
     QTest::addColumn<int>("rootBQueries");
+    QTest::addColumn<int>("rootAQueries");  // FORMERR and NOTIMP: once more without EDNS
 
     // Whatever is wrong with the first root, the second one is asked.
     QTest::newRow("rcode 1 FORMERR at the root")
         << Script([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).setRcode(1).build()}; })
-        << true << 1;
+        << true << 1 << 2;
     QTest::newRow("rcode 2 SERVFAIL at the root")
         << Script([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).setRcode(2).build()}; })
-        << true << 1;
+        << true << 1 << 1;
     QTest::newRow("rcode 4 NOTIMP at the root")
         << Script([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).setRcode(4).build()}; })
-        << true << 1;
+        << true << 1 << 2;
     QTest::newRow("rcode 5 REFUSED at the root")
         << Script([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).setRcode(5).build()}; })
-        << true << 1;
+        << true << 1 << 1;
     QTest::newRow("garbage at the root")
         << Script([](const QByteArray &q) { return Replies{q.left(2) + QByteArray("\x81\x80garbage")}; })
-        << true << 1;
+        << true << 1 << 1;
     QTest::newRow("root without authority: next root asked")
         << Script([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).build()}; })
-        << true << 1;
+        << true << 1 << 1;
     QTest::newRow("root referral")
         << Script([](const QByteArray &q) { return Replies{referral(q, QStringLiteral("test"), QStringLiteral("ns.tld.test"), tld)}; })
-        << true << 0;
+        << true << 0 << 1;
 }
 
 void TestDnsResolverScripted::rootPhase()
@@ -453,6 +454,7 @@ void TestDnsResolverScripted::rootPhase()
     QFETCH(Script, rootAScript);
     QFETCH(bool, answered);
     QFETCH(int, rootBQueries);
+    QFETCH(int, rootAQueries);
 
     ScriptedDnsServer *a = serve(rootA, rootAScript);
     ScriptedDnsServer *b = serve(rootB, [](const QByteArray &q) {
@@ -466,8 +468,11 @@ void TestDnsResolverScripted::rootPhase()
     std::unique_ptr<DnsResponse> response(dns.resolve(question(QStringLiteral("host.test")), true));
 
     QCOMPARE(bool(response), answered);
-    QCOMPARE(a->queryCount(), 1);
+    QCOMPARE(a->queryCount(), rootAQueries);
     QCOMPARE(b->queryCount(), rootBQueries);
+    // Every query carries EDNS (ARCOUNT 1) but the one asked again without it.
+    for (int i = 0; i < a->queries().size(); ++i)
+        QCOMPARE(a->queries().at(i).at(11) == 1, i == 0);
     // Roots are asked with RD set, the servers below without.
     QVERIFY(DnsReplyBuilder::recursionDesired(a->queries().first()));
     if (answered) {
@@ -593,8 +598,14 @@ void TestDnsResolverScripted::soaAdjustment_data()
     // Other types: the zone's NODATA is the answer, not the apex's records.
     QTest::newRow("A: the zone's NODATA")
         << soa << 1 << true << 1 << QStringList{} << "www.zone.test";
-    QTest::newRow("empty non-authoritative NOERROR: lame")
+    // Nothing in any section, and no other server: taken as resolvers take it.
+    QTest::newRow("empty non-authoritative NOERROR, the only server: taken")
         << Script([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).build()}; })
+        << 1 << true << 1 << QStringList{QStringLiteral("dns: %1 gave an empty reply").arg(zoneServer)} << "www.zone.test";
+    QTest::newRow("self-referral without AA: lame")
+        << Script([](const QByteArray &q) {
+               return Replies{DnsReplyBuilder(q).addNs(Section::Authority, QStringLiteral("zone.test"), QStringLiteral("ns.zone.test")).build()};
+           })
         << 1 << false << 1 << QStringList{QStringLiteral("dns: %1 is lame for zone.test").arg(zoneServer)} << "";
 }
 

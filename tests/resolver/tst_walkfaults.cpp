@@ -10,11 +10,14 @@
 #include "dnsreplybuilder.h"
 #include "dnsresponse.h"
 #include "dnswalk.h"
+#include "ipv6connectivity.h"
 #include "scripteddnsserver.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
 
 #include <memory>
 
@@ -59,6 +62,12 @@ Script replies(std::function<DnsReplyBuilder(const QByteArray &)> make)
 }
 
 const Script silent = [](const QByteArray &) { return Replies{}; };
+
+// Whether a query carries an OPT record (ARCOUNT, RFC 6891 6.1.1).
+bool hasOpt(const QByteArray &query)
+{
+    return query.size() >= 12 && qFromBigEndian<quint16>(query.constData() + 10) > 0;
+}
 
 Script rootScript()
 {
@@ -119,6 +128,9 @@ private slots:
     void faults_data();
     void faults();
     void directTruncatedAsksOverTcp();
+    void lameForOneType();
+    void ipv6Glue_data();
+    void ipv6Glue();
     void overLongName_data();
     void overLongName();
     void exchangeBudget();
@@ -187,7 +199,9 @@ void TestWalkFaults::faults_data()
                    .addA(Section::Answer, host, QStringLiteral("127.6.6.6"));
            })
         << Script() << good1 << Script() << true << good
-        << QStringList{resolving(host, ns1), lame1, resolving(host, ns2)} << 1500;
+        << QStringList{resolving(host, ns1), QStringLiteral("dns: %1 is recursion-lame for zone.test").arg(ns1),
+                       resolving(host, ns2)}
+        << 1500;
     QTest::newRow("ns1 refuses")
         << Script() << replies([](const QByteArray &q) { return DnsReplyBuilder(q).setRcode(5); })
         << Script() << good1 << Script() << true << good
@@ -268,17 +282,132 @@ void TestWalkFaults::faults_data()
            })
         << Script() << good1 << Script() << true << good
         << QStringList{resolving(host, ns1), lame1, resolving(host, ns2)} << 1500;
-    QTest::newRow("empty NOERROR")
+    const QString empty1 = QStringLiteral("dns: %1 gave an empty reply").arg(ns1);
+    QTest::newRow("empty NOERROR, then a healthy server")
         << Script() << replies([](const QByteArray &q) { return DnsReplyBuilder(q); })
         << Script() << good1 << Script() << true << good
-        << QStringList{resolving(host, ns1), lame1, resolving(host, ns2)} << 1500;
-    QTest::newRow("every server lame")
+        << QStringList{resolving(host, ns1), empty1, resolving(host, ns2)} << 1500;
+    // An empty reply is what resolvers cache as "no data" when nothing better comes.
+    QTest::newRow("every server empty: the empty reply is taken")
         << Script() << replies([](const QByteArray &q) { return DnsReplyBuilder(q); })
         << Script() << replies([](const QByteArray &q) { return DnsReplyBuilder(q); }) << Script()
+        << true << QStringList{}
+        << QStringList{resolving(host, ns1), empty1, resolving(host, ns2),
+                       QStringLiteral("dns: %1 gave an empty reply").arg(ns2)}
+        << 1500;
+    const Script selfReferral = replies([](const QByteArray &q) {
+        return DnsReplyBuilder(q).addNs(Section::Authority, QStringLiteral("zone.test"), QStringLiteral("ns1.zone.test"));
+    });
+    QTest::newRow("every server lame")
+        << Script() << selfReferral << Script() << selfReferral << Script()
         << false << QStringList{}
         << QStringList{resolving(host, ns1), lame1, resolving(host, ns2),
                        QStringLiteral("dns: %1 is lame for zone.test").arg(ns2)}
         << 1500;
+    // Lameness is read off the reply as it came: the scrub would leave an
+    // empty authoritative reply, which looks like "no data".
+    QTest::newRow("upward referral with AA")
+        << Script()
+        << replies([](const QByteArray &q) {
+               return DnsReplyBuilder(q).setAuthoritative(true)
+                   .addNs(Section::Authority, QStringLiteral("test"), QStringLiteral("ns.tld.test"));
+           })
+        << Script() << good1 << Script() << true << good
+        << QStringList{resolving(host, ns1), QStringLiteral("dns: Ignored 1 records from %1 outside zone.test").arg(ns1),
+                       lame1, resolving(host, ns2)}
+        << 1500;
+
+    // Non-authoritative answers of servers that do not recurse are answers.
+    QTest::newRow("answer without AA from a server that does not recurse")
+        << Script()
+        << replies([](const QByteArray &q) { return DnsReplyBuilder(q).addA(Section::Answer, host, QStringLiteral("127.0.0.7")); })
+        << Script() << wrong << Script() << true << good
+        << QStringList{resolving(host, ns1), QStringLiteral("dns: %1 answered without AA").arg(ns1)} << 1500;
+    QTest::newRow("negative answer without AA, with the zone's SOA")
+        << Script()
+        << replies([](const QByteArray &q) { return DnsReplyBuilder(q).setRcode(3).addSoa(Section::Authority, QStringLiteral("zone.test")); })
+        << Script() << wrong << Script() << true << QStringList{}
+        << QStringList{resolving(host, ns1), QStringLiteral("dns: %1 answered without AA").arg(ns1)} << 1500;
+    // The same answer beside a referral below the zone: the referral is followed.
+    QTest::newRow("answer without AA beside a referral below")
+        << Script()
+        << replies([](const QByteArray &q) {
+               return DnsReplyBuilder(q).addA(Section::Answer, host, QStringLiteral("127.6.6.6"))
+                   .addNs(Section::Authority, host, QStringLiteral("ns.host.zone.test"))
+                   .addA(Section::Additional, QStringLiteral("ns.host.zone.test"), ns2);
+           })
+        << Script() << good1 << Script() << true << good
+        << QStringList{resolving(host, ns1), resolving(host, ns2)} << 1500;
+    // Recursion-lame servers: asked with RD only when no server answers as the zone's.
+    const Script recursive = [](const QByteArray &q) {
+        if (DnsReplyBuilder::recursionDesired(q))
+            return Replies{DnsReplyBuilder(q).setRecursionAvailable(true)
+                               .addA(Section::Answer, host, QStringLiteral("127.0.0.9")).build()};
+        return Replies{DnsReplyBuilder(q).setRecursionAvailable(true).build()};
+    };
+    QTest::newRow("only recursion-lame servers: asked again with RD")
+        << Script() << recursive << Script() << recursive << Script() << true << QStringList{QStringLiteral("127.0.0.9")}
+        << QStringList{resolving(host, ns1), QStringLiteral("dns: %1 is recursion-lame for zone.test").arg(ns1),
+                       resolving(host, ns2), QStringLiteral("dns: %1 is recursion-lame for zone.test").arg(ns2),
+                       resolving(host, ns1)}
+        << 1500;
+
+    // EDNS: FORMERR to it, or silence; a cut reply over EDNS goes to TCP with EDNS.
+    const QString noEdns1 = QStringLiteral("dns: %1 does not speak EDNS, asking again without it").arg(ns1);
+    QTest::newRow("FORMERR to EDNS")
+        << Script()
+        << Script([](const QByteArray &q) {
+               return Replies{hasOpt(q) ? DnsReplyBuilder(q).setRcode(1).build() : answer(q, QStringLiteral("127.0.0.7"))};
+           })
+        << Script() << wrong << Script() << true << good
+        << QStringList{resolving(host, ns1), noEdns1, resolving(host, ns1)} << 1500;
+    QTest::newRow("silent to EDNS, the other server refuses")
+        << Script()
+        << Script([](const QByteArray &q) { return hasOpt(q) ? Replies{} : Replies{answer(q, QStringLiteral("127.0.0.7"))}; })
+        << Script() << replies([](const QByteArray &q) { return DnsReplyBuilder(q).setRcode(5); }) << Script()
+        << true << good
+        << QStringList{resolving(host, ns1), timeout, resolving(host, ns2),
+                       QStringLiteral("dns: %1 answered REFUSED").arg(ns2), noEdns1, resolving(host, ns1)}
+        << 4500;
+    QTest::newRow("TC over EDNS, then TCP with EDNS")
+        << Script()
+        << replies([](const QByteArray &q) { return DnsReplyBuilder(q).setAuthoritative(true).setTruncated(true); })
+        << Script([](const QByteArray &q) {
+               return Replies{answer(q, hasOpt(q) ? QStringLiteral("127.0.0.7") : QStringLiteral("127.6.6.6"))};
+           })
+        << wrong << Script() << true << good
+        << QStringList{resolving(host, ns1), QStringLiteral("dns: Truncated reply from %1, asking again over TCP").arg(ns1)}
+        << 1500;
+
+    // CNAME into a subzone delegated elsewhere: asked of the subzone's server.
+    const QString lbName = QStringLiteral("www.lb.zone.test");
+    auto parentOfCut = [lbName](bool withData) {
+        return Script([lbName, withData](const QByteArray &q) {
+            DnsReplyBuilder reply(q);
+            if (DnsReplyBuilder::queryName(q) == host) {
+                reply.setAuthoritative(true).addCname(Section::Answer, host, lbName);
+                if (withData)
+                    reply.addA(Section::Answer, lbName, QStringLiteral("127.6.6.6"));
+            }
+            reply.addNs(Section::Authority, QStringLiteral("lb.zone.test"), QStringLiteral("ns.lb.zone.test"))
+                .addA(Section::Additional, QStringLiteral("ns.lb.zone.test"), other);
+            return Replies{reply.build()};
+        });
+    };
+    // The cut's NS records are not on the way to the question's name: they
+    // are dropped (and counted) once the walk has seen them.
+    auto followed = [&](int ignored) {
+        return QStringList{resolving(host, ns1),
+                           QStringLiteral("dns: Ignored %1 records from %2 outside zone.test").arg(ignored).arg(ns1),
+                           QStringLiteral("dns: CNAME target %1 is delegated, following it").arg(lbName),
+                           resolving(lbName, ns1), resolving(lbName, other)};
+    };
+    QTest::newRow("CNAME into a delegated subzone")
+        << Script() << parentOfCut(false) << Script() << wrong << answers(QStringLiteral("127.0.0.9")) << true
+        << QStringList{lbName, QStringLiteral("127.0.0.9")} << followed(1) << 1500;
+    QTest::newRow("the target's data from the parent of the cut is not taken")
+        << Script() << parentOfCut(true) << Script() << wrong << answers(QStringLiteral("127.0.0.9")) << true
+        << QStringList{lbName, QStringLiteral("127.0.0.9")} << followed(2) << 1500;
     QTest::newRow("truncated, then TCP")
         << Script() << replies([](const QByteArray &q) { return DnsReplyBuilder(q).setAuthoritative(true).setTruncated(true); })
         << good1 << wrong << Script() << true << good
@@ -370,6 +499,94 @@ void TestWalkFaults::directTruncatedAsksOverTcp()
     QCOMPARE(server->tcpQueryCount(), 1);
     QCOMPARE(texts(lines), (QStringList{resolving(host, ns1),
                                         QStringLiteral("dns: Truncated reply from %1, asking again over TCP").arg(ns1)}));
+}
+
+void TestWalkFaults::lameForOneType()
+{
+    // ns1 serves A but refers AAAA questions upward, with AA: lame for
+    // AAAA only, and the walk's note says so.
+    startSystemServer([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).setRcode(3).build()}; });
+    serve(root, rootScript());
+    serve(tld, tldScript());
+    serve(ns1, [](const QByteArray &q) {
+        if (DnsReplyBuilder::queryType(q) == DnsCode::typeAaaa)
+            return Replies{DnsReplyBuilder(q).setAuthoritative(true)
+                               .addNs(Section::Authority, QStringLiteral("test"), QStringLiteral("ns.tld.test")).build()};
+        return Replies{answer(q, QStringLiteral("127.0.0.7"))};
+    });
+    serve(ns2, [](const QByteArray &q) {
+        return Replies{DnsReplyBuilder(q).setAuthoritative(true)
+                           .addRecord(Section::Answer, host, DnsCode::typeAaaa,
+                                      QByteArray::fromHex("20010db8000000000000000000000007")).build()};
+    });
+
+    Dns dns;
+    QSignalSpy lines(&dns, &Dns::log);
+    const DnsWalk::Outcome a = dns.walk(DnsQuestion{host, DnsCode::typeA, DnsCode::classIn});
+    QCOMPARE(::values(a.response.get()), QStringList{QStringLiteral("127.0.0.7")});
+    QVERIFY(a.notes.isEmpty());
+    lines.clear();
+    const DnsWalk::Outcome aaaa = dns.walk(DnsQuestion{host, DnsCode::typeAaaa, DnsCode::classIn});
+    QCOMPARE(::values(aaaa.response.get()), QStringList{QStringLiteral("2001:db8::7")});
+    QCOMPARE(texts(lines).mid(2),
+             (QStringList{QStringLiteral("Resolving %1 IN AAAA at %2(%2)").arg(host, ns1),
+                          QStringLiteral("dns: Ignored 1 records from %1 outside zone.test").arg(ns1),
+                          QStringLiteral("dns: %1 is lame for zone.test").arg(ns1),
+                          QStringLiteral("Resolving %1 IN AAAA at %2(%2)").arg(host, ns2)}));
+    QCOMPARE(aaaa.notes.size(), 1);
+    QCOMPARE(aaaa.notes.first().kind, DnsRunCache::ServerNote::Kind::Lame);
+    QCOMPARE(aaaa.notes.first().address, ns1);
+    QCOMPARE(aaaa.notes.first().zone, QStringLiteral("zone.test"));
+    QCOMPARE(aaaa.notes.first().type, quint16(DnsCode::typeAaaa));
+}
+
+void TestWalkFaults::ipv6Glue_data()
+{
+    QTest::addColumn<bool>("connectivity");
+    QTest::addColumn<QString>("askedAt");
+    QTest::newRow("IPv6 glue first, this computer reaches IPv6") << true << QStringLiteral("fd77::99:4");
+    QTest::newRow("IPv6 glue first, no IPv6 connectivity") << false << ns2;
+}
+
+void TestWalkFaults::ipv6Glue()
+{
+    QFETCH(bool, connectivity);
+    QFETCH(QString, askedAt);
+    // A unique-local address on the lab's loopback, inside this test's
+    // namespace only; one more IPv4 address beside it keeps the computer
+    // dual-stack for glibc (tests/lab/README.md).
+    const QString v6 = QStringLiteral("fd77::99:4");
+    const QString ip = QStringLiteral("ip");
+    if (QProcess::execute(ip, QStringList{"-6", "addr", "replace", v6 + "/128", "dev", "lo"}) != 0
+        || QProcess::execute(ip, QStringList{"addr", "replace", "127.0.99.255/32", "dev", "lo"}) != 0)
+        QFAIL("cannot add the lab's IPv6 address to lo");
+    Ipv6Connectivity::setUniqueLocalCounts(connectivity);
+    QCOMPARE(Ipv6Connectivity::reaches(v6), connectivity);
+
+    startSystemServer([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).setRcode(3).build()}; });
+    serve(root, rootScript());
+    serve(tld, [v6](const QByteArray &q) {
+        return Replies{DnsReplyBuilder(q)
+                           .addNs(Section::Authority, QStringLiteral("zone.test"), QStringLiteral("ns6.zone.test"))
+                           .addNs(Section::Authority, QStringLiteral("zone.test"), QStringLiteral("ns2.zone.test"))
+                           .addRecord(Section::Additional, QStringLiteral("ns6.zone.test"), DnsCode::typeAaaa,
+                                      QByteArray::fromHex("fd770000000000000000000000990004"))
+                           .addA(Section::Additional, QStringLiteral("ns2.zone.test"), ns2)
+                           .build()};
+    });
+    serve(v6, answers(QStringLiteral("127.0.0.7")));
+    serve(ns2, answers(QStringLiteral("127.0.0.8")));
+
+    Dns dns;
+    QSignalSpy lines(&dns, &Dns::log);
+    const DnsWalk::Outcome outcome = dns.walk(DnsQuestion{host, DnsCode::typeA, DnsCode::classIn});
+    Ipv6Connectivity::setUniqueLocalCounts(false);
+
+    QCOMPARE(texts(lines), (QStringList{resolving(host, root), resolving(host, tld), resolving(host, askedAt)}));
+    QCOMPARE(::values(outcome.response.get()),
+             QStringList{connectivity ? QStringLiteral("127.0.0.7") : QStringLiteral("127.0.0.8")});
+    QCOMPARE(outcome.delegation.servers.size(), 2);
+    QCOMPARE(outcome.delegation.servers.first().glue, QStringList{v6});
 }
 
 void TestWalkFaults::overLongName_data()

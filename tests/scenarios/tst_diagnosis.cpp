@@ -36,6 +36,11 @@ QString errorRow(const QString &code, const QStringList &args = {})
     return QStringLiteral("error: ") + Advice::text(code, args).toHtmlEscaped();
 }
 
+QString warningRow(const QString &code, const QStringList &args = {})
+{
+    return QStringLiteral("warning: ") + Advice::text(code, args).toHtmlEscaped();
+}
+
 const QString whoisMessage = QString::fromUtf8("Таймаут при попытке соединения с WHOIS сервером. Возможно Вы не подключены к интернету. Или удаленный сервер не отвечает.");
 
 // What one run emitted.
@@ -571,7 +576,8 @@ void TestDiagnosis::sameForeignAddressTwice()
     // No zone file can hold the same record twice, so dupaddr.test is served
     // by a scripted server whose A answer repeats its one foreign address.
     const QString serverAddress = QStringLiteral("127.0.99.53");
-    ScriptedDnsServer server(serverAddress, [&](const QByteArray &query) {
+    // Over UDP and TCP alike (the check asks every server's SOA over TCP too).
+    const ScriptedDnsServer::Script script = [&](const QByteArray &query) {
         using S = DnsReplyBuilder::Section;
         const QString name = DnsReplyBuilder::queryName(query).toLower();
         const quint16 type = DnsReplyBuilder::queryType(query);
@@ -588,7 +594,8 @@ void TestDiagnosis::sameForeignAddressTwice()
         else
             reply.addSoa(S::Authority, QStringLiteral("dupaddr.test"));
         return QList<QByteArray>{reply.build()};
-    });
+    };
+    ScriptedDnsServer server(serverAddress, script, script);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     const QString tld = lab.world().zoneText(QStringLiteral("test"));
     QVERIFY2(lab.world().setZone(QStringLiteral("test"),
@@ -644,16 +651,20 @@ void TestDiagnosis::notAuthoritativeReplies_data()
 {
     // How ns2 of scripted.test answers SOA and NS questions for the zone.
     QTest::addColumn<QString>("reply");
-    QTest::newRow("REFUSED") << "refused";
-    QTest::newRow("the answer without AA (a cache)") << "no-aa";
-    QTest::newRow("a referral back to the parent") << "referral";
-    QTest::newRow("SERVFAIL") << "servfail";
-    QTest::newRow("AA, but no SOA in the answer") << "empty";
+    QTest::addColumn<QString>("code");  // of the row ns2 gets; empty: ns-not-authoritative
+    QTest::newRow("REFUSED") << "refused" << "";
+    // RA set, AA clear: a recursive server, which resolvers do not trust
+    // for the zone (a warning while ns1 answers as the zone's own).
+    QTest::newRow("the answer without AA (a cache)") << "no-aa" << "ns-recursive";
+    QTest::newRow("a referral back to the parent") << "referral" << "";
+    QTest::newRow("SERVFAIL") << "servfail" << "";
+    QTest::newRow("AA, but no SOA in the answer") << "empty" << "";
 }
 
 void TestDiagnosis::notAuthoritativeReplies()
 {
     QFETCH(QString, reply);
+    QFETCH(QString, code);
     // ns1 serves scripted.test; ns2 answers its one way, other names as ns1.
     const QString ns1 = QStringLiteral("127.0.99.55");
     const QString ns2 = QStringLiteral("127.0.99.56");
@@ -691,8 +702,11 @@ void TestDiagnosis::notAuthoritativeReplies()
             r.addSoa(S::Authority, QStringLiteral("scripted.test"));
         return QList<QByteArray>{r.build()};
     };
-    ScriptedDnsServer first(ns1, [&](const QByteArray &query) { return serve(query, false); });
-    ScriptedDnsServer second(ns2, [&](const QByteArray &query) { return serve(query, true); });
+    // Over UDP and TCP alike (the check asks every server's SOA over TCP too).
+    const ScriptedDnsServer::Script firstScript = [&](const QByteArray &query) { return serve(query, false); };
+    const ScriptedDnsServer::Script secondScript = [&](const QByteArray &query) { return serve(query, true); };
+    ScriptedDnsServer first(ns1, firstScript, firstScript);
+    ScriptedDnsServer second(ns2, secondScript, secondScript);
     QVERIFY2(first.start() && second.start(), qPrintable(first.errorText() + second.errorText()));
     const QString tld = lab.world().zoneText(QStringLiteral("test"));
     QVERIFY2(lab.world().setZone(QStringLiteral("test"),
@@ -706,15 +720,19 @@ void TestDiagnosis::notAuthoritativeReplies()
 
     const QString log = run.log.join(QLatin1String("\n|"));
     QString missing;
-    QVERIFY2(inOrder(run.log, {QStringLiteral("- ns2.scripted.test(127.0.99.56) is not authoritative for scripted.test")},
-                     &missing),
-             qPrintable(missing + QLatin1String("\n|") + log));
+    const QString line = code.isEmpty()
+                             ? QStringLiteral("- ns2.scripted.test(127.0.99.56) is not authoritative for scripted.test")
+                             : QStringLiteral("- ns2.scripted.test(127.0.99.56) is a recursive server, not a server of scripted.test");
+    QVERIFY2(inOrder(run.log, {line}, &missing), qPrintable(missing + QLatin1String("\n|") + log));
     QVERIFY2(!log.contains(QLatin1String("- ns1.scripted.test(127.0.99.55) is not authoritative")), qPrintable(log));
     QVERIFY2(!log.contains(QLatin1String(" does not answer")), qPrintable(log));
     QVERIFY2(!log.contains(QLatin1String("+ All ")), qPrintable(log));
     QVERIFY(run.finished);
-    QCOMPARE(run.rows.value(0), errorRow("ns-not-authoritative", {QStringLiteral("ns2.scripted.test"),
-                                                                  QStringLiteral("127.0.99.56"), QStringLiteral("scripted.test")}));
+    const QStringList args{QStringLiteral("ns2.scripted.test"), QStringLiteral("127.0.99.56"), QStringLiteral("scripted.test")};
+    if (code.isEmpty())
+        QCOMPARE(run.rows.value(0), errorRow("ns-not-authoritative", args));
+    else
+        QCOMPARE(run.rows.value(0), warningRow(code, args));
 }
 
 void TestDiagnosis::findingsAsData()
