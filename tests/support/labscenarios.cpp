@@ -496,6 +496,22 @@ QList<Case> cases(const LabFacts &facts)
     add("nochain.test: the intermediate is missing", "nochain.test", O::Problems,
         {error("tls-chain-incomplete", {QStringLiteral("nochain.test")})},
         followUp("nochain.test", line("- HTTPS certificate chain of nochain.test is incomplete")));
+    // A leaf sent alone: the chain is incomplete only when the issuer the
+    // leaf names (Authority Information Access), fetched, chains to the
+    // trust store; naming none, or an issuer nobody trusts, is an
+    // authority nobody trusts.
+    add("nochain-noaia.test: the intermediate is missing and not named", "nochain-noaia.test", O::Problems,
+        {error("tls-untrusted", {QStringLiteral("nochain-noaia.test")})},
+        followUp("nochain-noaia.test",
+                 line("- HTTPS certificate of nochain-noaia.test is not issued by a trusted authority (Orvena Lab Issuing CA)")));
+    add("unknownca-leaf.test: an unknown authority's leaf alone, naming no issuer", "unknownca-leaf.test", O::Problems,
+        {error("tls-untrusted", {QStringLiteral("unknownca-leaf.test")})},
+        followUp("unknownca-leaf.test",
+                 line("- HTTPS certificate of unknownca-leaf.test is not issued by a trusted authority (Unknown Lab Issuing CA)")));
+    add("unknownca-aia.test: an unknown authority's leaf alone, naming its intermediate", "unknownca-aia.test", O::Problems,
+        {error("tls-untrusted", {QStringLiteral("unknownca-aia.test")})},
+        followUp("unknownca-aia.test",
+                 line("- HTTPS certificate of unknownca-aia.test is not issued by a trusted authority (Unknown Lab Issuing CA)")));
     add("expiring.test: expires in 5 days", "expiring.test", O::Problems,
         {warning("tls-expiring", {QStringLiteral("expiring.test"), rowDate(expiry("expiring.test")), QStringLiteral("5")})},
         followUp("expiring.test", validUntil("expiring.test")) + QStringList{httpsToo})
