@@ -99,6 +99,7 @@ const QVector<TlsLab::Site> &TlsLab::sites()
         {QStringLiteral("unknownca-leaf.test"), QHostAddress(QStringLiteral("127.0.83.15")), QStringLiteral("leaf of an untrusted authority alone, naming no issuer")},
         {QStringLiteral("unknownca-aia.test"), QHostAddress(QStringLiteral("127.0.83.16")), QStringLiteral("leaf of an untrusted authority alone, naming its intermediate")},
         {QStringLiteral("nochain-noaia.test"), QHostAddress(QStringLiteral("127.0.83.17")), QStringLiteral("leaf only, naming no issuer")},
+        {QStringLiteral("https-silent.test"), QHostAddress(QStringLiteral("127.0.83.200")), QStringLiteral("http 200; port 443 the silent scripted peer of ScenarioLab")},
     };
     return table;
 }
