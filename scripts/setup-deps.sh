@@ -17,7 +17,7 @@ packages=(
     # fuzzing and sanitizers
     clang-14 libclang-rt-14-dev
     # benchmarks
-    libbenchmark-dev libldns-dev libknot-dev dnsutils whois curl
+    libbenchmark-dev libldns-dev libknot-dev dnsutils whois curl time
     # DNSSEC in the lab: a zone signed at start, its DS for the parent
     ldnsutils
     # screenshots and the demo under Xvfb
