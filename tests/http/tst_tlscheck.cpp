@@ -2,7 +2,8 @@
 // start, nginx on 127.0.83.0/24), always from a worker thread as the
 // diagnosis uses it: what each site's handshake gives as problems, log lines
 // and the diagnosis's findings (codes and rows), the 15 s bound, and that a
-// check whose stop token is stopped during a handshake is not kept waiting. Names resolve through the lab's DNS world, as the
+// check whose stop token is stopped during a handshake is not kept waiting;
+// for a leaf sent alone, the fetch of the issuer it names (IssuerFetch). Names resolve through the lab's DNS world, as the
 // program's own requests do.
 
 #include "httpsfindings.h"
