@@ -128,16 +128,27 @@ QIcon sharpIcon(const QString &path)
     return icon;
 }
 
-// Sets a phase item's state: its image, the state for tests and tools, and
-// what a screen reader says ("title: state").
-void setItemState(QListWidgetItem *item, PhaseState state)
+} // namespace
+
+void MainWidget::setItemState(QListWidgetItem *item, PhaseState state)
 {
-    item->setIcon(sharpIcon(stateImage(state)));
+    auto icon = stateIcons.constFind(int(state));
+    if (icon == stateIcons.constEnd())
+        icon = stateIcons.insert(int(state), sharpIcon(stateImage(state)));
+    item->setIcon(*icon);
     item->setData(MainWidget::PhaseStateRole, int(state));
+    // What a screen reader says: "title: state".
     item->setData(Qt::AccessibleTextRole, item->text() + QStringLiteral(": ") + stateName(state));
 }
 
-} // namespace
+QPixmap MainWidget::verdictPixmap(const QString &path)
+{
+    const QString key = path + QLatin1Char('@') + QString::number(devicePixelRatioF());
+    auto pixmap = verdictPixmaps.constFind(key);
+    if (pixmap == verdictPixmaps.constEnd())
+        pixmap = verdictPixmaps.insert(key, sharpPixmap(path, this));
+    return *pixmap;
+}
 
 MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::MainWidget)
@@ -500,11 +511,11 @@ void MainWidget::finished(QString result, bool ok)
     if (ok) {
         shownVerdictImage = QStringLiteral(":/icons/good.png");
         ui->resultLabel->setText(Advice::text(QStringLiteral("verdict-ok")));
-        ui->pixmapLabel->setPixmap(sharpPixmap(shownVerdictImage, this));
+        ui->pixmapLabel->setPixmap(verdictPixmap(shownVerdictImage));
     } else {
         shownVerdictImage = QStringLiteral(":/icons/bad.png");
         ui->resultLabel->setText(Advice::text(QStringLiteral("verdict-problems")));
-        ui->pixmapLabel->setPixmap(sharpPixmap(shownVerdictImage, this));
+        ui->pixmapLabel->setPixmap(verdictPixmap(shownVerdictImage));
         ui->resultTextBrowser->setText(result);
         ui->resultTextBrowser->show();
     }

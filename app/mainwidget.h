@@ -6,7 +6,10 @@
 #include "reportbundle.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QIcon>
 #include <QList>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -91,6 +94,11 @@ private:
     void showStep(const QString &phase, PhaseState state, const QString &text);
     void showElapsed();
     void endProgress();
+    // A phase item's state: its image, the state for tests and tools, and
+    // what a screen reader says.
+    void setItemState(class QListWidgetItem *item, PhaseState state);
+    // The verdict's image for this screen, made once per image and scale.
+    QPixmap verdictPixmap(const QString &path);
     // The verdict, the rows' advice and the log, as the customer shares them.
     QString sharedText() const;
     QString sharedHtml() const;
@@ -115,6 +123,11 @@ private:
     // Seconds since the start of the run, counted by the window itself.
     QElapsedTimer runClock;
     QTimer *elapsedTimer;
+    // Each image made once and shown again and again: every new QIcon or
+    // QPixmap drawn takes a new entry in the toolkit's pixmap cache (up to
+    // its 10 MB), so images made per check or per step would pile up there.
+    QHash<int, QIcon> stateIcons;
+    QHash<QString, QPixmap> verdictPixmaps;
     SaveFileChooser saveFileChooser;
     OpenFileChooser openFileChooser;
     // For the bundle: what was typed, the run's result, its log with the

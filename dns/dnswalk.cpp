@@ -313,6 +313,17 @@ DnsWalk::Found DnsWalk::iterate(DnsQuestion question, DelegationPoint point, int
             *delegated = true;
             return {std::move(reply), point.zone, cuts, withoutAa, false};
         case Kind::NoData: {
+            // A root speaks for the root zone alone: for any name below it
+            // (but a top-level domain's DS, the parent's side) it refers.
+            // Its authoritative "no such records" is a broken or false
+            // root's, and taken for a lame answer: the next root is asked.
+            const int labels = DnsNames::labelCount(question.name);
+            const bool rootsOwn = labels == 0 || (labels == 1 && (question.type & 0xffff) == typeDs);
+            if (point.zone.isEmpty() && !rootsOwn) {
+                log(QStringLiteral("dns: %1 is lame for %2").arg(address, DnsNames::shown(point.zone)));
+                refusal = std::move(reply);
+                continue;
+            }
             // NS questions move to the zone that holds the name: the diagnosis
             // finds the zone this way. Other types get the zone's NODATA.
             const DnsRecord *soa = firstOfType(reply->authority, DnsCode::typeSoa);

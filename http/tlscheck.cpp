@@ -11,6 +11,8 @@
 #include <QSslConfiguration>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -80,9 +82,13 @@ void add(TlsCheckResult &result, TlsProblem problem)
 }
 
 // Turns what Qt reported into problems, in the order the report lists them.
-void classify(TlsCheckResult &result, QNetworkReply::NetworkError error)
+// issuerChainsToTrust is asked (once) only for a leaf sent alone whose
+// issuer is unknown here.
+void classify(TlsCheckResult &result, QNetworkReply::NetworkError error,
+              const std::function<bool()> &issuerChainsToTrust)
 {
     const QSslCertificate leaf = result.chain.value(0);
+    std::optional<bool> onlyIntermediateMissing;
     for (const QSslError &sslError : std::as_const(result.sslErrors)) {
         const QSslCertificate subject = sslError.certificate().isNull() ? leaf : sslError.certificate();
         switch (sslError.error()) {
@@ -96,15 +102,23 @@ void classify(TlsCheckResult &result, QNetworkReply::NetworkError error)
             add(result, {Kind::NameMismatch, {}, namesOf(leaf), {}, {}});
             break;
         default:
-            // The server sent its own certificate alone, that one is not
-            // self-signed and no issuer for it is known: the intermediate
-            // is missing. Anything longer that ends untrusted, or a
-            // self-signed certificate, is an authority nobody trusts. Nothing
-            // is fetched to tell the two apart.
-            if (isMissingIssuer(sslError.error()) && result.chain.size() == 1 && !isSelfIssued(leaf))
-                add(result, {Kind::ChainIncomplete, {}, {}, {}, {}});
-            else
-                add(result, {Kind::Untrusted, {}, {}, issuerNameOf(leaf), {}});
+            // The server sent its own certificate alone, not a self-signed
+            // one, and no issuer for it is known here: the intermediate is
+            // missing only when the issuer the leaf names (as every public
+            // authority's leaves do) chains to the trust store. Without
+            // such an issuer, with a longer chain that ends untrusted or a
+            // self-signed certificate, it is an authority nobody trusts.
+            if (isMissingIssuer(sslError.error()) && result.chain.size() == 1 && !isSelfIssued(leaf)) {
+                if (!onlyIntermediateMissing)
+                    onlyIntermediateMissing = issuerChainsToTrust();
+                if (result.interrupted)
+                    return;
+                if (*onlyIntermediateMissing) {
+                    add(result, {Kind::ChainIncomplete, {}, {}, {}, {}});
+                    break;
+                }
+            }
+            add(result, {Kind::Untrusted, {}, {}, issuerNameOf(leaf), {}});
             break;
         }
     }
@@ -284,8 +298,39 @@ TlsCheckResult TlsCheck::exchange(const QUrl &url)
         result.names = namesOf(leaf);
     }
     if (!result.interrupted)
-        classify(result, error);
+        classify(result, error, [this, &result] { return issuerChainsToTrust(result); });
+    if (result.interrupted)
+        result.problems.clear();
     return result;
+}
+
+bool TlsCheck::issuerChainsToTrust(TlsCheckResult &result)
+{
+    const QSslCertificate leaf = result.chain.value(0);
+    result.issuerUrl = IssuerFetch::issuerUrl(leaf);
+    if (result.issuerUrl.isEmpty())
+        return false;
+    const IssuerFetch::Fetched fetched = issuers->issuer(result.issuerUrl, stop);
+    if (fetched.interrupted) {
+        result.interrupted = true;
+        result.errorText = QStringLiteral("request interrupted");
+        result.failure = SyncHTTP::Failure::Interrupted;
+        return false;
+    }
+    if (fetched.certificate.isNull()) {
+        result.issuerError = fetched.error;
+        return false;
+    }
+    // Verified as the handshake was, with the system's trust store, the
+    // fetched issuer added to what the server sent. Other faults (dates,
+    // the name) are the handshake's own errors and are reported as such.
+    for (const QSslError &error : QSslCertificate::verify({leaf, fetched.certificate})) {
+        if (isMissingIssuer(error.error())) {
+            result.issuerError = QStringLiteral("the issuer ") + issuerNameOf(leaf) + QStringLiteral(" is not trusted either");
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace TlsReport {

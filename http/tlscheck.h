@@ -2,6 +2,7 @@
 #define TLSCHECK_H
 
 #include "httpresponseheader.h"
+#include "issuerfetch.h"
 #include "stoptoken.h"
 #include "synchttp.h"
 
@@ -25,7 +26,7 @@ struct TlsProblem
         NotYetValid,      // date: its start of validity
         NameMismatch,     // names: the DNS names it is issued for
         Untrusted,        // issuer: the issuer's common name, or "self-signed"
-        ChainIncomplete,  // only the leaf was sent and its issuer is unknown here
+        ChainIncomplete,  // only the leaf was sent; the issuer it names (AIA) chains to the trust store
         HandshakeFailed,  // detail: Qt's error text (no shared protocol, reset, ...)
         Refused,          // nothing listens on the port: https is not set up
         NetworkError,     // detail: any other failure before a response came
@@ -50,6 +51,11 @@ struct TlsCheckResult
     bool encrypted = false;
     QList<TlsProblem> problems;
 
+    // The issuer's certificate the leaf names (Authority Information Access),
+    // when the server sent the leaf alone and it had to be fetched; empty
+    // otherwise. issuerError says why the fetch gave none.
+    QUrl issuerUrl;
+    QString issuerError;
     // The certificate the server presented first (its own), when it sent one.
     QDateTime effective;
     QDateTime expiry;
@@ -97,6 +103,10 @@ public:
     // Where the following checks are recorded (the report bundle), the
     // certificate chain as PEM beside the answer; none: not recorded.
     void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
+    // Where the issuers named by leaf certificates are fetched, so that a
+    // run fetches each once; it must outlive the checks. Without one, each
+    // TlsCheck remembers its own.
+    void setIssuerFetch(IssuerFetch *fetch) { issuers = fetch ? fetch : &ownIssuers; }
 
     // Asks https://host[:port]path (an empty path is "/") over a fresh
     // connection and classifies what the handshake and the answer showed.
@@ -107,10 +117,16 @@ public:
 
 private:
     TlsCheckResult exchange(const QUrl &url);
+    // The server sent its leaf alone and nobody vouches for its issuer: true
+    // when the issuer the leaf names can be fetched and chains to the trust
+    // store (the intermediate is only missing from what the server sends).
+    bool issuerChainsToTrust(TlsCheckResult &result);
 
     QNetworkAccessManager *manager;
     StopToken stop;
     std::shared_ptr<ExchangeRecorder> recorder;
+    IssuerFetch ownIssuers;
+    IssuerFetch *issuers = &ownIssuers;
 };
 
 // The log lines of an https check, in English. The rows a customer reads

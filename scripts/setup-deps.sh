@@ -17,7 +17,7 @@ packages=(
     # fuzzing and sanitizers
     clang-14 libclang-rt-14-dev
     # benchmarks
-    libbenchmark-dev libldns-dev libknot-dev dnsutils whois curl
+    libbenchmark-dev libldns-dev libknot-dev dnsutils whois curl time
     # DNSSEC: signatures checked with libcrypto; the root's trust anchor
     libssl-dev dns-root-data
     # DNSSEC in the lab: zones signed at start, their DS for the parent

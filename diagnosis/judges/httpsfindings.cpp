@@ -87,9 +87,12 @@ QList<Finding> step(const TlsCheckResult &result, const QDateTime &now)
             break;
         case Kind::Untrusted:
             facts.insert(QStringLiteral("issuer"), p.issuer);
+            if (!result.issuerUrl.isEmpty())
+                facts.insert(QStringLiteral("issuerUrl"), result.issuerUrl.toString());
             found << Advice::finding(QStringLiteral("tls-untrusted"), facts, {host});
             break;
         case Kind::ChainIncomplete:
+            facts.insert(QStringLiteral("issuerUrl"), result.issuerUrl.toString());
             found << Advice::finding(QStringLiteral("tls-chain-incomplete"), facts, {host});
             break;
         case Kind::HandshakeFailed:

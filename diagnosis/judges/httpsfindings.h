@@ -14,7 +14,8 @@ struct TlsCheckResult;
 // tls-name-mismatch, tls-untrusted, tls-chain-incomplete, tls-handshake),
 // tls-expiring for a valid certificate that ends soon, https-missing when
 // nothing listens for https. The facts name the host, the URL and what the
-// certificate said; the advice comes from the catalogue.
+// certificate said (for a leaf sent alone, the issuer's URL it names);
+// the advice comes from the catalogue.
 namespace HttpsFindings {
 
 // Certificates expiring sooner than this are worth a warning.

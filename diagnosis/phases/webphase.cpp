@@ -97,13 +97,14 @@ QUrl frontPage(const QString &scheme, const QString &host)
 class HttpsAhead
 {
 public:
-    HttpsAhead(RunClients &clients, const StopToken &stop, const QUrl &url)
+    HttpsAhead(RunClients &clients, const StopToken &stop, const QUrl &url, IssuerFetch *issuers)
         : url(url)
     {
-        task = std::make_unique<Aside>(clients.shared(), stop, [this](PhaseOutput &, RunClients &own) {
+        task = std::make_unique<Aside>(clients.shared(), stop, [this, issuers](PhaseOutput &, RunClients &own) {
             TlsCheck tls;
             tls.setStopToken(own.stop());
             tls.setRecorder(own.shared().recorder);
+            tls.setIssuerFetch(issuers);
             QElapsedTimer stopwatch;
             stopwatch.start();
             result = tls.check(this->url);
@@ -183,10 +184,13 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
     SyncHTTP http;
     http.setStopToken(chainStop.token());
     http.setRecorder(clients.shared().recorder);
+    // An issuer a leaf names is fetched once, whichever https step meets it.
+    IssuerFetch issuers;
     TlsCheck tls;
     tls.setStopToken(chainStop.token());
     tls.setRecorder(clients.shared().recorder);
-    HttpsAhead httpsAhead(clients, chainStop.token(), frontPage(QStringLiteral("https"), in.zone));
+    tls.setIssuerFetch(&issuers);
+    HttpsAhead httpsAhead(clients, chainStop.token(), frontPage(QStringLiteral("https"), in.zone), &issuers);
     auto tooSlow = [&] {
         if (!chainTooSlow || stop.stopRequested())
             return false;

@@ -2,10 +2,12 @@
 // start, nginx on 127.0.83.0/24), always from a worker thread as the
 // diagnosis uses it: what each site's handshake gives as problems, log lines
 // and the diagnosis's findings (codes and rows), the 15 s bound, and that a
-// check whose stop token is stopped during a handshake is not kept waiting. Names resolve through the lab's DNS world, as the
+// check whose stop token is stopped during a handshake is not kept waiting;
+// for a leaf sent alone, the fetch of the issuer it names (IssuerFetch). Names resolve through the lab's DNS world, as the
 // program's own requests do.
 
 #include "httpsfindings.h"
+#include "issuerfetch.h"
 #include "labworld.h"
 #include "replywait.h"
 #include "scriptedhttpserver.h"
@@ -211,6 +213,12 @@ private slots:
     void redirectStepLeavesFailuresToHttp();
     void urlAsItStands();
     void hostingSitesAnswerHttps();
+    void issuerNamedByLeaf_data();
+    void issuerNamedByLeaf();
+    void issuerFetch_data();
+    void issuerFetch();
+    void issuerFetchedOncePerRun();
+    void stopDuringIssuerFetch();
     void handshakeFailure_data();
     void handshakeFailure();
     void freshHandshakeEveryCheck();
@@ -344,6 +352,18 @@ void TestTlsCheck::site_data()
         << QStringList{"error: Сервер сайта nochain.test не отдаёт промежуточный сертификат. Часть браузеров и программ не откроют сайт. "
                        "Установите полную цепочку сертификатов."}
         << 0;
+    QTest::newRow("missing intermediate, not named")
+        << "nochain-noaia.test" << QList<int>{int(Kind::Untrusted)}
+        << QStringList{"- HTTPS certificate of nochain-noaia.test is not issued by a trusted authority (Orvena Lab Issuing CA)"}
+        << QStringList{untrustedRow.arg("nochain-noaia.test")} << 0;
+    QTest::newRow("unknown authority's leaf alone, naming no issuer")
+        << "unknownca-leaf.test" << QList<int>{int(Kind::Untrusted)}
+        << QStringList{"- HTTPS certificate of unknownca-leaf.test is not issued by a trusted authority (Unknown Lab Issuing CA)"}
+        << QStringList{untrustedRow.arg("unknownca-leaf.test")} << 0;
+    QTest::newRow("unknown authority's leaf alone, naming its intermediate")
+        << "unknownca-aia.test" << QList<int>{int(Kind::Untrusted)}
+        << QStringList{"- HTTPS certificate of unknownca-aia.test is not issued by a trusted authority (Unknown Lab Issuing CA)"}
+        << QStringList{untrustedRow.arg("unknownca-aia.test")} << 0;
     QTest::newRow("expires in 5 days")
         << "expiring.test" << QList<int>()
         << QStringList{"+ HTTPS certificate of expiring.test is valid until " + iso("expiring.test", true)
@@ -491,6 +511,174 @@ void TestTlsCheck::hostingSitesAnswerHttps()
                               + " (issued for good.test, www.good.test)",
                           "+ HTTPS works too"}));
     QVERIFY(HttpsFindings::followUp(good).isEmpty());
+}
+
+void TestTlsCheck::issuerNamedByLeaf_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("issuerUrl");   // named by the leaf; empty: none
+    QTest::addColumn<QString>("issuerError"); // why it did not help; empty: it chains
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("names the lab's intermediate")
+        << "nochain.test" << "http://127.0.83.20/issuing-ca.crt" << "" << "tls-chain-incomplete";
+    QTest::newRow("names no issuer") << "nochain-noaia.test" << "" << "" << "tls-untrusted";
+    QTest::newRow("names an issuer nobody trusts")
+        << "unknownca-aia.test" << "http://127.0.83.20/unknown-issuing-ca.crt"
+        << "the issuer Unknown Lab Issuing CA is not trusted either" << "tls-untrusted";
+    // Sent with its intermediate: nothing is fetched, whatever the leaf names.
+    QTest::newRow("chain sent, untrusted") << "unknownca.test" << "" << "" << "tls-untrusted";
+}
+
+// A leaf sent alone: the issuer it names is fetched from the authorities'
+// web server (the request in nginx's log), and the finding carries its URL.
+void TestTlsCheck::issuerNamedByLeaf()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, issuerUrl);
+    QFETCH(QString, issuerError);
+    QFETCH(QString, code);
+
+    const int fetchesBefore = tls.accessLog().filter(QStringLiteral(" 127.0.83.20 ")).size();
+    const TlsCheckResult result = checkIn(host);
+    QCOMPARE(result.issuerUrl.toString(), issuerUrl);
+    QCOMPARE(result.issuerError, issuerError);
+    const QList<Finding> findings = HttpsFindings::followUp(result);
+    QCOMPARE(findings.size(), 1);
+    QCOMPARE(findings.first().code, code);
+    QCOMPARE(findings.first().facts.value(QStringLiteral("issuerUrl")).toString(), issuerUrl);
+    const QStringList fetches = tls.accessLog().filter(QStringLiteral(" 127.0.83.20 ")).mid(fetchesBefore);
+    if (issuerUrl.isEmpty()) {
+        QCOMPARE(fetches, QStringList());
+    } else {
+        QCOMPARE(fetches.size(), 1);
+        QVERIFY2(fetches.first().contains("\"GET " + QUrl(issuerUrl).path() + " HTTP/1.1\" 200 "), qPrintable(fetches.first()));
+    }
+}
+
+void TestTlsCheck::issuerFetch_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("subject");   // the certificate's common name; empty: none
+    QTest::addColumn<QString>("error");     // a part of the failure's text
+
+    const QString server = QStringLiteral("http://127.0.83.20");
+    QTest::newRow("DER, as authorities serve it") << server + "/issuing-ca.crt" << "Orvena Lab Issuing CA" << "";
+    QTest::newRow("PEM") << server + "/issuing-ca.pem" << "Orvena Lab Issuing CA" << "";
+    QTest::newRow("not found") << server + "/nosuch.crt" << "" << "HTTP status 404";
+    QTest::newRow("no certificate in the answer") << server + "/garbage.crt" << "" << "no certificate in the answer";
+    QTest::newRow("larger than 16 KiB") << server + "/oversized.crt" << "" << "larger than 16384 bytes";
+    QTest::newRow("refused") << "http://127.0.83.20:81/issuing-ca.crt" << "" << "refused";
+    QTest::newRow("https, which would need the trust being checked") << "https://127.0.83.1/" << "" << "not a plain http URL";
+}
+
+void TestTlsCheck::issuerFetch()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, subject);
+    QFETCH(QString, error);
+
+    IssuerFetch::Fetched got;
+    QVERIFY(inWorker([&] { got = IssuerFetch::fetch(QUrl(url), StopToken()); }));
+    QVERIFY(!got.interrupted);
+    QCOMPARE(got.certificate.subjectInfo(QSslCertificate::CommonName).value(0), subject);
+    QCOMPARE(got.certificate.isNull(), subject.isEmpty());
+    if (error.isEmpty())
+        QCOMPARE(got.error, QString());
+    else
+        QVERIFY2(got.error.contains(error, Qt::CaseInsensitive), qPrintable(got.error));
+}
+
+// One IssuerFetch stands for a run: the chain's steps and the request asked
+// ahead, in two threads at once, fetch a URL once between them; a server
+// that never answers costs its 5 s bound once.
+void TestTlsCheck::issuerFetchedOncePerRun()
+{
+    const QUrl issuerUrl(QStringLiteral("http://127.0.83.20/issuing-ca.crt"));
+    const auto fetchesOf = [this](const QString &path) {
+        return tls.accessLog().filter(QStringLiteral("\"GET ") + path + QStringLiteral(" HTTP/1.1\"")).size();
+    };
+    const int before = fetchesOf(issuerUrl.path());
+    IssuerFetch run;
+    TlsCheckResult first;
+    TlsCheckResult second;
+    std::unique_ptr<QThread> beside(QThread::create([&] {
+        TlsCheck check;
+        check.setIssuerFetch(&run);
+        first = check.check(QStringLiteral("nochain.test"));
+    }));
+    beside->start();
+    QVERIFY(inWorker([&] {
+        TlsCheck check;
+        check.setIssuerFetch(&run);
+        second = check.check(QStringLiteral("www.nochain.test"));
+    }));
+    QVERIFY(beside->wait(QDeadlineTimer(30000)));
+    QCOMPARE(kindsOf(first), QList<int>{int(Kind::ChainIncomplete)});
+    QCOMPARE(kindsOf(second), QList<int>{int(Kind::ChainIncomplete)});
+    QCOMPARE(fetchesOf(issuerUrl.path()), before + 1);
+
+    // A silent issuer's server: the 5 s bound, then the remembered failure.
+    const QUrl silentUrl(QStringLiteral("http://127.0.83.200:443/issuing-ca.crt"));
+    IssuerFetch::Fetched slow;
+    IssuerFetch::Fetched again;
+    qint64 firstMs = 0;
+    qint64 againMs = 0;
+    QVERIFY(inWorker([&] {
+        QElapsedTimer timer;
+        timer.start();
+        slow = run.issuer(silentUrl, StopToken());
+        firstMs = timer.restart();
+        again = run.issuer(silentUrl, StopToken());
+        againMs = timer.elapsed();
+    }));
+    QCOMPARE(IssuerFetch::timeoutMs, 5000);
+    QVERIFY2(firstMs >= IssuerFetch::timeoutMs && firstMs < IssuerFetch::timeoutMs + 2000, qPrintable(QString::number(firstMs)));
+    QCOMPARE(slow.error, QStringLiteral("no response within 5000 ms"));
+    QCOMPARE(again.error, slow.error);
+    QVERIFY2(againMs < 100, qPrintable(QString::number(againMs)));
+}
+
+// A stop ends a fetch under way and a wait for another thread's fetch at
+// once; neither is remembered as the answer.
+void TestTlsCheck::stopDuringIssuerFetch()
+{
+    using Clock = std::chrono::steady_clock;
+    const QUrl silentUrl(QStringLiteral("http://127.0.83.200:443/stopped.crt"));
+    IssuerFetch run;
+    StopSource fetchingStop;
+    StopSource waitingStop;
+    IssuerFetch::Fetched fetching;
+    IssuerFetch::Fetched waiting;
+    Clock::time_point fetchingEnded;
+    Clock::time_point waitingEnded;
+    const int before = silent.connectionCount();
+    std::unique_ptr<QThread> fetcher(QThread::create([&] {
+        fetching = run.issuer(silentUrl, fetchingStop.token());
+        fetchingEnded = Clock::now();
+    }));
+    fetcher->start();
+    QTRY_VERIFY_WITH_TIMEOUT(silent.connectionCount() > before, 5000);
+    std::unique_ptr<QThread> waiter(QThread::create([&] {
+        waiting = run.issuer(silentUrl, waitingStop.token());
+        waitingEnded = Clock::now();
+    }));
+    waiter->start();
+    QTest::qWait(200);
+    Clock::time_point stopped = Clock::now();
+    waitingStop.requestStop();
+    QVERIFY(waiter->wait(QDeadlineTimer(2000)));
+    QVERIFY(waiting.interrupted);
+    qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(waitingEnded - stopped).count();
+    QVERIFY2(ms < 200, qPrintable(QString::number(ms)));
+
+    stopped = Clock::now();
+    fetchingStop.requestStop();
+    QVERIFY(fetcher->wait(QDeadlineTimer(2000)));
+    QVERIFY(fetching.interrupted);
+    QVERIFY(fetching.certificate.isNull());
+    ms = std::chrono::duration_cast<std::chrono::milliseconds>(fetchingEnded - stopped).count();
+    QVERIFY2(ms < 200, qPrintable(QString::number(ms)));
 }
 
 void TestTlsCheck::handshakeFailure_data()

@@ -444,6 +444,11 @@ void TestDnsResolverScripted::rootPhase_data()
     QTest::newRow("root without authority: next root asked")
         << Script([](const QByteArray &q) { return Replies{DnsReplyBuilder(q).build()}; })
         << true << 1 << 1;
+    QTest::newRow("authoritative NOERROR without records at the root: next root asked")
+        << Script([](const QByteArray &q) {
+               return Replies{DnsReplyBuilder(q).setAuthoritative(true).addSoa(Section::Authority, QString()).build()};
+           })
+        << true << 1 << 1;
     QTest::newRow("root referral")
         << Script([](const QByteArray &q) { return Replies{referral(q, QStringLiteral("test"), QStringLiteral("ns.tld.test"), tld)}; })
         << true << 0 << 1;

@@ -304,8 +304,10 @@ void TestDiagnosis::cases()
         QVERIFY(!own.isEmpty());
         QCOMPARE(own.constLast(), c.lines.constLast());
     }
-    // Each request has its own bound: a slow peer's 15 s, once.
-    QVERIFY2(clock.elapsed() < 15000 + 10000, qPrintable(QString::number(clock.elapsed())));
+    // Each request has its own bound: a slow peer's 15 s, once; redirects
+    // that are each slow, the whole chain's 30 s.
+    const int bound = c.codes().contains(QStringLiteral("error http-chain-slow")) ? 30000 : 15000;
+    QVERIFY2(clock.elapsed() < bound + 10000, qPrintable(QString::number(clock.elapsed())));
 
     if (c.ispCopy)
         checkIspCopy(*c.ispCopy, run, asked, before, after);

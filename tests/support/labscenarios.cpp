@@ -41,6 +41,8 @@ const QString typedReading = QStringLiteral(
 const QString slowBound = QStringLiteral(
     "waits out the 15 s bound of one HTTP request: the worker shows it once (the window's and orvena-check's own "
     "tests meet these peers in their stop tests)");
+const QString slowChain = QStringLiteral(
+    "waits out the 30 s bound of the whole redirect chain: the worker shows it once");
 const QString datedRows = QStringLiteral(
     "its texts carry the dates or key of what the lab makes at its start, known only to a suite that starts the lab");
 const QString backendWords = QStringLiteral(
@@ -449,6 +451,16 @@ QList<Case> cases(const LabFacts &facts)
                       {line("- HTTP request failed: no response within 15000 ms"), noStatus});
         c.notRunBy[F::Window] = c.notRunBy[F::Check] = c.notRunBy[F::Windows] = slowBound;
     }
+    {
+        // Every redirect answers just inside one request's bound; the
+        // chain's own bound ends it during the third request.
+        Case &c = add("slow-chain.test: each redirect takes 14 s", "slow-chain.test", O::Problems,
+                      {error("http-chain-slow")},
+                      {line("+ HTTP Response code is 301 Moved Permanently"), line("Sending HTTP request to http://slow-chain.test/next..."),
+                       line("+ HTTP Response code is 301 Moved Permanently"), line("Sending HTTP request to http://slow-chain.test/next..."),
+                       line("- Redirect chain took longer than 30 s, giving up")});
+        c.notRunBy[F::Window] = c.notRunBy[F::Check] = c.notRunBy[F::Windows] = slowChain;
+    }
 
     // The look at https after plain http (the TLS sites, their authority in
     // the lab's trust store), then an https step of the redirect chain.
@@ -500,6 +512,22 @@ QList<Case> cases(const LabFacts &facts)
     add("nochain.test: the intermediate is missing", "nochain.test", O::Problems,
         {error("tls-chain-incomplete", {QStringLiteral("nochain.test")})},
         followUp("nochain.test", line("- HTTPS certificate chain of nochain.test is incomplete")));
+    // A leaf sent alone: the chain is incomplete only when the issuer the
+    // leaf names (Authority Information Access), fetched, chains to the
+    // trust store; naming none, or an issuer nobody trusts, is an
+    // authority nobody trusts.
+    add("nochain-noaia.test: the intermediate is missing and not named", "nochain-noaia.test", O::Problems,
+        {error("tls-untrusted", {QStringLiteral("nochain-noaia.test")})},
+        followUp("nochain-noaia.test",
+                 line("- HTTPS certificate of nochain-noaia.test is not issued by a trusted authority (Orvena Lab Issuing CA)")));
+    add("unknownca-leaf.test: an unknown authority's leaf alone, naming no issuer", "unknownca-leaf.test", O::Problems,
+        {error("tls-untrusted", {QStringLiteral("unknownca-leaf.test")})},
+        followUp("unknownca-leaf.test",
+                 line("- HTTPS certificate of unknownca-leaf.test is not issued by a trusted authority (Unknown Lab Issuing CA)")));
+    add("unknownca-aia.test: an unknown authority's leaf alone, naming its intermediate", "unknownca-aia.test", O::Problems,
+        {error("tls-untrusted", {QStringLiteral("unknownca-aia.test")})},
+        followUp("unknownca-aia.test",
+                 line("- HTTPS certificate of unknownca-aia.test is not issued by a trusted authority (Unknown Lab Issuing CA)")));
     add("expiring.test: expires in 5 days", "expiring.test", O::Problems,
         {warning("tls-expiring", {QStringLiteral("expiring.test"), rowDate(expiry("expiring.test")), QStringLiteral("5")})},
         followUp("expiring.test", validUntil("expiring.test")) + QStringList{httpsToo})
@@ -512,6 +540,13 @@ QList<Case> cases(const LabFacts &facts)
     }
     add("httponly.test: plain http only, 443 refused", "httponly.test", O::Problems, {warning("https-missing")},
         followUp("httponly.test", line("- HTTPS is not set up")));
+    {
+        // Port 443 accepts and never answers: browsers that go to https hang.
+        Case &c = add("https-silent.test: http answers, 443 never does", "https-silent.test", O::Problems,
+                      {warning("https-timeout")},
+                      followUp("https-silent.test", line("- HTTPS request failed: no response within 15000 ms")));
+        c.notRunBy[F::Window] = c.notRunBy[F::Check] = c.notRunBy[F::Windows] = slowBound;
+    }
     add("tohttps.test: http moves to https, valid", "tohttps.test", O::Healthy, {},
         {line("+ HTTP Response code is 301 Moved Permanently"), line("Sending HTTP request to https://tohttps.test/..."),
          line("HTTP request finished in *"), validUntil("tohttps.test"), line("+ HTTP Response code is 200 Ok")})

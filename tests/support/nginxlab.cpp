@@ -54,6 +54,7 @@ const QVector<NginxLab::Site> &NginxLab::sites()
         {QStringLiteral("noweb.test"), QHostAddress(QStringLiteral("127.0.80.251")), QStringLiteral("nothing listens: no web server at the site's address")},
         {QStringLiteral("nolocation.test"), QHostAddress(QStringLiteral("127.0.81.1")), QStringLiteral("scripted (ScriptedHttpServer): 301 without Location")},
         {QStringLiteral("silent.test"), QHostAddress(QStringLiteral("127.0.81.2")), QStringLiteral("scripted (ScriptedHttpServer): accepts and never answers")},
+        {QStringLiteral("slow-chain.test"), QHostAddress(QStringLiteral("127.0.81.3")), QStringLiteral("scripted (ScriptedHttpServer): 301 http://slow-chain.test/next, each after 14 s")},
         {QStringLiteral("foreign.test"), QHostAddress(QStringLiteral("127.0.90.1")), QStringLiteral("200 at once, outside the hosting network")},
         // What only the customer's computer sees (127.0.84.0/24).
         {QStringLiteral("old.moved.test"), QHostAddress(QStringLiteral("127.0.84.1")), QStringLiteral("200 at once: moved.test's old address, still cached at the ISP")},

@@ -4,6 +4,12 @@
 #include <QHostAddress>
 #include <QProcess>
 
+namespace {
+// slow-chain.test's redirects: each just inside one request's 15 s, so that
+// only the chain's 30 s ends it (during the third request).
+constexpr int slowRedirectMs = 14000;
+} // namespace
+
 ScenarioLab::ScenarioLab() = default;
 
 ScenarioLab::~ScenarioLab()
@@ -30,7 +36,10 @@ bool ScenarioLab::start(WhoisResponder::Mode whoisMode)
     noLocation->replyWith(ScriptedHttpServer::movedWithoutLocation());
     silent = std::make_unique<ScriptedHttpServer>(NginxLab::site(QStringLiteral("silent.test")).address);
     silent->neverAnswer();
-    if (!noLocation->start() || !silent->start()) {
+    // Each redirect just inside one request's bound: the chain's own bound ends it.
+    slowChain = std::make_unique<ScriptedHttpServer>(NginxLab::site(QStringLiteral("slow-chain.test")).address);
+    slowChain->replyAfter(ScriptedHttpServer::movedTo("http://slow-chain.test/next"), slowRedirectMs);
+    if (!noLocation->start() || !silent->start() || !slowChain->start()) {
         lastError = QStringLiteral("cannot bind the scripted web servers");
         return false;
     }
@@ -62,10 +71,13 @@ void ScenarioLab::stop()
         noLocation->stop();
     if (silent)
         silent->stop();
+    if (slowChain)
+        slowChain->stop();
     if (silentTls)
         silentTls->stop();
     noLocation.reset();
     silent.reset();
+    slowChain.reset();
     silentTls.reset();
     tlsSites.stop();
     nginx.stop();

@@ -17,8 +17,10 @@
 // Everything a whole diagnosis meets in the lab: the DNS world (NSD and
 // Unbound), the WHOIS responder, nginx and the two scripted web servers,
 // the TLS sites (TlsLab: its certificate authority trusted in the lab's
-// private trust store, so run under `lab-run --trust`) and the scripted TLS
-// peer that never answers (slowtls.test, 127.0.83.200 port 443).
+// private trust store, so run under `lab-run --trust`), the scripted TLS
+// peer that never answers (slowtls.test and https-silent.test, 127.0.83.200
+// port 443) and the scripted server whose redirects each take 14 s
+// (slow-chain.test).
 // Start it from the test's main thread, inside the lab.
 class ScenarioLab
 {
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<WhoisResponder> whois;
     std::unique_ptr<ScriptedHttpServer> noLocation;
     std::unique_ptr<ScriptedHttpServer> silent;
+    std::unique_ptr<ScriptedHttpServer> slowChain;
     TlsLab tlsSites;
     std::unique_ptr<ScriptedHttpServer> silentTls;
     QString lastError;

@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 // A request header larger than this is not a probe's; the connection is dropped.
@@ -24,9 +25,16 @@ ScriptedHttpServer::~ScriptedHttpServer()
 
 void ScriptedHttpServer::replyWith(const QByteArray &bytes)
 {
+    replyAfter(bytes, 0);
+}
+
+void ScriptedHttpServer::replyAfter(const QByteArray &bytes, int delayMs)
+{
     QMutexLocker lock(&mutex);
     response = bytes;
+    replyDelayMs = delayMs;
     silent = false;
+    endless = false;
 }
 
 void ScriptedHttpServer::neverAnswer()
@@ -62,6 +70,12 @@ void ScriptedHttpServer::feedEndless(QTcpSocket *socket, bool chunked)
         socket->write(piece);
     QMutexLocker lock(&mutex);
     bodySent += endlessPieceBytes;
+}
+
+QByteArray ScriptedHttpServer::movedTo(const QByteArray &location)
+{
+    return QByteArrayLiteral("HTTP/1.1 301 Moved Permanently\r\nLocation: ") + location
+           + QByteArrayLiteral("\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
 QByteArray ScriptedHttpServer::movedWithoutLocation()
@@ -133,6 +147,7 @@ void ScriptedHttpServer::serve()
                     bool quiet;
                     bool withoutEnd;
                     bool chunked;
+                    int delayMs;
                     {
                         QMutexLocker lock(&mutex);
                         received.append(header);
@@ -140,9 +155,17 @@ void ScriptedHttpServer::serve()
                         quiet = silent;
                         withoutEnd = endless;
                         chunked = endlessChunked;
+                        delayMs = replyDelayMs;
                     }
                     if (quiet)
                         continue;
+                    if (delayMs > 0) {
+                        QTimer::singleShot(delayMs, socket, [socket, reply] {
+                            socket->write(reply);
+                            socket->disconnectFromHost();
+                        });
+                        return;
+                    }
                     socket->write(reply);
                     if (withoutEnd) {
                         connect(socket, &QTcpSocket::bytesWritten, socket,

@@ -24,6 +24,9 @@ public:
 
     // The bytes sent for every request: status line, fields, blank line, body.
     void replyWith(const QByteArray &response);
+    // The same, each answer sent delayMs after its request came: a server
+    // that answers, but only just inside a client's bound.
+    void replyAfter(const QByteArray &response, int delayMs);
     // Keep every connection open and send nothing.
     void neverAnswer();
     // Send header (status line and fields, blank line included), then body
@@ -46,6 +49,8 @@ public:
 
     // A 301 with no Location field.
     static QByteArray movedWithoutLocation();
+    // A 301 to location.
+    static QByteArray movedTo(const QByteArray &location);
 
 private:
     void serve();   // runs in the server thread
@@ -58,6 +63,7 @@ private:
 
     mutable QMutex mutex;   // guards what follows: set by the test, read by the thread
     QByteArray response;
+    int replyDelayMs = 0;
     bool silent = false;
     bool endless = false;
     bool endlessChunked = false;

@@ -87,7 +87,7 @@ const QVector<TlsLab::Site> &TlsLab::sites()
         {QStringLiteral("notyet.test"), QHostAddress(QStringLiteral("127.0.83.3")), QStringLiteral("certificate valid only from 30 days on")},
         {QStringLiteral("wrongname.test"), QHostAddress(QStringLiteral("127.0.83.4")), QStringLiteral("certificate for other-name.test, www.other-name.test")},
         {QStringLiteral("selfsigned.test"), QHostAddress(QStringLiteral("127.0.83.5")), QStringLiteral("self-signed certificate")},
-        {QStringLiteral("nochain.test"), QHostAddress(QStringLiteral("127.0.83.6")), QStringLiteral("leaf only, the intermediate is not sent")},
+        {QStringLiteral("nochain.test"), QHostAddress(QStringLiteral("127.0.83.6")), QStringLiteral("leaf only, naming the intermediate, which is not sent")},
         {QStringLiteral("expiring.test"), QHostAddress(QStringLiteral("127.0.83.7")), QStringLiteral("valid certificate that expires in 5 days")},
         {QStringLiteral("tls10.test"), QHostAddress(QStringLiteral("127.0.83.8")), QStringLiteral("TLS 1.0 only")},
         {QStringLiteral("httponly.test"), QHostAddress(QStringLiteral("127.0.83.9")), QStringLiteral("plain http only: 443 refused")},
@@ -96,6 +96,10 @@ const QVector<TlsLab::Site> &TlsLab::sites()
         {QStringLiteral("to-expired.test"), QHostAddress(QStringLiteral("127.0.83.12")), QStringLiteral("http 301 to https://expired.test/")},
         {QStringLiteral("selfsigned-leaf.test"), QHostAddress(QStringLiteral("127.0.83.13")), QStringLiteral("self-signed certificate whose key may not sign certificates")},
         {QStringLiteral("to-slowtls.test"), QHostAddress(QStringLiteral("127.0.83.14")), QStringLiteral("http 301 to https://slowtls.test/")},
+        {QStringLiteral("unknownca-leaf.test"), QHostAddress(QStringLiteral("127.0.83.15")), QStringLiteral("leaf of an untrusted authority alone, naming no issuer")},
+        {QStringLiteral("unknownca-aia.test"), QHostAddress(QStringLiteral("127.0.83.16")), QStringLiteral("leaf of an untrusted authority alone, naming its intermediate")},
+        {QStringLiteral("nochain-noaia.test"), QHostAddress(QStringLiteral("127.0.83.17")), QStringLiteral("leaf only, naming no issuer")},
+        {QStringLiteral("https-silent.test"), QHostAddress(QStringLiteral("127.0.83.200")), QStringLiteral("http 200; port 443 the silent scripted peer of ScenarioLab")},
     };
     return table;
 }

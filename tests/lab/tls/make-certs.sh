@@ -11,6 +11,9 @@
 #   <site>.crt, <site>.key    what the site's nginx server block serves: the
 #                             leaf, followed by the intermediate where the
 #                             site sends it
+#   aia/                      what the authorities' own web server serves
+#                             (nginx, 127.0.83.20 port 80): the issuers' certificates
+#                             that leaves name in Authority Information Access
 #   hosting/<name>.crt, .key  the valid certificate (leaf and intermediate)
 #                             of each plain-http web site of the hosting
 #                             provider, for its port 443; www.<name> links to
@@ -22,7 +25,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$1"
 cnf=$here/lab-ca.cnf
 # The configuration names both in every section.
-export SAN=DNS:unused.test CA_DIR=.
+export SAN=DNS:unused.test CA_DIR=. AIA=http://unused.test/
 
 key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null; }
 # An OpenSSL time stamp (UTC) for a date(1) offset such as "-60 days".
@@ -52,13 +55,16 @@ intermediate() {
 }
 # leaf SITE CA START END CHAIN DNSNAMES...: a certificate for the names,
 # signed by CA; CHAIN "full" appends the CA's certificate to what is served.
+# With ISSUER_URL set, the certificate names its issuer's certificate there
+# (Authority Information Access, caIssuers), as public authorities' do.
 leaf() {
-    local site=$1 ca=$2 start=$3 end=$4 chain=$5
+    local site=$1 ca=$2 start=$3 end=$4 chain=$5 extensions=v3_leaf
     shift 5
     key "$site.key"
     SAN=$(printf 'DNS:%s,' "$@"); SAN=${SAN%,}
     openssl req -new -config "$cnf" -key "$site.key" -subj "/CN=$1" -out "$site.csr"
-    SAN=$SAN sign "$ca" "$site.csr" "$site.crt" v3_leaf "$start" "$end"
+    if [ -n "${ISSUER_URL:-}" ]; then extensions=v3_leaf_aia; fi
+    SAN=$SAN AIA=${ISSUER_URL:-$AIA} sign "$ca" "$site.csr" "$site.crt" "$extensions" "$start" "$end"
     if [ "$chain" = full ]; then cat "$ca/ca.pem" >> "$site.crt"; fi
     rm -f "$site.csr"
 }
@@ -79,9 +85,27 @@ leaf notyet.test interca "$(stamp '+30 days')" "$(stamp '+395 days')" full notye
 leaf wrongname.test interca "$now_start" "$year_end" full other-name.test www.other-name.test
 # The hour on top keeps "5 days left" true for the whole of a test run.
 leaf expiring.test interca "$(stamp '-85 days')" "$(stamp '+5 days +1 hour')" full expiring.test www.expiring.test
-# Only the leaf is served: its issuer is missing from what the server sends.
-leaf nochain.test interca "$now_start" "$year_end" leaf nochain.test www.nochain.test
+# The authorities' web server (tests/lab/nginx/tls.conf.in, 127.0.83.20)
+# serves their certificates as authorities do: DER, application/pkix-cert.
+# Beside them a PEM copy, an answer that is no certificate and one past the
+# 16 KiB a client fetches, for the fetch's own test.
+issuers=http://127.0.83.20
+mkdir -p aia
+openssl x509 -in interca/ca.pem -outform DER -out aia/issuing-ca.crt
+cp interca/ca.pem aia/issuing-ca.pem
+openssl x509 -in otherca/ca.pem -outform DER -out aia/unknown-issuing-ca.crt
+echo "not a certificate" > aia/garbage.crt
+head -c 20000 /dev/zero > aia/oversized.crt
+# Only the leaf is served: its issuer is missing from what the server sends,
+# and it names the lab's intermediate, which chains to the trusted root.
+ISSUER_URL=$issuers/issuing-ca.crt leaf nochain.test interca "$now_start" "$year_end" leaf nochain.test www.nochain.test
+# The same without naming its issuer: nothing tells a client who that is.
+leaf nochain-noaia.test interca "$now_start" "$year_end" leaf nochain-noaia.test www.nochain-noaia.test
 leaf unknownca.test otherca "$now_start" "$year_end" full unknownca.test www.unknownca.test
+# Leaves of the authority nobody trusts, sent alone: naming no issuer, and
+# naming the unknown intermediate.
+leaf unknownca-leaf.test otherca "$now_start" "$year_end" leaf unknownca-leaf.test www.unknownca-leaf.test
+ISSUER_URL=$issuers/unknown-issuing-ca.crt leaf unknownca-aia.test otherca "$now_start" "$year_end" leaf unknownca-aia.test www.unknownca-aia.test
 leaf tls10.test interca "$now_start" "$year_end" full tls10.test www.tls10.test
 
 # selfsigned SITE EXTENSIONS
