@@ -1,5 +1,6 @@
 #include "synchttp.h"
 
+#include "httptarget.h"
 #include "replywait.h"
 
 #include <QNetworkAccessManager>
@@ -60,6 +61,8 @@ void SyncHTTP::get(const QUrl &url)
     }
 
     QNetworkRequest request(requestUrl);
+    if (!connectAddress.isNull())
+        HttpTarget::aim(request, requestUrl, connectAddress);
     // The caller follows redirects itself (Qt 6 would follow them by default).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

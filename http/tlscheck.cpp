@@ -1,5 +1,6 @@
 #include "tlscheck.h"
 
+#include "httptarget.h"
 #include "replywait.h"
 
 #include <QNetworkAccessManager>
@@ -167,6 +168,14 @@ TlsCheckResult TlsCheck::check(const QString &host, const QString &path, quint16
     return check(url);
 }
 
+TlsCheckResult TlsCheck::check(const QUrl &url, const QHostAddress &address)
+{
+    connectAddress = address;
+    TlsCheckResult result = check(url);
+    connectAddress = QHostAddress();
+    return result;
+}
+
 TlsCheckResult TlsCheck::check(const QUrl &url)
 {
     TlsCheckResult result;
@@ -187,6 +196,8 @@ TlsCheckResult TlsCheck::check(const QUrl &url)
     // request would skip the very step being checked.
     manager->clearConnectionCache();
     QNetworkRequest request(result.url);
+    if (!connectAddress.isNull())
+        HttpTarget::aim(request, result.url, connectAddress);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);

@@ -6,6 +6,7 @@
 #include "synchttp.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -100,10 +101,15 @@ public:
     // The same for an https URL as it stands: host, port, path and query
     // (as a redirect's target names them).
     TlsCheckResult check(const QUrl &url);
+    // The same, connected to address (looked up by the caller) with the
+    // URL's host in the Host header, the server name indication and the
+    // certificate's name check.
+    TlsCheckResult check(const QUrl &url, const QHostAddress &address);
 
 private:
     QNetworkAccessManager *manager;
     StopToken stop;
+    QHostAddress connectAddress;
 };
 
 // The log lines of an https check, in English. The rows a customer reads

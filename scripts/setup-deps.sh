@@ -18,6 +18,8 @@ packages=(
     clang-14 libclang-rt-14-dev
     # benchmarks
     libbenchmark-dev libldns-dev libknot-dev dnsutils whois curl
+    # orvena-checkd, the hosting's check service: its HTTP server
+    libmicrohttpd-dev
     # DNSSEC in the lab: a zone signed at start, its DS for the parent
     ldnsutils
     # screenshots and the demo under Xvfb
