@@ -72,11 +72,10 @@ bool inAny(const QHostAddress &address, const QList<AddressPolicy::Range> &range
 // The address the socket will connect to: ::ffff:a.b.c.d is a.b.c.d.
 QHostAddress asConnected(const QHostAddress &address)
 {
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol)
-        return QHostAddress(v4);
-    return address;
+    if (address.protocol() != QAbstractSocket::IPv6Protocol
+        || !address.isInSubnet(QHostAddress::parseSubnet(QStringLiteral("::ffff:0:0/96"))))
+        return address;
+    return QHostAddress(address.toIPv4Address());
 }
 
 } // namespace
