@@ -115,6 +115,9 @@ QByteArray CheckReport::json(const QList<DomainCheck> &checks)
             {QStringLiteral("log"), log},
             {QStringLiteral("durationMs"), result.durationMs},
             {QStringLiteral("error"), nullIfEmpty(runError(check))},
+            // The site from the hosting's data centre, as its check service answered.
+            {QStringLiteral("remote"), result.remote.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                                : QJsonValue(QJsonObject::fromVariantMap(result.remote))},
         });
     }
     return QJsonDocument(document).toJson(QJsonDocument::Indented);

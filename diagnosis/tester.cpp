@@ -36,6 +36,7 @@ const PhaseRow phaseTable[] = {
     {"aaaa-records", aaaaRecordsPhase, Fact::Zone | Fact::RecursiveAaaa, {}},
     {"web", webPhase, Fact::Zone, {}},
     {"site-addresses", siteAddressesPhase, Fact::Zone | Fact::RecursiveA | Fact::ProviderA, {}},
+    {"remote", remoteCheckPhase, Fact::Zone, {}},
 };
 constexpr int phaseCount = int(std::size(phaseTable));
 
@@ -147,6 +148,12 @@ void Tester::run()
     result.domain = requested;
     result.checkedZone = outcome.facts.recursiveNs ? outcome.facts.zone : QString();
     result.findings = runner.findings();
+    // The check service's whole answer travels with its finding; the
+    // result keeps it apart (orvena-check's "remote").
+    for (Finding &finding : result.findings) {
+        if (finding.facts.contains(QStringLiteral("remote")))
+            result.remote = finding.facts.take(QStringLiteral("remote")).toMap();
+    }
     result.ok = Report::isOk(result.findings);
     result.verdict = Report::verdict(result.ok);
     result.log = runner.logLines();
