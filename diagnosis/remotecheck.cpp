@@ -2,6 +2,7 @@
 
 #include "buildconfig.h"
 #include "eventwait.h"
+#include "labguard.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -24,7 +25,13 @@ QMutex &urlMutex()
 
 QUrl &urlSetting()
 {
+    // As for the public resolvers: inside the lab, a normal build's program
+    // (a test) asks the production service only when told to.
+#ifdef ORVENA_LAB_BUILD
     static QUrl url = QUrl(QString::fromUtf8(ORVENA_CHECK_SERVICE_URL));
+#else
+    static QUrl url = LabGuard::insideLab() ? QUrl() : QUrl(QString::fromUtf8(ORVENA_CHECK_SERVICE_URL));
+#endif
     return url;
 }
 

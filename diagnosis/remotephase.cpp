@@ -3,6 +3,7 @@
 #include "pagechain.h"
 #include "remotecheck.h"
 #include "remoteview.h"
+#include "views.h"
 
 namespace {
 
@@ -23,6 +24,12 @@ PhaseOutput remoteCheckPhase(const RunFacts &in, RunClients &clients, const Stop
     if (RemoteCheck::serviceUrl().isEmpty())
         return out;
     const RunClients::Recording recording(clients, out);
+    // The service is found by name, as the site is: not through a resolver
+    // that does not answer.
+    if (Views::providerSilent(clients)) {
+        out.log(QStringLiteral("- The check service was not asked: this computer's DNS server does not answer"));
+        return out;
+    }
     out.step(QStringLiteral("step-remote"));
 
     PageResult local[2];

@@ -106,3 +106,28 @@ DnsRunCache::HostLookup DnsRunCache::hostLookup(const QString &name,
     // When the other lookup outlasts the wait, or the run stops: no answer.
     return once(hosts, name.toLower(), lookup, waitMs, stop).value_or(HostLookup());
 }
+
+void DnsRunCache::markSilent(const QString &server)
+{
+    std::lock_guard lock(mutex);
+    if (!silentServers.contains(server))
+        silentServers << server;
+}
+
+bool DnsRunCache::isSilent(const QString &server) const
+{
+    std::lock_guard lock(mutex);
+    return silentServers.contains(server);
+}
+
+void DnsRunCache::markReverseSilent()
+{
+    std::lock_guard lock(mutex);
+    reverseUnanswered = true;
+}
+
+bool DnsRunCache::reverseSilent() const
+{
+    std::lock_guard lock(mutex);
+    return reverseUnanswered;
+}

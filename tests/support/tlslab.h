@@ -53,6 +53,9 @@ public:
     QSslCertificate leafCertificate(const QString &host) const;
     // The lab's root authority of this start.
     QSslCertificate rootCertificate() const;
+    // Where make-certs.sh left this start's certificates and keys, for the
+    // lab's other TLS servers (RemoteLab).
+    QString certificateDirectory() const { return dir.filePath(QStringLiteral("certs")); }
 
     // Requests nginx has logged, one "host address \"request line\" status
     // https" line each ($https is "on" over TLS, empty otherwise).

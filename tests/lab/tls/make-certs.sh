@@ -83,6 +83,12 @@ leaf expiring.test interca "$(stamp '-85 days')" "$(stamp '+5 days +1 hour')" fu
 leaf nochain.test interca "$now_start" "$year_end" leaf nochain.test www.nochain.test
 leaf unknownca.test otherca "$now_start" "$year_end" full unknownca.test www.unknownca.test
 leaf tls10.test interca "$now_start" "$year_end" full tls10.test www.tls10.test
+# The check service's front (RemoteLab: orvena-checkd behind nginx), and a
+# site whose certificate something on this computer's way replaces: the
+# site's own, and the one of an intercepting proxy from another authority.
+leaf check.orvena.test interca "$now_start" "$year_end" full check.orvena.test
+leaf intercepted.test interca "$now_start" "$year_end" full intercepted.test www.intercepted.test
+leaf intercepted-proxy otherca "$now_start" "$year_end" full intercepted.test www.intercepted.test
 
 # selfsigned SITE EXTENSIONS
 selfsigned() {
