@@ -211,13 +211,15 @@ private slots:
     void whoisFailures_data();
     void whoisFailures();
     void noDnsServerConfigured();
-    void ispResolverDown();
+    // Before ispResolverDown, which takes the ISP's stale copies away.
     void remoteView_data();
     void remoteView();
     void publicResolversFresh();
     void publicResolversUnreachable();
+    void publicResolverRefusesTheZone();
     void silentIspHealthySite();
     void checkServiceDown();
+    void ispResolverDown();
     void cleanupTestCase();
 
 private:
@@ -1349,6 +1351,27 @@ void TestDiagnosis::publicResolversUnreachable()
     QVERIFY(run.log.contains(QStringLiteral("Public resolver Lab C (127.0.55.9): no answer")));
     QCOMPARE(run.rows, QStringList{info(QStringLiteral("public-dns-blocked"), {QStringLiteral("Lab C (127.0.55.9)")})});
     QVERIFY(run.ok);
+}
+
+void TestDiagnosis::publicResolverRefusesTheZone()
+{
+    // A validating resolver whose check of the zone fails answers SERVFAIL
+    // while the zone's own servers answer (a scripted one stands for it:
+    // the lab's root is not signed).
+    ScriptedDnsServer validating(QStringLiteral("127.0.99.81"), [](const QByteArray &query) {
+        return QList<QByteArray>{DnsReplyBuilder(query).setRcode(2).setRecursionAvailable(true).build()};
+    });
+    QVERIFY2(validating.start(), qPrintable(validating.errorText()));
+    const RemoteSettings settings(false, QStringLiteral("Lab A=127.0.55.1;Validating=127.0.99.81"));
+    const Run run = diagnose(QStringLiteral("good.test"));
+    QString missing;
+    QVERIFY2(inOrder(run.log, {QStringLiteral("Public resolver Lab A (127.0.55.1): NS ns1.orvena.ru, ns2.orvena.ru; A 127.0.80.1; AAAA none"),
+                               QStringLiteral("Public resolver Validating (127.0.99.81): NS SERVFAIL; A SERVFAIL; AAAA SERVFAIL"),
+                               QStringLiteral("- Public resolver Validating refuses good.test (SERVFAIL): DNSSEC validation fails there")},
+                     &missing),
+             qPrintable(missing + QLatin1String("\n|") + run.log.join(QLatin1String("\n|"))));
+    // One resolver answered: the network lets DNS out.
+    QVERIFY(run.rows.isEmpty());
 }
 
 void TestDiagnosis::silentIspHealthySite()
