@@ -512,6 +512,12 @@ void MainWidget::finished(QString result, bool ok)
         shownVerdictImage = QStringLiteral(":/icons/good.png");
         ui->resultLabel->setText(Advice::text(QStringLiteral("verdict-ok")));
         ui->pixmapLabel->setPixmap(verdictPixmap(shownVerdictImage));
+        // Info rows (the address the check service saw) are worth reading
+        // beside a good verdict too.
+        if (!shownFindings.isEmpty()) {
+            ui->resultTextBrowser->setText(result);
+            ui->resultTextBrowser->show();
+        }
     } else {
         shownVerdictImage = QStringLiteral(":/icons/bad.png");
         ui->resultLabel->setText(Advice::text(QStringLiteral("verdict-problems")));

@@ -126,6 +126,9 @@ QJsonObject CheckReport::jsonObject(const DomainCheck &check)
         {QStringLiteral("log"), log},
         {QStringLiteral("durationMs"), result.durationMs},
         {QStringLiteral("error"), nullIfEmpty(runError(check))},
+        // The site from the hosting's data centre, as its check service answered.
+        {QStringLiteral("remote"), result.remote.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                            : QJsonValue(QJsonObject::fromVariantMap(result.remote))},
     };
     if (!check.refusalCode.isEmpty())
         object.insert(QStringLiteral("refused"), check.refusalCode);

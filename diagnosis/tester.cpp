@@ -4,6 +4,8 @@
 #include "dnsruncache.h"
 #include "phaserunner.h"
 #include "phases.h"
+#include "publicresolvers.h"
+#include "remotecheck.h"
 #include "report.h"
 
 #include <QElapsedTimer>
@@ -30,14 +32,27 @@ const PhaseRow phaseTable[] = {
     {"ns-hosting", nameServerHostingPhase, Fact::Zone | Fact::RecursiveNs | Fact::NsDelegation, {}},
     {"address-views", addressViewsPhase, Fact::Zone, Fact::RecursiveA | Fact::ProviderA},
     {"aaaa-views", aaaaViewsPhase, Fact::Zone, Fact::RecursiveAaaa | Fact::ProviderAaaa},
+    {"public-resolvers", publicResolversPhase, Fact::Zone | Fact::RecursiveNs | Fact::ProviderNs, {}},
     {"local-resolution", localResolutionPhase,
      Fact::Zone | Fact::RecursiveA | Fact::ProviderA | Fact::RecursiveAaaa | Fact::ProviderAaaa, {}},
     {"address-records", addressRecordsPhase, Fact::Zone | Fact::RecursiveA, {}},
     {"aaaa-records", aaaaRecordsPhase, Fact::Zone | Fact::RecursiveAaaa, {}},
     {"web", webPhase, Fact::Zone, {}},
     {"site-addresses", siteAddressesPhase, Fact::Zone | Fact::RecursiveA | Fact::ProviderA, {}},
+    {"remote", remoteCheckPhase, Fact::Zone, {}},
 };
 constexpr int phaseCount = int(std::size(phaseTable));
+
+// Phases that ask what the build (or a test) may leave out, and that then
+// do nothing: a front end does not list them.
+bool phaseIsOn(const char *id)
+{
+    if (qstrcmp(id, "public-resolvers") == 0)
+        return !PublicResolvers::list().isEmpty();
+    if (qstrcmp(id, "remote") == 0)
+        return !RemoteCheck::serviceUrl().isEmpty();
+    return true;
+}
 
 // Threads of one run's pool: every phase at once, each with its parts
 // (a phase waiting for a part that has no thread runs it itself).
@@ -63,6 +78,8 @@ QList<PhaseInfo> Tester::phases()
 {
     QList<PhaseInfo> list;
     for (const PhaseRow &row : phaseTable) {
+        if (!phaseIsOn(row.id))
+            continue;
         const QString id = QLatin1String(row.id);
         list << PhaseInfo{id, Advice::text(QStringLiteral("phase-") + id)};
     }
@@ -147,6 +164,12 @@ void Tester::run()
     result.domain = requested;
     result.checkedZone = outcome.facts.recursiveNs ? outcome.facts.zone : QString();
     result.findings = runner.findings();
+    // The check service's whole answer travels with its finding; the
+    // result keeps it apart (orvena-check's "remote").
+    for (Finding &finding : result.findings) {
+        if (finding.facts.contains(QStringLiteral("remote")))
+            result.remote = finding.facts.take(QStringLiteral("remote")).toMap();
+    }
     result.ok = Report::isOk(result.findings);
     result.verdict = Report::verdict(result.ok);
     result.log = runner.logLines();

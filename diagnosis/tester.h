@@ -43,7 +43,8 @@ public:
     // What the last run that ended produced; empty before the first one.
     DiagnosisResult lastResult() const;
 
-    // The phases of every run, in order, with their titles.
+    // The phases of every run, in order, with their titles; a phase the
+    // build leaves out (no check service, no public resolvers) is not listed.
     static QList<PhaseInfo> phases();
 
 signals:

@@ -139,3 +139,28 @@ QVector<DnsRunCache::ServerNote> DnsRunCache::notes() const
     std::lock_guard lock(mutex);
     return serverNotes;
 }
+
+void DnsRunCache::markSilent(const QString &server)
+{
+    std::lock_guard lock(mutex);
+    if (!silentServers.contains(server))
+        silentServers << server;
+}
+
+bool DnsRunCache::isSilent(const QString &server) const
+{
+    std::lock_guard lock(mutex);
+    return silentServers.contains(server);
+}
+
+void DnsRunCache::markReverseSilent()
+{
+    std::lock_guard lock(mutex);
+    reverseUnanswered = true;
+}
+
+bool DnsRunCache::reverseSilent() const
+{
+    std::lock_guard lock(mutex);
+    return reverseUnanswered;
+}

@@ -104,6 +104,15 @@ public:
     // Notes of every walk of the run, each once, in the order noticed.
     void addNotes(const QVector<ServerNote> &notes);
     QVector<ServerNote> notes() const;
+    // A DNS server that let a question of this run go unanswered (the
+    // ISP's resolver, down): later questions of the run are not put to it,
+    // so that one silent server costs one wait, not one per check.
+    void markSilent(const QString &server);
+    bool isSilent(const QString &server) const;
+    // The same for the reverse lookups of log lines: after one went
+    // unanswered, every other address stands as its own name at once.
+    void markReverseSilent();
+    bool reverseSilent() const;
 
     // The pool that lookups made ahead of need run on (the run's); null:
     // none are made ahead.
@@ -126,6 +135,8 @@ private:
     Table<QString> serverNames;   // by address
     Table<HostLookup> hosts;      // by lower-case name
     QThreadPool *lookupPool = nullptr;
+    QStringList silentServers;
+    bool reverseUnanswered = false;
 };
 
 #endif

@@ -54,6 +54,10 @@ std::optional<QString> DnsServerNames::ask(const QString &address, int waitMs)
     const QString system = Dns::systemDnsServer();
     if (question.isEmpty() || system.isEmpty())
         return name;
+    // The resolver let one of this run's reverse lookups go unanswered:
+    // the rest would only wait as long again.
+    if (run && run->reverseSilent())
+        return name;
     // Silent: these queries are not part of what the log reports.
     DnsExchange exchange(socket.get(), nullptr);
     exchange.setStopToken(stop);
@@ -62,6 +66,9 @@ std::optional<QString> DnsServerNames::ask(const QString &address, int waitMs)
     // Stopped, not unanswered: whoever asks next looks it up.
     if (result.failure == DnsExchange::Failure::Interrupted)
         return std::nullopt;
+    if (run && waitMs >= lookupWaitMs && (result.failure == DnsExchange::Failure::ConnectTimeout
+                || result.failure == DnsExchange::Failure::DataTimeout))
+        run->markReverseSilent();
     if (result.reply && result.reply->rcode == DnsCode::rcodeNoError) {
         for (const DnsRecord *record : std::as_const(result.reply->answers)) {
             if (record->type == DnsCode::typePtr && DnsNames::same(record->name, question))

@@ -2,6 +2,7 @@
 
 #include "exchangerecorder.h"
 
+#include "httptarget.h"
 #include "replywait.h"
 
 #include <QNetworkAccessManager>
@@ -83,6 +84,8 @@ void SyncHTTP::exchange(const QUrl &url)
     }
 
     QNetworkRequest request(requestUrl);
+    if (!connectAddress.isNull())
+        HttpTarget::aim(request, requestUrl, connectAddress);
     // The caller follows redirects itself (Qt 6 would follow them by default).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

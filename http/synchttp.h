@@ -4,6 +4,7 @@
 #include "httpresponseheader.h"
 #include "stoptoken.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -43,6 +44,11 @@ public:
     // An exchange's fields as the recorder keeps them: the URL, the status,
     // the header's fields and why no response came.
     static QVariantMap recordedFields(const QUrl &url, const HttpResponseHeader &header, const QString &error);
+    // The following requests connect to address (a null one: to what the
+    // URL's host resolves to), the URL's host still named in the Host
+    // header: a check that has looked the name up itself asks the address
+    // it checked, never one the system resolver might give instead.
+    void setConnectAddress(const QHostAddress &address) { connectAddress = address; }
     // GET path on the current host; an empty path is sent as "/". Returns
     // when the response has arrived whole (its body cut at maxBodyBytes,
     // replywait.h), the request has failed, timeoutMs have passed or the
@@ -93,6 +99,7 @@ private:
     QString host;
     quint16 port = 80;
     QUrl requestUrl;
+    QHostAddress connectAddress;
     bool failed = false;
     QString errorText;
     Failure failureKind = Failure::None;

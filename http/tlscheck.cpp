@@ -2,6 +2,7 @@
 
 #include "exchangerecorder.h"
 
+#include "httptarget.h"
 #include "replywait.h"
 
 #include <QNetworkAccessManager>
@@ -183,6 +184,14 @@ TlsCheckResult TlsCheck::check(const QString &host, const QString &path, quint16
     return check(url);
 }
 
+TlsCheckResult TlsCheck::check(const QUrl &url, const QHostAddress &address)
+{
+    connectAddress = address;
+    TlsCheckResult result = check(url);
+    connectAddress = QHostAddress();
+    return result;
+}
+
 TlsCheckResult TlsCheck::check(const QUrl &url)
 {
     const ExchangeRecorder::Timer timer;
@@ -218,6 +227,8 @@ TlsCheckResult TlsCheck::exchange(const QUrl &url)
     // request would skip the very step being checked.
     manager->clearConnectionCache();
     QNetworkRequest request(result.url);
+    if (!connectAddress.isNull())
+        HttpTarget::aim(request, result.url, connectAddress);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);

@@ -7,6 +7,7 @@
 #include "synchttp.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -114,6 +115,10 @@ public:
     // The same for an https URL as it stands: host, port, path and query
     // (as a redirect's target names them).
     TlsCheckResult check(const QUrl &url);
+    // The same, connected to address (looked up by the caller) with the
+    // URL's host in the Host header, the server name indication and the
+    // certificate's name check.
+    TlsCheckResult check(const QUrl &url, const QHostAddress &address);
 
 private:
     TlsCheckResult exchange(const QUrl &url);
@@ -127,6 +132,7 @@ private:
     std::shared_ptr<ExchangeRecorder> recorder;
     IssuerFetch ownIssuers;
     IssuerFetch *issuers = &ownIssuers;
+    QHostAddress connectAddress;
 };
 
 // The log lines of an https check, in English. The rows a customer reads

@@ -21,6 +21,10 @@ packages=(
     # DNSSEC: signatures checked with libcrypto; the root's trust anchor
     libssl-dev dns-root-data
     # DNSSEC in the lab: zones signed at start, their DS for the parent
+    libbenchmark-dev libldns-dev libknot-dev dnsutils whois curl
+    # orvena-checkd, the hosting's check service: its HTTP server
+    libmicrohttpd-dev
+    # DNSSEC in the lab: a zone signed at start, its DS for the parent
     ldnsutils
     # screenshots and the demo under Xvfb
     xvfb xauth xdotool imagemagick fonts-dejavu-core

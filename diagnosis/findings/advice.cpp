@@ -108,6 +108,19 @@ const Entry catalogue[] = {
     {"https-missing", Kind::Warning, "HTTPS для сайта не настроен: браузеры показывают посетителям «Не защищено». Выпустите бесплатный сертификат в панели «Орвена»."},
     {"https-timeout", Kind::Warning, "Сайт по HTTPS не отвечает за 15 секунд: браузеры, которые открывают сайты по HTTPS, не дождутся страницы. Обратитесь в техническую поддержку «Орвена»."},
 
+    // The view from the hosting's data centre (the check service) and from
+    // public resolvers, beside this computer's.
+    {"remote-ok-local-fails", Kind::Error, "Из дата-центра «Орвена» сайт открывается (код %1), а с этого компьютера — нет (%2). Сайт работает: вероятно, ваш IP-адрес %3 заблокирован на сервере (например, после нескольких неверных паролей) или доступ к сайту ограничивает ваш провайдер. Отправьте этот отчёт в техническую поддержку."},
+    {"local-page-differs", Kind::Warning, "С этого компьютера по адресу сайта открывается не та страница, что из дата-центра (%1 вместо %2): возможно, доступ к сайту ограничивает ваш провайдер."},
+    {"tls-intercepted", Kind::Warning, "Сертификат сайта на этом компьютере подменён (выдан «%1»): его проверяет антивирус, прокси или фильтр вашей сети. Сайт при этом исправен."},
+    {"client-address", Kind::Info, "Ваш IP-адрес, каким его видит «Орвена»: %1. Назовите его поддержке, если сайт не открывается только у вас."},
+    {"isp-dns-down", Kind::Error, "DNS-сервер вашего интернет-провайдера (%1) не отвечает, поэтому сайты у вас не открываются. Сам сайт %2 работает. Перезагрузите роутер или укажите в настройках сети другой DNS-сервер, например %3."},
+    {"public-dns-blocked", Kind::Info, "Ваша сеть не пропускает DNS-запросы к внешним серверам (например, %1). Это не ошибка сайта."},
+    {"outbound-dns-blocked", Kind::Warning, "Ваша сеть не пропускает DNS-запросы напрямую к серверам интернета, поэтому проверка шла через DNS-сервер провайдера и часть проверок не выполнена."},
+    // Appended (after a blank) to a cache warning when the public resolvers
+    // already give the new record: %1 their names.
+    {"cache-public-fresh", Kind::Message, "У публичных DNS-серверов (%1) уже новая запись: можно указать их в настройках сети, не дожидаясь обновления."},
+
     // What the DNS and WHOIS clients report by code (their error signals):
     // a question nobody answered in time.
     {"dns-timeout", Kind::Message, "Таймаут при попытке соединения с DNS сервером. Возможно у Вашего интернет-провайдера "
@@ -145,6 +158,8 @@ const Entry catalogue[] = {
     {"phase-aaaa-records", Kind::Message, "IPv6 адреса сайта в сети «Орвена»"},
     {"phase-web", Kind::Message, "Веб-сервер"},
     {"phase-site-addresses", Kind::Message, "Сайт по каждому адресу"},
+    {"phase-public-resolvers", Kind::Message, "Публичные DNS серверы"},
+    {"phase-remote", Kind::Message, "Сайт из дата-центра «Орвена»"},
     {"phase-state-waiting", Kind::Message, "ожидает"},
     {"phase-state-running", Kind::Message, "идёт"},
     {"phase-state-passed", Kind::Message, "пройден"},
@@ -160,6 +175,8 @@ const Entry catalogue[] = {
     {"step-local", Kind::Message, "Узнаю, какой адрес сайта видит этот компьютер…"},
     {"step-site-address", Kind::Message, "Запрашиваю сайт по адресу %1…"},
     {"step-redirect", Kind::Message, "Перехожу по перенаправлению на %1…"},
+    {"step-public-resolvers", Kind::Message, "Спрашиваю публичные DNS серверы…"},
+    {"step-remote", Kind::Message, "Проверяю сайт из дата-центра «Орвена»…"},
     {"progress-elapsed", Kind::Message, "%1 с"},
     {"progress-list-name", Kind::Message, "Этапы проверки"},
     {"progress-step-name", Kind::Message, "Текущий шаг проверки"},

@@ -51,6 +51,9 @@ struct DiagnosisResult
     // The message of a run that could not diagnose the domain (not
     // delegated, zone without an answer); empty otherwise.
     QString error;
+    // The hosting's check service's answer (its JSON as a map); empty when
+    // it was not asked or did not answer.
+    QVariantMap remote;
 };
 
 Q_DECLARE_METATYPE(Finding)

@@ -49,6 +49,7 @@ PhaseOutput aaaaViewsPhase(const RunFacts &in, RunClients &clients, const StopTo
     Views::compareViews(out, *walked, *provider,
                         {QStringLiteral("AAAA"), QStringLiteral("+ AAAA record at ISP DNS is up to date"),
                          QStringLiteral("- Old version of AAAA record is cached at ISP DNS"),
-                         QStringLiteral("aaaa-cache-stale")});
+                         QStringLiteral("aaaa-cache-stale"),
+                         [&](const DnsResponse &w) { return Views::publicAgreeing(in.zone, typeAaaa, w, stop); }});
     return out;
 }

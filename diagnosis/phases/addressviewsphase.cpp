@@ -6,7 +6,7 @@
 
 // Does the ISP hand out the A records the authoritative servers give? The
 // two are asked side by side.
-PhaseOutput addressViewsPhase(const RunFacts &in, RunClients &clients, const StopToken &)
+PhaseOutput addressViewsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
 {
     PhaseOutput out;
     const RunClients::Recording recording(clients, out);
@@ -21,6 +21,9 @@ PhaseOutput addressViewsPhase(const RunFacts &in, RunClients &clients, const Sto
 
     bool noServer = false;
     const std::shared_ptr<const DnsResponse> provider(providerAhead.take(out, clients, in.zone, &noServer));
+    // The ISP's resolver is down (its finding says so): nothing to compare.
+    if (!noServer && !provider && Views::providerSilent(clients))
+        return out;
     if (noServer || !provider) {
         out.end = noServer ? PhaseEnd::NoServer : PhaseEnd::NoAnswer;
         return out;
@@ -31,6 +34,7 @@ PhaseOutput addressViewsPhase(const RunFacts &in, RunClients &clients, const Sto
     Views::compareViews(out, *walked, *provider,
                         {QStringLiteral("A"), QStringLiteral("+ A record at ISP DNS is up to date"),
                          QStringLiteral("- Old version of A record is cached at ISP DNS"),
-                         QStringLiteral("a-cache-stale")});
+                         QStringLiteral("a-cache-stale"),
+                         [&](const DnsResponse &w) { return Views::publicAgreeing(in.zone, DnsCode::typeA, w, stop); }});
     return out;
 }

@@ -6,11 +6,12 @@
 #include "dnsdelegation.h"
 #include "dnsquestion.h"
 #include "dnsresponse.h"
+#include "publicresolvers.h"
 #include "views.h"
 
 // Is the domain delegated, does its zone answer, and does the ISP hand out
 // the same NS records as the authoritative servers?
-PhaseOutput delegationPhase(const RunFacts &in, RunClients &clients, const StopToken &)
+PhaseOutput delegationPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
 {
     PhaseOutput out;
     const RunClients::Recording recording(clients, out);
@@ -51,6 +52,23 @@ PhaseOutput delegationPhase(const RunFacts &in, RunClients &clients, const StopT
 
     bool noServer = false;
     const std::shared_ptr<const DnsResponse> provider(providerAhead.take(out, clients, zone, &noServer));
+    if (!noServer && !provider && !clients.stopped()) {
+        // The zone answers and the ISP's resolver does not: when a public
+        // resolver answers, the site is fine and the customer's DNS is
+        // what is down, so the check goes on without the ISP's view.
+        const QString isp = Dns::systemDnsServer();
+        for (const PublicResolvers::Answer &answer : PublicResolvers::ask(zone, DnsCode::typeNs, stop)) {
+            if (!answer.answered || answer.rcode != DnsCode::rcodeNoError)
+                continue;
+            out.log(QStringLiteral("- ISP DNS server %1 does not answer; public resolver %2 does")
+                        .arg(isp, PublicResolvers::describe(answer.resolver)));
+            out.add(QStringLiteral("isp-dns-down"),
+                    {{QStringLiteral("server"), isp}, {QStringLiteral("domain"), in.domain},
+                     {QStringLiteral("resolver"), answer.resolver.address}},
+                    {isp, in.domain, PublicResolvers::describe(answer.resolver)});
+            return out;
+        }
+    }
     if (noServer || !provider) {
         out.end = noServer ? PhaseEnd::NoServer : PhaseEnd::NoAnswer;
         return out;
@@ -61,6 +79,7 @@ PhaseOutput delegationPhase(const RunFacts &in, RunClients &clients, const StopT
     Views::compareViews(out, *walked, *provider,
                         {QStringLiteral("NS"), QStringLiteral("+ NS records at ISP DNS are up to date"),
                          QStringLiteral("- Old version of NS records is cached at ISP DNS"),
-                         QStringLiteral("ns-cache-stale")});
+                         QStringLiteral("ns-cache-stale"),
+                         [&](const DnsResponse &w) { return Views::publicAgreeing(zone, DnsCode::typeNs, w, stop); }});
     return out;
 }

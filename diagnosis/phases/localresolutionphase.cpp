@@ -1,4 +1,5 @@
 #include "phases.h"
+#include "views.h"
 
 #include "advice.h"
 #include "dnsresponse.h"
@@ -30,6 +31,10 @@ PhaseOutput localResolutionPhase(const RunFacts &in, RunClients &clients, const 
 {
     PhaseOutput out;
     const RunClients::Recording recording(clients, out);
+    if (Views::providerSilent(clients)) {
+        out.log(QStringLiteral("- This computer's own lookup skipped: its DNS server does not answer"));
+        return out;
+    }
     out.step(QStringLiteral("step-local"));
     const OsLookup::Result local = OsLookup::addresses(in.zone, stop);
     switch (local.outcome) {

@@ -35,5 +35,9 @@ PhaseOutput aaaaRecordsPhase(const RunFacts &in, RunClients &clients, const Stop
 PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // The site at every address.
 PhaseOutput siteAddressesPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The zone at the public resolvers, asked directly.
+PhaseOutput publicResolversPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The site from the hosting's data centre, beside this computer's view.
+PhaseOutput remoteCheckPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 
 #endif

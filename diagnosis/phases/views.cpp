@@ -1,11 +1,14 @@
 #include "views.h"
 
+#include "advice.h"
 #include "cacheexpiry.h"
 #include "dns.h"
 #include "dnscodes.h"
 #include "dnsquestion.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
+#include "dnsruncache.h"
+#include "publicresolvers.h"
 #include "runclients.h"
 
 #include <QHostAddress>
@@ -30,8 +33,33 @@ std::unique_ptr<DnsResponse> provider(PhaseOutput &out, RunClients &clients, con
         *noServer = true;
         return nullptr;
     }
+    // Down for one question of the run, down for the run: no second wait.
+    const std::shared_ptr<DnsRunCache> &cache = clients.shared().cache;
+    if (cache && cache->isSilent(server)) {
+        out.log(QStringLiteral("- ISP DNS server %1 did not answer earlier in this check; not asked again").arg(server));
+        return nullptr;
+    }
     out.step(QStringLiteral("step-provider"), {server});
-    return std::move(clients.dns.ask(server, DnsQuestion{zone, type, DnsCode::classIn}, true).response);
+    DnsReply reply = clients.dns.ask(server, DnsQuestion{zone, type, DnsCode::classIn}, true);
+    if (!reply.response && cache && !clients.stopped()
+        && (reply.failure == DnsExchange::Failure::ConnectTimeout || reply.failure == DnsExchange::Failure::DataTimeout
+            || reply.failure == DnsExchange::Failure::Refused))
+        cache->markSilent(server);
+    return std::move(reply.response);
+}
+
+bool providerSilent(const RunClients &clients)
+{
+    const std::shared_ptr<DnsRunCache> &cache = clients.shared().cache;
+    const QString server = Dns::systemDnsServer();
+    return cache && !server.isEmpty() && cache->isSilent(server);
+}
+
+QString publicAgreeing(const QString &zone, quint16 type, const DnsResponse &walked, const StopToken &stop)
+{
+    if (PublicResolvers::list().isEmpty())
+        return QString();
+    return PublicResolvers::agreeing(PublicResolvers::ask(zone, type, stop), walked.answerKeys());
 }
 
 struct ProviderAhead::State
@@ -79,10 +107,18 @@ bool compareViews(PhaseOutput &out, const DnsResponse &walked, const DnsResponse
     out.log(wording.differLine);
     out.log(QStringLiteral("\nRecursive:\n") + walked.answerText() + QStringLiteral("Provider:\n")
             + provider.answerText());
-    out.add(CacheExpiry::staleFinding(out, wording.staleCode,
-                                      {{QStringLiteral("recursive"), keys(walked)},
-                                       {QStringLiteral("provider"), keys(provider)}},
-                                      provider, wording.typeName));
+    Finding stale = CacheExpiry::staleFinding(out, wording.staleCode,
+                                              {{QStringLiteral("recursive"), keys(walked)},
+                                               {QStringLiteral("provider"), keys(provider)}},
+                                              provider, wording.typeName);
+    if (wording.freshElsewhere) {
+        const QString fresh = wording.freshElsewhere(walked);
+        if (!fresh.isEmpty()) {
+            stale.advice += QLatin1Char(' ') + Advice::text(QStringLiteral("cache-public-fresh"), {fresh});
+            stale.facts.insert(QStringLiteral("publicFresh"), fresh);
+        }
+    }
+    out.add(stale);
     return false;
 }
 

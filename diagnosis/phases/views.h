@@ -7,11 +7,14 @@
 #include <QVariantList>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 
 class Aside;
 class DnsResponse;
 class RunClients;
+class StopToken;
 struct RunFacts;
 
 // The two views of one record type of the run's zone: walked from the root
@@ -52,7 +55,18 @@ struct Wording
     QString agreeLine;   // logged when the views agree
     QString differLine;  // logged when the ISP holds another copy
     QString staleCode;   // the finding of a stale copy
+    // When set and the copy is stale: the names of the public resolvers
+    // that already give the walk's records (empty: none, or not all do);
+    // the stale finding then says so.
+    std::function<QString(const DnsResponse &walked)> freshElsewhere;
 };
+
+// Whether the ISP's resolver let a question of this run go unanswered (it
+// is then not asked again in the run).
+bool providerSilent(const RunClients &clients);
+// Asks the public resolvers for zone's records of type and gives the names
+// of those that already agree with walked, as Wording::freshElsewhere.
+QString publicAgreeing(const QString &zone, quint16 type, const DnsResponse &walked, const StopToken &stop);
 
 // Compares the views: logs the outcome and, when the ISP holds an old
 // copy, adds the stale finding with how long the copy lives. True when

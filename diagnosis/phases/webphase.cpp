@@ -1,4 +1,5 @@
 #include "phases.h"
+#include "views.h"
 
 #include "cacheexpiry.h"
 #include "clockcheck.h"
@@ -170,6 +171,13 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
 {
     PhaseOutput out;
     const RunClients::Recording recording(clients, out);
+    // The ISP's resolver is down (the delegation's finding): a browser here
+    // finds no address, and waiting for the system resolver to say so
+    // would tell nothing more.
+    if (Views::providerSilent(clients)) {
+        out.log(QStringLiteral("- Site not asked by name: this computer's DNS server does not answer"));
+        return out;
+    }
     QElapsedTimer stopwatch;
     Answer answer;
     // The chain's own stop: the run's, or the chain's bound.

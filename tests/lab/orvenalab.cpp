@@ -10,6 +10,7 @@
 // certificate authority in the namespace's private trust store.
 
 #include "labguard.h"
+#include "remotelab.h"
 #include "scenariolab.h"
 
 #include <QCoreApplication>
@@ -98,6 +99,14 @@ int main(int argc, char *argv[])
         say(QStringLiteral("preparing the stale ISP views failed: ") + lab.errorText());
         return exitLabFailed;
     }
+#ifdef ORVENA_CHECKD
+    // The view from outside: the check service and the public resolvers
+    // (a lab build given CHECK_SERVICE_URL and PUBLIC_RESOLVERS asks them).
+    RemoteLab remote(lab.tls());
+    remote.setCheckdProgram(QStringLiteral(ORVENA_CHECKD));
+    if (!remote.start())
+        say(QStringLiteral("the check service and the public resolvers did not start: ") + remote.errorText());
+#endif
     say(QStringLiteral("lab ready; running ") + args.join(QLatin1Char(' ')));
 
     QProcess command;

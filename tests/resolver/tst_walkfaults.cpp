@@ -9,6 +9,7 @@
 #include "dnsrecord.h"
 #include "dnsreplybuilder.h"
 #include "dnsresponse.h"
+#include "dnsruncache.h"
 #include "dnswalk.h"
 #include "ipv6connectivity.h"
 #include "scripteddnsserver.h"
@@ -136,6 +137,7 @@ private slots:
     void exchangeBudget();
     void timeBudget();
     void silentSystemResolver();
+    void silentSystemResolverOncePerRun();
 
 private:
     ScriptedDnsServer *serve(const QString &address, Script script, Script tcpScript = {});
@@ -721,6 +723,28 @@ void TestWalkFaults::silentSystemResolver()
     QVERIFY(!response);
     QVERIFY2(clock.elapsed() < 1000 + Dns::directWaitMs + 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(errors.count(), 1);
+}
+
+void TestWalkFaults::silentSystemResolverOncePerRun()
+{
+    // Within a run, one unanswered reverse lookup is enough: the other
+    // servers' addresses stand as their names without a wait of their own.
+    startSystemServer(silent);
+    serve(root, rootScript());
+    serve(tld, tldScript());
+    serve(ns1, answers(QStringLiteral("127.0.0.7")));
+
+    Dns dns;
+    dns.setRunCache(std::make_shared<DnsRunCache>());
+    QSignalSpy lines(&dns, &Dns::log);
+    dns.recursive = true;
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<DnsResponse> response(dns.resolve(DnsQuestion{host, DnsCode::typeA, DnsCode::classIn}, true));
+    QCOMPARE(::values(response.get()), QStringList{QStringLiteral("127.0.0.7")});
+    QCOMPARE(texts(lines), (QStringList{resolving(host, root), resolving(host, tld), resolving(host, ns1)}));
+    QCOMPARE(system->queryCount(), 1);
+    QVERIFY2(clock.elapsed() < 1000 + 1500, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestWalkFaults)

@@ -9,6 +9,9 @@
 #include "dns.h"
 #include "dnsreplybuilder.h"
 #include "labscenarios.h"
+#include "publicresolvers.h"
+#include "remotecheck.h"
+#include "remotelab.h"
 #include "scenariolab.h"
 #include "scripteddnsserver.h"
 #include "tester.h"
@@ -20,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -39,6 +43,28 @@ QString errorRow(const QString &code, const QStringList &args = {})
 QString warningRow(const QString &code, const QStringList &args = {})
 {
     return QStringLiteral("warning: ") + Advice::text(code, args).toHtmlEscaped();
+}
+QString info(const QString &code, const QStringList &args = {})
+{
+    return QStringLiteral("info: ") + Advice::text(code, args).toHtmlEscaped();
+}
+
+// A cache warning row with the sentence on when the ISP's copy expires: any
+// clock time and duration here.
+const QString expiryMark = QStringLiteral("{expiry}");
+QString expiring(const QString &row) { return row + expiryMark; }
+
+// True when got matches want, expiryMark standing for the cache-expiry sentence.
+bool rowMatches(const QString &got, const QString &want)
+{
+    if (!want.contains(expiryMark))
+        return got == want;
+    QString sentence = QRegularExpression::escape(
+        QLatin1Char(' ') + Advice::text(QStringLiteral("cache-expiry"), {QStringLiteral("XCLOCKX"), QStringLiteral("XDURATIONX")}));
+    sentence.replace(QStringLiteral("XCLOCKX"), QStringLiteral("\\d\\d:\\d\\d")).replace(QStringLiteral("XDURATIONX"), QStringLiteral("[^()]+"));
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(want).replace(QRegularExpression::escape(expiryMark), sentence)
+                                     + QLatin1Char('$'));
+    return pattern.match(got).hasMatch();
 }
 
 const QString whoisMessage = QString::fromUtf8("Таймаут при попытке соединения с WHOIS сервером. Возможно Вы не подключены к интернету. Или удаленный сервер не отвечает.");
@@ -170,6 +196,14 @@ private slots:
     void whoisFailures_data();
     void whoisFailures();
     void noDnsServerConfigured();
+    // Before ispResolverDown, which takes the ISP's stale copies away.
+    void remoteView_data();
+    void remoteView();
+    void publicResolversFresh();
+    void publicResolversUnreachable();
+    void publicResolverRefusesTheZone();
+    void silentIspHealthySite();
+    void checkServiceDown();
     void ispResolverDown();
     void cleanupTestCase();
 
@@ -178,7 +212,42 @@ private:
                       const QDateTime &after);
 
     ScenarioLab lab;
+    std::unique_ptr<RemoteLab> remote;
 };
+
+namespace {
+
+// The check service and the public resolvers for one test, as a lab build
+// would have them compiled in; none again afterwards.
+struct RemoteSettings
+{
+    RemoteSettings(bool service, const QString &resolvers)
+    {
+        RemoteCheck::setServiceUrl(service ? QUrl(RemoteLab::serviceUrl()) : QUrl());
+        PublicResolvers::setList(PublicResolvers::parse(resolvers));
+    }
+    ~RemoteSettings()
+    {
+        RemoteCheck::setServiceUrl(QUrl());
+        PublicResolvers::setList({});
+    }
+};
+
+// True when every row of want is among got, in this order.
+bool rowsAmong(const QStringList &got, const QStringList &want)
+{
+    int at = 0;
+    for (const QString &row : want) {
+        while (at < got.size() && !rowMatches(got.at(at), row))
+            ++at;
+        if (at == got.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+} // namespace
 
 void TestDiagnosis::initTestCase()
 {
@@ -186,10 +255,16 @@ void TestDiagnosis::initTestCase()
     QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));
     Dns::setRootServers(LabWorld::rootServers());
     TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
+    // The view from outside, started once the ISP holds its old copies:
+    // the public resolvers have seen none of them.
+    remote = std::make_unique<RemoteLab>(lab.tls());
+    remote->setCheckdProgram(QStringLiteral(ORVENA_CHECKD));
+    QVERIFY2(remote->start(), qPrintable(remote->errorText()));
 }
 
 void TestDiagnosis::cleanupTestCase()
 {
+    remote.reset();
     lab.stop();
 }
 
@@ -873,6 +948,154 @@ void TestDiagnosis::ispResolverDown()
     QVERIFY(run.finished);
     QVERIFY(!run.ok);
     QCOMPARE(run.rows, QStringList{errorRow("dns-no-answer")});
+}
+
+void TestDiagnosis::remoteView_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QStringList>("log");    // in order, among the run's
+    QTest::addColumn<QStringList>("rows");   // in order, among the run's
+
+    const QString client = info(QStringLiteral("client-address"), {QStringLiteral("127.0.0.1")});
+    QTest::newRow("healthy: the service sees the same")
+        << "good.test"
+        << QStringList{QStringLiteral("+ The check service sees the same: 127.0.80.1 http 200, https 200")}
+        << QStringList{client};
+    QTest::newRow("closed to this computer's address")
+        << "blocked.test"
+        << QStringList{QStringLiteral("- HTTP Response code is 403"),
+                       QStringLiteral("- The check service sees otherwise: 127.0.86.2 http 200, https Connection refused")}
+        << QStringList{errorRow(QStringLiteral("http-forbidden")),
+                       errorRow(QStringLiteral("remote-ok-local-fails"),
+                                {QStringLiteral("200"), QStringLiteral("код 403"), QStringLiteral("127.0.0.1")}),
+                       client};
+    QTest::newRow("this computer sent elsewhere")
+        << "redirected.test"
+        << QStringList{QStringLiteral("- The check service sees otherwise: 127.0.86.4 http 200, https Connection refused")}
+        << QStringList{warning(QStringLiteral("local-page-differs"),
+                               {QStringLiteral("http://blockpage.test/"), QStringLiteral("http://redirected.test/")}),
+                       client};
+    QTest::newRow("a certificate replaced on the way")
+        << "intercepted.test"
+        << QStringList{QStringLiteral("- The check service sees otherwise: 127.0.86.6 http 200, https 200")}
+        << QStringList{warning(QStringLiteral("tls-intercepted"), {QStringLiteral("Unknown Lab Issuing CA")}), client};
+}
+
+void TestDiagnosis::remoteView()
+{
+    QFETCH(QString, domain);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, rows);
+    const RemoteSettings settings(true, QString());
+    const Run run = diagnose(domain);
+    QVERIFY(run.finished);
+    QString missing;
+    QVERIFY2(inOrder(run.log, log, &missing), qPrintable(missing + QLatin1String("\n|") + run.log.join(QLatin1String("\n|"))));
+    QVERIFY2(rowsAmong(run.rows, rows), qPrintable(run.rows.join(QLatin1Char('\n'))));
+    // The service's whole answer travels with the result (orvena-check's "remote").
+    QCOMPARE(run.data.remote.value(QStringLiteral("domain")).toString(), domain);
+    QCOMPARE(run.data.remote.value(QStringLiteral("client")).toString(), QStringLiteral("127.0.0.1"));
+    for (const Finding &finding : run.data.findings)
+        QVERIFY2(!finding.facts.contains(QStringLiteral("remote")), qPrintable(finding.code));
+    // The service logged the check, one line, no body.
+    bool logged = false;
+    for (const QString &line : remote->serviceLog())
+        logged = logged || line.startsWith(QStringLiteral("client=127.0.0.1 domain=%1 result=").arg(domain));
+    QVERIFY2(logged, qPrintable(remote->serviceLog().join(QLatin1Char('\n'))));
+}
+
+void TestDiagnosis::publicResolversFresh()
+{
+    // The ISP still hands out stale-a.test's old address; the public
+    // resolvers, never asked before, already have the new one.
+    const RemoteSettings settings(false, RemoteLab::publicResolvers());
+    const Run run = diagnose(QStringLiteral("stale-a.test"));
+    QString missing;
+    QVERIFY2(inOrder(run.log, {QStringLiteral("Public resolver Lab A (127.0.55.1): NS ns1.orvena.ru, ns2.orvena.ru; A 127.0.80.18; AAAA none"),
+                               QStringLiteral("Public resolver Lab B (127.0.55.2): NS ns1.orvena.ru, ns2.orvena.ru; A 127.0.80.18; AAAA none")},
+                     &missing),
+             qPrintable(missing + QLatin1String("\n|") + run.log.join(QLatin1String("\n|"))));
+    const QString fresh = QLatin1Char(' ') + Advice::text(QStringLiteral("cache-public-fresh"), {QStringLiteral("Lab A, Lab B")});
+    QVERIFY2(rowsAmong(run.rows, {expiring(warning(QStringLiteral("a-cache-stale"))) + fresh.toHtmlEscaped()}),
+             qPrintable(run.rows.join(QLatin1Char('\n'))));
+}
+
+void TestDiagnosis::publicResolversUnreachable()
+{
+    // Nothing answers at the one public resolver: this network keeps DNS
+    // in. The ISP's resolver answers, so that is all it is.
+    const RemoteSettings settings(false, QStringLiteral("Lab C=127.0.55.9"));
+    const Run run = diagnose(QStringLiteral("good.test"));
+    QVERIFY(run.finished);
+    QVERIFY(run.log.contains(QStringLiteral("Public resolver Lab C (127.0.55.9): no answer")));
+    QCOMPARE(run.rows, QStringList{info(QStringLiteral("public-dns-blocked"), {QStringLiteral("Lab C (127.0.55.9)")})});
+    QVERIFY(run.ok);
+}
+
+void TestDiagnosis::publicResolverRefusesTheZone()
+{
+    // A validating resolver whose check of the zone fails answers SERVFAIL
+    // while the zone's own servers answer (a scripted one stands for it:
+    // the lab's root is not signed).
+    ScriptedDnsServer validating(QStringLiteral("127.0.99.81"), [](const QByteArray &query) {
+        return QList<QByteArray>{DnsReplyBuilder(query).setRcode(2).setRecursionAvailable(true).build()};
+    });
+    QVERIFY2(validating.start(), qPrintable(validating.errorText()));
+    const RemoteSettings settings(false, QStringLiteral("Lab A=127.0.55.1;Validating=127.0.99.81"));
+    const Run run = diagnose(QStringLiteral("good.test"));
+    QString missing;
+    QVERIFY2(inOrder(run.log, {QStringLiteral("Public resolver Lab A (127.0.55.1): NS ns1.orvena.ru, ns2.orvena.ru; A 127.0.80.1; AAAA none"),
+                               QStringLiteral("Public resolver Validating (127.0.99.81): NS SERVFAIL; A SERVFAIL; AAAA SERVFAIL"),
+                               QStringLiteral("- Public resolver Validating refuses good.test (SERVFAIL): DNSSEC validation fails there")},
+                     &missing),
+             qPrintable(missing + QLatin1String("\n|") + run.log.join(QLatin1String("\n|"))));
+    // One resolver answered: the network lets DNS out.
+    QVERIFY(run.rows.isEmpty());
+}
+
+void TestDiagnosis::silentIspHealthySite()
+{
+    // The ISP's resolver takes every query and answers none; the zone and
+    // the public resolvers answer. The check goes on and names the ISP.
+    QUdpSocket silent;
+    QVERIFY(silent.bind(QHostAddress(QStringLiteral("127.0.53.9")), 53));
+    QVERIFY2(lab.replaceResolvConf(QStringLiteral("nameserver 127.0.53.9\n")), qPrintable(lab.errorText()));
+    const RemoteSettings settings(true, RemoteLab::publicResolvers());
+    QElapsedTimer clock;
+    clock.start();
+    const Run run = diagnose(QStringLiteral("good.test"));
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(lab.restoreResolvConf(), qPrintable(lab.errorText()));
+
+    QVERIFY(run.finished);
+    QVERIFY2(elapsed < 8000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(!run.rows.isEmpty()
+                 && run.rows.first() == errorRow(QStringLiteral("isp-dns-down"),
+                                                 {QStringLiteral("127.0.53.9"), QStringLiteral("good.test"),
+                                                  QStringLiteral("Lab A (127.0.55.1)")}),
+             qPrintable(run.rows.join(QLatin1Char('\n'))));
+    QVERIFY(!run.log.contains(QStringLiteral("No reponse from DNS, bailing out")));
+    // The rest of the run went on: the name servers, and the site by address.
+    QString missing;
+    QVERIFY2(inOrder(run.log, {QStringLiteral("- ISP DNS server 127.0.53.9 does not answer; public resolver Lab A (127.0.55.1) does"),
+                               QStringLiteral("+ All 2 name server addresses answer with serial 1"),
+                               QStringLiteral("Site at 127.0.80.1 answers 200")},
+                     &missing),
+             qPrintable(missing + QLatin1String("\n|") + run.log.join(QLatin1String("\n|"))));
+}
+
+void TestDiagnosis::checkServiceDown()
+{
+    // Last: the service's instances stop (nginx answers 502 for them).
+    remote->stopService();
+    const RemoteSettings settings(true, QString());
+    const Run run = diagnose(QStringLiteral("good.test"));
+    QVERIFY(run.finished);
+    QVERIFY(run.ok);
+    QVERIFY2(run.log.contains(QStringLiteral("- The check service did not answer: HTTP 502")),
+             qPrintable(run.log.join(QLatin1String("\n|"))));
+    QVERIFY(run.rows.isEmpty());
+    QVERIFY(run.data.remote.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDiagnosis)

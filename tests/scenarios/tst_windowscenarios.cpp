@@ -13,6 +13,9 @@
 #include "labworld.h"
 #include "mainwidget.h"
 #include "reportreading.h"
+#include "publicresolvers.h"
+#include "remotecheck.h"
+#include "remotelab.h"
 #include "scenariolab.h"
 #include "tester.h"
 #include "tlscheck.h"
@@ -70,6 +73,11 @@ Row warning(const QString &code, const QStringList &args = {})
 Row error(const QString &code, const QStringList &args = {})
 {
     return {QStringLiteral("error"), shownAdvice(code, args)};
+}
+// An info row shows the good verdict's icon.
+Row info(const QString &code, const QStringList &args = {})
+{
+    return {QStringLiteral("good"), shownAdvice(code, args)};
 }
 
 // A cache warning with the sentence on when the ISP's old copy expires. The
@@ -195,6 +203,8 @@ private slots:
     void noDnsServerConfigured();
     void typedTextRefused_data();
     void typedTextRefused();
+    void viewFromOutside_data();
+    void viewFromOutside();
 
 private:
     // Types the text, presses Enter, and checks what the window shows;
@@ -203,6 +213,7 @@ private:
                const QStringList &logKeys);
 
     ScenarioLab lab;
+    std::unique_ptr<RemoteLab> remote;
     // The log lines of the last drive(), as the window received them, and
     // what its worker handed over.
     QStringList lastLines;
@@ -216,10 +227,14 @@ void TestWindowScenarios::initTestCase()
     QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));
     Dns::setRootServers(LabWorld::rootServers());
     TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
+    remote = std::make_unique<RemoteLab>(lab.tls());
+    remote->setCheckdProgram(QStringLiteral(ORVENA_CHECKD));
+    QVERIFY2(remote->start(), qPrintable(remote->errorText()));
 }
 
 void TestWindowScenarios::cleanupTestCase()
 {
+    remote.reset();
     lab.stop();
 }
 
@@ -457,7 +472,8 @@ void TestWindowScenarios::drive(const QString &typed, int verdict, const Rows &r
     case 1:
         QCOMPARE(resultLabel->text(), okText);
         QVERIFY(sameImage(pixmapLabel->pixmap(), QStringLiteral(":/icons/good.png")));
-        QVERIFY2(report->isHidden(), qPrintable(shown));
+        // Shown only for info rows (the check service's).
+        QVERIFY2(report->isHidden() == rows.isEmpty(), qPrintable(shown));
         break;
     case 0:
         QCOMPARE(resultLabel->text(), problemsText);
@@ -472,7 +488,7 @@ void TestWindowScenarios::drive(const QString &typed, int verdict, const Rows &r
         break;
     }
 
-    if (verdict == 0) {
+    if (verdict == 0 || !rows.isEmpty()) {
         const Rows got = renderedRows(report->document());
         const QList<Rows> choices = expectedRows(rows, lines);
         QVERIFY2(!choices.isEmpty() && (rowsText(got) == rowsText(choices[0]) || rowsText(got) == rowsText(choices[1])),
@@ -518,7 +534,9 @@ void TestWindowScenarios::drive(const QString &typed, int verdict, const Rows &r
     QStringList shared;
     if (!resultLabel->text().isEmpty())
         shared << resultLabel->text();
-    if (verdict == 0) {
+    // A good verdict may come with info rows (the check service's); the
+    // clipboard takes them as it takes any other.
+    if (verdict == 0 || !rows.isEmpty()) {
         // The rows as the report shows them (expiry sentences filled in).
         for (const Row &r : renderedRows(report->document()))
             shared << r.text.simplified();
@@ -529,6 +547,45 @@ void TestWindowScenarios::drive(const QString &typed, int verdict, const Rows &r
     QApplication::clipboard()->clear();
     QTest::mouseClick(child<QPushButton>(w, "copyPushButton"), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), shared.join(QLatin1Char('\n')));
+}
+
+void TestWindowScenarios::viewFromOutside_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QStringList>("logKeys");
+
+    const Row client = info(QStringLiteral("client-address"), {QStringLiteral("127.0.0.1")});
+    QTest::newRow("good.test: the service and the public resolvers agree")
+        << "good.test" << 1 << Rows{client}
+        << QStringList{QStringLiteral("Public resolver Lab A (127.0.55.1): NS ns1.orvena.ru, ns2.orvena.ru; A 127.0.80.1; AAAA none"),
+                       QStringLiteral("+ The check service sees the same: 127.0.80.1 http 200, https 200")};
+    QTest::newRow("blocked.test: closed to this computer only")
+        << "blocked.test" << 0
+        << Rows{warning(QStringLiteral("a-foreign"), {QStringLiteral("127.0.86.1")}), warning(QStringLiteral("a-elsewhere")),
+                error(QStringLiteral("http-forbidden")),
+                error(QStringLiteral("remote-ok-local-fails"), {QStringLiteral("200"), QStringLiteral("код 403"), QStringLiteral("127.0.0.1")}),
+                client}
+        << QStringList{QStringLiteral("- HTTP Response code is 403"),
+                       QStringLiteral("- The check service sees otherwise: 127.0.86.2 http 200, https Connection refused")};
+}
+
+void TestWindowScenarios::viewFromOutside()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, verdict);
+    QFETCH(Rows, rows);
+    QFETCH(QStringList, logKeys);
+    // As a lab build given the lab's service and resolvers has them; the
+    // window lists their phases then.
+    RemoteCheck::setServiceUrl(QUrl(RemoteLab::serviceUrl()));
+    PublicResolvers::setList(PublicResolvers::parse(RemoteLab::publicResolvers()));
+    const auto reset = qScopeGuard([] {
+        RemoteCheck::setServiceUrl(QUrl());
+        PublicResolvers::setList({});
+    });
+    drive(typed, verdict, rows, QStringList(), logKeys);
 }
 
 QTEST_MAIN(TestWindowScenarios)

@@ -58,6 +58,9 @@ public:
     // test's own that presents a site's valid certificate.
     QString certificateFile(const QString &host) const;
     QString keyFile(const QString &host) const;
+    // Where make-certs.sh left this start's certificates and keys, for the
+    // lab's other TLS servers (RemoteLab).
+    QString certificateDirectory() const { return dir.filePath(QStringLiteral("certs")); }
 
     // Requests nginx has logged, one "host address \"request line\" status
     // https" line each ($https is "on" over TLS, empty otherwise).

@@ -107,6 +107,12 @@ leaf unknownca.test otherca "$now_start" "$year_end" full unknownca.test www.unk
 leaf unknownca-leaf.test otherca "$now_start" "$year_end" leaf unknownca-leaf.test www.unknownca-leaf.test
 ISSUER_URL=$issuers/unknown-issuing-ca.crt leaf unknownca-aia.test otherca "$now_start" "$year_end" leaf unknownca-aia.test www.unknownca-aia.test
 leaf tls10.test interca "$now_start" "$year_end" full tls10.test www.tls10.test
+# The check service's front (RemoteLab: orvena-checkd behind nginx), and a
+# site whose certificate something on this computer's way replaces: the
+# site's own, and the one of an intercepting proxy from another authority.
+leaf check.orvena.test interca "$now_start" "$year_end" full check.orvena.test
+leaf intercepted.test interca "$now_start" "$year_end" full intercepted.test www.intercepted.test
+leaf intercepted-proxy otherca "$now_start" "$year_end" full intercepted.test www.intercepted.test
 
 # selfsigned SITE EXTENSIONS
 selfsigned() {
