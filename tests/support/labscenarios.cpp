@@ -47,6 +47,9 @@ const QString datedRows = QStringLiteral(
     "its texts carry the dates or key of what the lab makes at its start, known only to a suite that starts the lab");
 const QString backendWords = QStringLiteral(
     "its texts carry the TLS backend's own words for the failed handshake (OpenSSL here, Schannel on Windows)");
+const QString windowsFetchesIssuers = QStringLiteral(
+    "Windows' own chain engine (Schannel, under Wine too) fetches the intermediate the leaf names in its "
+    "Authority Information Access and accepts the certificate, as Windows browsers do");
 const QString windowsHosts = QStringLiteral(
     "the diagnosis reads /etc/hosts; a Windows program reads the hosts file under System32\\drivers\\etc");
 
@@ -511,7 +514,8 @@ QList<Case> cases(const LabFacts &facts)
                  line("- HTTPS certificate of unknownca.test is not issued by a trusted authority (Unknown Lab Issuing CA)")));
     add("nochain.test: the intermediate is missing", "nochain.test", O::Problems,
         {error("tls-chain-incomplete", {QStringLiteral("nochain.test")})},
-        followUp("nochain.test", line("- HTTPS certificate chain of nochain.test is incomplete")));
+        followUp("nochain.test", line("- HTTPS certificate chain of nochain.test is incomplete")))
+        .notRunBy[F::Windows] = windowsFetchesIssuers;
     // A leaf sent alone: the chain is incomplete only when the issuer the
     // leaf names (Authority Information Access), fetched, chains to the
     // trust store; naming none, or an issuer nobody trusts, is an
