@@ -31,5 +31,9 @@ PhaseOutput aaaaRecordsPhase(const RunFacts &in, RunClients &clients, const Stop
 PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // The site at every address.
 PhaseOutput siteAddressesPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The other of the domain and www.domain: its records in both views.
+PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The other name's answer over HTTP and HTTPS.
+PhaseOutput otherNameWebPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 
 #endif

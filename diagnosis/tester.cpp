@@ -36,6 +36,10 @@ const PhaseRow phaseTable[] = {
     {"aaaa-records", aaaaRecordsPhase, Fact::Zone | Fact::RecursiveAaaa, {}},
     {"web", webPhase, Fact::Zone, {}},
     {"site-addresses", siteAddressesPhase, Fact::Zone | Fact::RecursiveA | Fact::ProviderA, {}},
+    // The other of the domain and www.domain, beside the run's own name.
+    {"other-name", otherNameRecordsPhase,
+     Fact::Zone | Fact::NsDelegation | Fact::RecursiveA | Fact::RecursiveAaaa, {}},
+    {"other-name-web", otherNameWebPhase, Fact::Zone | Fact::NsDelegation, {}},
 };
 constexpr int phaseCount = int(std::size(phaseTable));
 

@@ -46,6 +46,11 @@ const Entry catalogue[] = {
     {"a-many", Kind::Warning, "На Вашем домене присутствуют более одной A записи. Это может приводить к ошибкам в работе сайта. Если Вам не нужно более одной A записи, то скорее всего это ошибка и лишние записи нужно удалить."},
     {"cname-many", Kind::Warning, "На Вашем домене присутствуют более одной CNAME записи. Это может приводить к ошибкам в работе сайта. Если Вам не нужно более одной CNAME записи, то скорее всего это ошибка и лишние записи нужно удалить."},
     {"a-and-cname", Kind::Warning, "На Вашем домене присутствуют и A и CNAME записи. Скорее всего это ошибка и CNAME запись нужно удалить."},
+    // The other of the domain and www.domain.
+    {"www-missing", Kind::Warning, "Имя www.%1 не находится в DNS: посетители, которые набирают адрес с www, не откроют сайт. Добавьте для www запись A или CNAME."},
+    {"apex-missing", Kind::Warning, "Имя %1 без www не находится в DNS: посетители, которые набирают адрес без www, не откроют сайт. Добавьте для %1 запись A."},
+    // A row of the other name's checks whose text does not name it: %1 the name.
+    {"other-name-row", Kind::Message, "%1: %2"},
 
     // The web server.
     {"http-refused", Kind::Error, "Веб-сервер сайта %1 не принимает соединения. Обратитесь в техническую поддержку «Орвена»."},
@@ -125,6 +130,8 @@ const Entry catalogue[] = {
     {"phase-aaaa-records", Kind::Message, "IPv6 адреса сайта в сети «Орвена»"},
     {"phase-web", Kind::Message, "Веб-сервер"},
     {"phase-site-addresses", Kind::Message, "Сайт по каждому адресу"},
+    {"phase-other-name", Kind::Message, "Второе имя сайта (с www или без): записи DNS"},
+    {"phase-other-name-web", Kind::Message, "Второе имя сайта (с www или без): веб-сервер"},
     {"phase-state-waiting", Kind::Message, "ожидает"},
     {"phase-state-running", Kind::Message, "идёт"},
     {"phase-state-passed", Kind::Message, "пройден"},
@@ -137,6 +144,8 @@ const Entry catalogue[] = {
     {"step-whois", Kind::Message, "Проверяю адрес %1 в базе RIPE…"},
     {"step-records", Kind::Message, "Проверяю A и CNAME записи…"},
     {"step-http", Kind::Message, "Запрашиваю сайт…"},
+    {"step-http-name", Kind::Message, "Запрашиваю сайт %1…"},
+    {"step-other-name", Kind::Message, "Проверяю записи DNS имени %1…"},
     {"step-local", Kind::Message, "Узнаю, какой адрес сайта видит этот компьютер…"},
     {"step-site-address", Kind::Message, "Запрашиваю сайт по адресу %1…"},
     {"step-redirect", Kind::Message, "Перехожу по перенаправлению на %1…"},

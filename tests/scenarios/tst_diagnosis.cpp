@@ -148,6 +148,19 @@ QStringList ownLines(const QStringList &log)
     return own;
 }
 
+// The run's lines before those of its other name (www.<domain> beside the
+// domain), which come last.
+QStringList beforeOtherName(QStringList lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(QLatin1String("Recursive A lookup result for "))) {
+            lines.resize(i);
+            break;
+        }
+    }
+    return lines;
+}
+
 // A certificate's date as the log gives it (ISO 8601, UTC) and as a row
 // does (DD.MM.YYYY, local time).
 QString isoDate(const QDateTime &date)
@@ -252,6 +265,18 @@ void TestDiagnosis::healthyDomainReadsLineForLine()
         QStringLiteral("+ HTTPS works too"),
         // Every address of the site is asked too; good.test has one.
         QStringLiteral("Site at 127.0.80.1 answers 200"),
+        // And www.good.test, a visitor's other way in.
+        QStringLiteral("Recursive A lookup result for www.good.test:\n*"),
+        QStringLiteral("+ ISP DNS gives the same records for www.good.test"),
+        QStringLiteral("+ www.good.test is in DNS: 127.0.80.1"),
+        QStringLiteral("Sending HTTP request to http://www.good.test/..."),
+        QStringLiteral("HTTP request finished in *"),
+        QStringLiteral("+ HTTP Response code is 200 Ok"),
+        QStringLiteral("Sending HTTP request to https://www.good.test/..."),
+        QStringLiteral("HTTP request finished in *"),
+        QStringLiteral("+ HTTPS certificate of www.good.test is valid until %1 (issued for good.test, www.good.test)")
+            .arg(isoDate(lab.tls().leafCertificate(QStringLiteral("good.test")).expiryDate())),
+        QStringLiteral("+ HTTPS works too"),
     };
     const QStringList own = ownLines(run.log);
     QVERIFY2(own.size() == expected.size(), qPrintable(own.join(QLatin1String("\n|"))));
@@ -805,7 +830,7 @@ void TestDiagnosis::httpsSites()
     // its addresses afterwards, over plain http).
     if (!run.data.findings.isEmpty() && run.data.findings.first().code.startsWith(QLatin1String("tls-"))
         && run.data.findings.first().severity == Finding::Severity::Error) {
-        QStringList own = ownLines(run.log);
+        QStringList own = beforeOtherName(ownLines(run.log));
         while (!own.isEmpty() && own.constLast().startsWith(QLatin1String("Site at ")))
             own.removeLast();
         QVERIFY(!own.isEmpty());
@@ -824,14 +849,16 @@ void TestDiagnosis::httpsChainNeedsNoSecondLook()
     QVERIFY2(run.ok, qPrintable(run.result));
     // The web check ends with the https answer; then the site is asked at
     // its address over plain http, as every site is.
-    const QStringList own = ownLines(run.log);
+    const QStringList own = beforeOtherName(ownLines(run.log));
     QCOMPARE(own.constLast(), QStringLiteral("Site at 127.0.83.11 answers 301"));
     QCOMPARE(own.at(own.size() - 2), QStringLiteral("+ HTTP Response code is 200 Ok"));
     QCOMPARE(run.log.filter(QStringLiteral("+ HTTPS certificate of ")).size(), 1);
     QVERIFY(!run.log.contains(httpsToo));
     // The front page over http, https once, the probe at the address; the
     // probe runs beside the web check, so the server sees them in any order.
-    const QStringList requests = lab.tls().accessLog().filter(QStringLiteral("tohttps.test ")).mid(before);
+    // (www.tohttps.test's own request aside: its redirect is the run's own chain.)
+    QStringList requests = lab.tls().accessLog().filter(QStringLiteral("tohttps.test ")).mid(before);
+    requests.removeIf([](const QString &line) { return line.startsWith(QLatin1String("www.")); });
     QCOMPARE(requests.size(), 3);
     QCOMPARE(requests.filter(QStringLiteral("\"GET / HTTP/1.1\" 301 ")).size(), 2);
     QCOMPARE(requests.filter(QStringLiteral("\"GET / HTTP/1.1\" 200 on")).size(), 1);
@@ -871,9 +898,15 @@ void TestDiagnosis::hostInsideZoneDiagnosesTheZone()
     QCOMPARE(run.log.value(0), QStringLiteral("Running test for www.good.test"));
     QVERIFY2(run.log.contains(QStringLiteral("www.good.test belongs to good.test, adjusting query")),
              qPrintable(run.log.join(QLatin1String("\n|"))));
-    // Every later lookup asks for the zone itself.
+    // Every later lookup of the run's own phases asks for the zone itself;
+    // the name as typed is asked by the check of the other name alone, which
+    // comes after them.
+    const qsizetype ownEnd = run.log.indexOf(QStringLiteral("Site at 127.0.80.1 answers 200"));
+    QVERIFY2(ownEnd > 0, qPrintable(run.log.join(QLatin1String("\n|"))));
+    QVERIFY2(run.log.mid(ownEnd).contains(QStringLiteral("+ www.good.test is in DNS: 127.0.80.1")),
+             qPrintable(run.log.join(QLatin1String("\n|"))));
     bool askedZoneA = false;
-    for (const QString &line : run.log) {
+    for (const QString &line : run.log.mid(0, ownEnd)) {
         if (line.startsWith(QLatin1String("Resolving ")) && line.contains(QLatin1String(" IN A at ")))
             askedZoneA = askedZoneA || line.startsWith(QLatin1String("Resolving good.test IN A at "));
         QVERIFY2(!(line.startsWith(QLatin1String("Resolving www.good.test IN A "))), qPrintable(line));
@@ -946,6 +979,8 @@ void TestDiagnosis::sameForeignAddressTwice()
             reply.addSoa(S::Answer, name);
         else if (name == QLatin1String("dupaddr.test") && type == 1)
             reply.addA(S::Answer, name, QStringLiteral("127.0.90.1")).addA(S::Answer, name, QStringLiteral("127.0.90.1"));
+        else if (name == QLatin1String("www.dupaddr.test") && type == 1)
+            reply.addA(S::Answer, name, QStringLiteral("127.0.90.1"));
         else if (name == QLatin1String("ns.dupaddr.test") && type == 1)
             reply.addA(S::Answer, name, serverAddress);
         else

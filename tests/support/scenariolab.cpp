@@ -156,7 +156,8 @@ bool ScenarioLab::prepareStaleViews()
         "@                IN SOA  ns1.orvena.ru. hostmaster.orvena.ru. 1 1800 900 604800 3600\n"
         "@                IN NS   ns1.orvena.ru.\n"
         "@                IN NS   ns2.orvena.ru.\n"
-        "@                IN A    127.0.80.1\n");
+        "@                IN A    127.0.80.1\n"
+        "www              IN CNAME @\n");
     QString tld = dns.zoneText(QStringLiteral("test"))
         + QStringLiteral("late.test.        IN NS   ns1.orvena.ru.\n"
                          "late.test.        IN NS   ns2.orvena.ru.\n");

@@ -1,0 +1,36 @@
+#include "phases.h"
+
+#include "dnsdelegation.h"
+#include "namepaths.h"
+#include "webchain.h"
+
+// The run's other name in the browser: its front page over http, its
+// redirects and https, as the run's own name is checked. A problem both
+// names share is one row, the run's own; one of this name alone names it.
+PhaseOutput otherNameWebPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
+{
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
+    const QString apex = in.nsDelegation ? in.nsDelegation->zone : in.zone;
+    const QString other = NamePaths::otherName(in.domain, in.zone, apex);
+    if (other.isEmpty())
+        return out;
+    WebChain::Options options;
+    options.name = other;
+    options.tag.insert(NamePaths::otherNameFact(), other);
+    options.handOverTo = in.zone;
+    options.quietWhenNameMissing = !NamePaths::missingCode(other, apex).isEmpty();
+    QList<Finding> found;
+    options.held = &found;
+    WebChain::follow(out, clients, stop, other, options);
+    if (found.isEmpty())
+        return out;
+    // A problem both names share (one web server, one certificate) is the
+    // run's own row; this name's row says what only it meets.
+    QStringList own;
+    if (!WebChain::awaitOwn(clients.shared(), stop, &own))
+        return out;
+    for (const Finding &f : NamePaths::notIn(found, own))
+        out.add(f);
+    return out;
+}
