@@ -169,6 +169,11 @@ TlsCheckResult TlsCheck::check(const QString &host, const QString &path, quint16
 
 TlsCheckResult TlsCheck::check(const QUrl &url)
 {
+    return check(url, QHostAddress());
+}
+
+TlsCheckResult TlsCheck::check(const QUrl &url, const QHostAddress &at)
+{
     TlsCheckResult result;
     const QString host = url.host(QUrl::EncodeUnicode);
     const int port = url.port(httpsPort);
@@ -186,7 +191,19 @@ TlsCheckResult TlsCheck::check(const QUrl &url)
     // Every check makes its own handshake: a connection kept from an earlier
     // request would skip the very step being checked.
     manager->clearConnectionCache();
-    QNetworkRequest request(result.url);
+    QUrl target = result.url;
+    if (!at.isNull())
+        target.setHost(at.toString());
+    QNetworkRequest request(target);
+    if (!at.isNull()) {
+        // The address carries the connection; the name is what the server
+        // is asked for (SNI, Host) and what its certificate must cover.
+        request.setPeerVerifyName(host);
+        QByteArray hostHeader = QUrl::toAce(host);
+        if (port != httpsPort)
+            hostHeader += ':' + QByteArray::number(port);
+        request.setRawHeader("Host", hostHeader);
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);

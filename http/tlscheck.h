@@ -6,6 +6,7 @@
 #include "synchttp.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -100,6 +101,11 @@ public:
     // The same for an https URL as it stands: host, port, path and query
     // (as a redirect's target names them).
     TlsCheckResult check(const QUrl &url);
+    // The same at one given address of the site (IPv4 or IPv6): the
+    // connection goes there, the handshake names url's host (SNI) and the
+    // certificate is checked for it, as a visitor whose DNS gave that
+    // address meets it.
+    TlsCheckResult check(const QUrl &url, const QHostAddress &at);
 
 private:
     QNetworkAccessManager *manager;
