@@ -35,7 +35,8 @@ const PhaseRow phaseTable[] = {
     {"address-records", addressRecordsPhase, Fact::Zone | Fact::RecursiveA, {}},
     {"aaaa-records", aaaaRecordsPhase, Fact::Zone | Fact::RecursiveAaaa, {}},
     {"web", webPhase, Fact::Zone, {}},
-    {"site-addresses", siteAddressesPhase, Fact::Zone | Fact::RecursiveA | Fact::ProviderA, {}},
+    {"site-addresses", siteAddressesPhase,
+     Fact::Zone | Fact::RecursiveA | Fact::ProviderA | Fact::RecursiveAaaa, {}},
     // The other of the domain and www.domain, beside the run's own name.
     {"other-name", otherNameRecordsPhase,
      Fact::Zone | Fact::NsDelegation | Fact::RecursiveA | Fact::RecursiveAaaa, {}},
