@@ -41,6 +41,8 @@ const PhaseRow phaseTable[] = {
     {"other-name", otherNameRecordsPhase,
      Fact::Zone | Fact::NsDelegation | Fact::RecursiveA | Fact::RecursiveAaaa, {}},
     {"other-name-web", otherNameWebPhase, Fact::Zone | Fact::NsDelegation, {}},
+    {"caa", caaPhase, Fact::Zone | Fact::NsDelegation, {}},
+    {"registration", registrationPhase, Fact::Zone | Fact::NsDelegation, {}},
 };
 constexpr int phaseCount = int(std::size(phaseTable));
 

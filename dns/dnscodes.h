@@ -7,7 +7,7 @@
 namespace DnsCode {
 
 // Record types (RFC 1035 3.2.2; AAAA RFC 3596, SRV RFC 2782, SPF RFC 4408,
-// DS and DNSKEY RFC 4034).
+// DS and DNSKEY RFC 4034, CAA RFC 8659).
 constexpr quint32 typeA = 1;
 constexpr quint32 typeNs = 2;
 constexpr quint32 typeCname = 5;
@@ -20,6 +20,7 @@ constexpr quint32 typeSrv = 33;
 constexpr quint32 typeDs = 43;
 constexpr quint32 typeDnskey = 48;
 constexpr quint32 typeSpf = 99;
+constexpr quint32 typeCaa = 257;  // RFC 8659
 
 // The Internet class, the only one the system asks for.
 constexpr quint32 classIn = 1;

@@ -1,6 +1,6 @@
 // The record type table and the readers of each type's data (RFC 1035 3.3
 // and 3.4.1; AAAA RFC 3596 2.2, SRV RFC 2782, SPF RFC 4408 3.1.1, DS RFC 4034
-// 5.1, DNSKEY RFC 4034 2.1).
+// 5.1, DNSKEY RFC 4034 2.1, CAA RFC 8659 4.1).
 
 #include "dnstypes.h"
 
@@ -295,6 +295,28 @@ DnsRecord *readDnskey(DnsReader &in, const DnsRecord &header, quint16 rdLength)
     return r;
 }
 
+// Flags, the tag's length and the tag, then the value: the rest of RDLENGTH.
+DnsRecord *readCaa(DnsReader &in, const DnsRecord &header, quint16 rdLength)
+{
+    const int dataStart = in.pos();
+    const char *p = in.take(rdLength);
+    if (!p)
+        return nullptr;
+    const int tagLength = rdLength >= 2 ? quint8(p[1]) : 0;
+    // The tag is read as long as it fits (RFC 8659 4.1 wants one to fifteen
+    // characters; what to make of others is the reader's caller's to say).
+    if (rdLength < 2 || 2 + tagLength > rdLength) {
+        in.fail("CAA record data shorter than its tag", dataStart);
+        return nullptr;
+    }
+    auto *r = new record::CAA;
+    copyHeader(*r, header);
+    r->flags = quint8(p[0]);
+    r->tag = latin1(p + 2, tagLength);
+    r->value = latin1(p + 2 + tagLength, rdLength - 2 - tagLength);
+    return r;
+}
+
 } // namespace
 
 const QVector<DnsTypeInfo> &dnsTypeTable()
@@ -313,6 +335,7 @@ const QVector<DnsTypeInfo> &dnsTypeTable()
         {DnsCode::typeSrv, "SRV", readSrv},
         {DnsCode::typeDs, "DS", readDs},
         {DnsCode::typeDnskey, "DNSKEY", readDnskey},
+        {DnsCode::typeCaa, "CAA", readCaa},
     };
     return table;
 }

@@ -121,6 +121,17 @@ public:
     QByteArray publicKey;
 };
 
+// Which certificate authorities may issue for a name (RFC 8659 4.1).
+class CAA : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    quint8 flags = 0;
+    QString tag;     // "issue", "issuewild", "iodef", ...
+    QString value;   // as the record holds it, without quotes
+};
+
 } // namespace record
 
 #endif

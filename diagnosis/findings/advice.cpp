@@ -95,6 +95,12 @@ const Entry catalogue[] = {
     {"tls-renewal-overdue", Kind::Warning, "Сертификат HTTPS сайта %1 действует до %2, но такие сертификаты обычно продлеваются автоматически заранее, а этот не продлён: похоже, автоматическое продление не работает. Проверьте его в панели «Орвена»."},
     {"https-missing", Kind::Warning, "HTTPS для сайта не настроен: браузеры показывают посетителям «Не защищено». Выпустите бесплатный сертификат в панели «Орвена»."},
     {"https-timeout", Kind::Warning, "Сайт по HTTPS не отвечает за 15 секунд: браузеры, которые открывают сайты по HTTPS, не дождутся страницы. Обратитесь в техническую поддержку «Орвена»."},
+    {"caa-blocks", Kind::Warning, "Запись CAA домена %1 разрешает выпуск сертификатов только %2, поэтому бесплатный сертификат «Орвена» не будет выпущен или продлён. Добавьте в CAA %3."},
+    // The domain's registration at its registry: %2 as DD.MM.YYYY, local time.
+    {"domain-expiring", Kind::Warning, "Регистрация домена %1 заканчивается %2 (через %3 дн.). Продлите домен у регистратора, иначе сайт перестанет открываться."},
+    {"domain-expired", Kind::Error, "Регистрация домена %1 закончилась %2. Сайт может перестать открываться в любой момент; домен освободится %3. Продлите домен у регистратора."},
+    // %3 of domain-expired when the registry names no free date.
+    {"domain-free-soon", Kind::Message, "вскоре"},
 
     // What the DNS and WHOIS clients report by code (their error signals):
     // a question nobody answered in time.
@@ -135,6 +141,8 @@ const Entry catalogue[] = {
     {"phase-site-addresses", Kind::Message, "Сайт по каждому адресу"},
     {"phase-other-name", Kind::Message, "Второе имя сайта (с www или без): записи DNS"},
     {"phase-other-name-web", Kind::Message, "Второе имя сайта (с www или без): веб-сервер"},
+    {"phase-caa", Kind::Message, "Записи CAA и сертификат «Орвена»"},
+    {"phase-registration", Kind::Message, "Регистрация домена"},
     {"phase-state-waiting", Kind::Message, "ожидает"},
     {"phase-state-running", Kind::Message, "идёт"},
     {"phase-state-passed", Kind::Message, "пройден"},
@@ -149,6 +157,7 @@ const Entry catalogue[] = {
     {"step-http", Kind::Message, "Запрашиваю сайт…"},
     {"step-http-name", Kind::Message, "Запрашиваю сайт %1…"},
     {"step-other-name", Kind::Message, "Проверяю записи DNS имени %1…"},
+    {"step-registration", Kind::Message, "Узнаю у регистратуры, до какого числа оплачен домен %1…"},
     {"step-local", Kind::Message, "Узнаю, какой адрес сайта видит этот компьютер…"},
     {"step-site-address", Kind::Message, "Запрашиваю сайт по адресу %1…"},
     {"step-redirect", Kind::Message, "Перехожу по перенаправлению на %1…"},

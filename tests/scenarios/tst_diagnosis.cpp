@@ -7,6 +7,8 @@
 #include "cacheexpiry.h"
 #include "dns.h"
 #include "dnsreplybuilder.h"
+#include "ipv6reach.h"
+#include "registration.h"
 #include "scenariolab.h"
 #include "scripteddnsserver.h"
 #include "tester.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
 
@@ -232,6 +235,10 @@ void TestDiagnosis::initTestCase()
     QVERIFY2(lab.start(), qPrintable(lab.errorText()));
     QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));
     Dns::setRootServers(LabWorld::rootServers());
+    // The registrations of .test are the lab's RDAP registry's; its
+    // bootstrap file is kept in a cache folder of the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+    Registration::setBootstrapUrl(ScenarioLab::rdapBootstrapUrl());
 }
 
 void TestDiagnosis::cleanupTestCase()
@@ -279,6 +286,10 @@ void TestDiagnosis::healthyDomainReadsLineForLine()
         QStringLiteral("+ HTTPS certificate of www.good.test is valid until %1 (issued for good.test, www.good.test)")
             .arg(isoDate(lab.tls().leafCertificate(QStringLiteral("good.test")).expiryDate())),
         QStringLiteral("+ HTTPS works too"),
+        // Its CAA records and its registration.
+        QStringLiteral("No CAA records: any certificate authority may issue for good.test"),
+        QStringLiteral("Asking RDAP: https://rdap.lab/rdap/domain/good.test"),
+        QStringLiteral("+ Domain good.test is registered until *"),
     };
     const QStringList own = ownLines(run.log);
     QVERIFY2(own.size() == expected.size(), qPrintable(own.join(QLatin1String("\n|"))));
@@ -619,6 +630,67 @@ void TestDiagnosis::scenarios_data()
         << QStringList{QStringLiteral("- HTTP request failed: no response within 15000 ms"),
                        QStringLiteral("- HTTP Response code is 0")}
         << QStringList{errorRow("http-timeout", {QStringLiteral("silent.test")})};
+
+    // Every path a visitor takes: the domain and www, every address, the
+    // certificate at each, CAA, the registration.
+    QTest::newRow("no www record") << "nowww.test"
+        << QStringList{QStringLiteral("- www.nowww.test is not in DNS")}
+        << QStringList{warning("www-missing", {QStringLiteral("nowww.test")})};
+    QTest::newRow("www only, the domain has no address") << "wwwonly.test"
+        << QStringList{QStringLiteral("- no A or CNAME records found"),
+                       QStringLiteral("+ www.wwwonly.test is in DNS: 127.0.80.1"),
+                       QStringLiteral("Sending HTTP request to http://www.wwwonly.test/..."),
+                       QStringLiteral("+ HTTPS certificate of www.wwwonly.test is valid until *")}
+        << QStringList{errorRow("no-address"), errorRow("http-host-not-found", {QStringLiteral("wwwonly.test")}),
+                       warning("apex-missing", {QStringLiteral("wwwonly.test")})};
+    QTest::newRow("a certificate for the domain without www") << "apexcert.test"
+        << QStringList{QStringLiteral("+ HTTPS certificate of apexcert.test is valid until *"),
+                       QStringLiteral("- HTTPS certificate of www.apexcert.test is issued for apexcert.test")}
+        << QStringList{errorRow("tls-name-mismatch", {QStringLiteral("www.apexcert.test"), QStringLiteral("apexcert.test")})};
+    const QDateTime oldExpiry = lab.tls().leafCertificate(QStringLiteral("half-tls-old.test")).expiryDate();
+    QTest::newRow("two addresses, the second with an expired certificate") << "half-tls.test"
+        << QStringList{QStringLiteral("+ HTTPS certificate of half-tls.test is valid until *"),
+                       QStringLiteral("Site at 127.0.83.15 answers 200"), QStringLiteral("Site at 127.0.83.16 answers 200"),
+                       QStringLiteral("HTTPS site at 127.0.83.15 answers 200 (certificate valid until *"),
+                       QStringLiteral("HTTPS site at 127.0.83.16: HTTPS certificate of half-tls.test expired on ") + isoDate(oldExpiry)}
+        << QStringList{warning("a-many"),
+                       errorRow("tls-expired", {Advice::text(QStringLiteral("tls-host-at-address"),
+                                                             {QStringLiteral("half-tls.test"), QStringLiteral("127.0.83.16")}),
+                                                rowDate(oldExpiry)})};
+    const QDateTime lateExpiry = lab.tls().leafCertificate(QStringLiteral("renew-late.test")).expiryDate();
+    QTest::newRow("a 90-day certificate with 20 days left: renewal overdue") << "renew-late.test"
+        << QStringList{QStringLiteral("+ HTTPS certificate of renew-late.test is valid until ") + isoDate(lateExpiry) + QStringLiteral("*")}
+        << QStringList{warning("tls-renewal-overdue", {QStringLiteral("renew-late.test"), rowDate(lateExpiry)})};
+    QTest::newRow("a 90-day certificate with 40 days left") << "renew-ok.test"
+        << QStringList{QStringLiteral("+ HTTPS certificate of renew-ok.test is valid until *"), httpsToo}
+        << QStringList{};
+    QTest::newRow("CAA for another authority only") << "caa-other.test"
+        << QStringList{QStringLiteral("CAA records of caa-other.test:\n*"),
+                       QStringLiteral("- CAA of caa-other.test permits none of the hosting's certificate authorities (letsencrypt.org)")}
+        << QStringList{warning("caa-blocks", {QStringLiteral("caa-other.test"), QStringLiteral("otherca.example"),
+                                              QStringLiteral("0 issue \"letsencrypt.org\"")})};
+    QTest::newRow("CAA that permits the hosting's authority") << "caa-ok.test"
+        << QStringList{QStringLiteral("+ CAA of caa-ok.test permits the hosting's certificate authority")}
+        << QStringList{};
+    // The registry's dates count from the moment it is asked (an hour on
+    // top keeps the whole days); a run takes seconds.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QTest::newRow(".ru registration ending in 10 days") << "reg-soon.ru"
+        << QStringList{QStringLiteral("- Registration of reg-soon.ru ends on *")}
+        << QStringList{warning("domain-expiring", {QStringLiteral("reg-soon.ru"), rowDate(now.addDays(10).addSecs(3600)),
+                                                   QStringLiteral("10")})};
+    QTest::newRow(".ru registration past paid-till") << "reg-lapsed.ru"
+        << QStringList{QStringLiteral("- Registration of reg-lapsed.ru ends on *")}
+        << QStringList{errorRow("domain-expired", {QStringLiteral("reg-lapsed.ru"), rowDate(now.addDays(-5).addSecs(3600)),
+                                                   now.addDays(25).toString(QStringLiteral("dd.MM.yyyy"))})};
+    QTest::newRow(".ru registration paid for long") << "reg-ok.ru"
+        << QStringList{QStringLiteral("+ Domain reg-ok.ru is registered until *")}
+        << QStringList{};
+    QTest::newRow("RDAP: registration ending in 20 days") << "rdap-soon.test"
+        << QStringList{QStringLiteral("Asking RDAP: https://rdap.lab/rdap/domain/rdap-soon.test"),
+                       QStringLiteral("- Registration of rdap-soon.test ends on *")}
+        << QStringList{warning("domain-expiring", {QStringLiteral("rdap-soon.test"), rowDate(now.addDays(20).addSecs(3600)),
+                                                   QStringLiteral("20")})};
 }
 
 void TestDiagnosis::scenarios()
@@ -863,7 +935,8 @@ void TestDiagnosis::httpsChainNeedsNoSecondLook()
     // probe runs beside the web check, so the server sees them in any order.
     // (www.tohttps.test's own request aside: its redirect is the run's own chain.)
     QStringList requests = lab.tls().accessLog().filter(QStringLiteral("tohttps.test ")).mid(before);
-    requests.removeIf([](const QString &line) { return line.startsWith(QLatin1String("www.")); });
+    // (Nor the RDAP registry's, whose request line names the domain.)
+    requests.removeIf([](const QString &line) { return !line.startsWith(QLatin1String("tohttps.test ")); });
     // The chain's https and the look at https at the one address.
     QCOMPARE(requests.size(), 4);
     QCOMPARE(requests.filter(QStringLiteral("\"GET / HTTP/1.1\" 301 ")).size(), 2);

@@ -355,6 +355,9 @@ bool LabWorld::writeConfig(const Instance &instance)
                    // No validator: the lab's zones are unsigned.
                    "  module-config: \"iterator\"\n"
                    "  qname-minimisation: no\n"
+                   // Addresses in the zone's order: a site's first address is
+                   // the one a browser (and the web check) tries first.
+                   "  rrset-roundrobin: no\n"
                    // Otherwise Unbound answers NXDOMAIN for test. itself.
                    "  local-zone: \"test.\" nodefault\n"
                    "  access-control: 127.0.0.0/8 allow\n")

@@ -22,6 +22,11 @@ bool ScenarioLab::start(WhoisResponder::Mode whoisMode)
     }
     if (!restartWhois(whoisMode))
         return false;
+    registry = std::make_unique<WhoisResponder>();
+    if (!registry->start(WhoisResponder::Mode::Registry, QLatin1String(WhoisResponder::registryAddress))) {
+        lastError = QStringLiteral("registry WHOIS responder: ") + registry->errorText();
+        return false;
+    }
     if (!nginx.start()) {
         lastError = QStringLiteral("nginx: ") + nginx.errorLog();
         return false;
@@ -70,6 +75,7 @@ void ScenarioLab::stop()
     tlsSites.stop();
     nginx.stop();
     whois.reset();
+    registry.reset();
     dns.stop();
 }
 

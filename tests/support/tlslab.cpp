@@ -96,6 +96,10 @@ const QVector<TlsLab::Site> &TlsLab::sites()
         {QStringLiteral("to-expired.test"), QHostAddress(QStringLiteral("127.0.83.12")), QStringLiteral("http 301 to https://expired.test/")},
         {QStringLiteral("selfsigned-leaf.test"), QHostAddress(QStringLiteral("127.0.83.13")), QStringLiteral("self-signed certificate whose key may not sign certificates")},
         {QStringLiteral("to-slowtls.test"), QHostAddress(QStringLiteral("127.0.83.14")), QStringLiteral("http 301 to https://slowtls.test/")},
+        {QStringLiteral("half-tls.test"), QHostAddress(QStringLiteral("127.0.83.15")), QStringLiteral("valid certificate; the second address (127.0.83.16) serves an expired one")},
+        {QStringLiteral("apexcert.test"), QHostAddress(QStringLiteral("127.0.83.17")), QStringLiteral("certificate for apexcert.test alone, served for www too")},
+        {QStringLiteral("renew-late.test"), QHostAddress(QStringLiteral("127.0.83.18")), QStringLiteral("90-day certificate with 20 days left")},
+        {QStringLiteral("renew-ok.test"), QHostAddress(QStringLiteral("127.0.83.19")), QStringLiteral("90-day certificate with 40 days left")},
     };
     return table;
 }
@@ -125,6 +129,9 @@ const QStringList &TlsLab::hostingSites()
         QStringLiteral("ds-unsigned.test"),
         QStringLiteral("ds-mismatch.test"),
         QStringLiteral("signed.test"),
+        QStringLiteral("nowww.test"), QStringLiteral("wwwonly.test"), QStringLiteral("v6-refused.test"),
+        QStringLiteral("rdap-soon.test"), QStringLiteral("caa-other.test"), QStringLiteral("caa-ok.test"),
+        QStringLiteral("reg-soon.ru"), QStringLiteral("reg-lapsed.ru"), QStringLiteral("reg-ok.ru"),
     };
     return names;
 }
