@@ -16,6 +16,7 @@
 #include "whois.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -215,6 +216,7 @@ private slots:
     void hostInsideZoneDiagnosesTheZone();
     void sameForeignAddressTwice();
     void aaaaLookupWithoutAnswer();
+    void ipv6AddressThatRefuses();
     void stopWhileAskingEveryServer();
     void notAuthoritativeReplies_data();
     void notAuthoritativeReplies();
@@ -658,6 +660,11 @@ void TestDiagnosis::scenarios_data()
                                                              {QStringLiteral("half-tls.test"), QStringLiteral("127.0.83.16")}),
                                                 rowDate(oldExpiry)})};
     const QDateTime lateExpiry = lab.tls().leafCertificate(QStringLiteral("renew-late.test")).expiryDate();
+    // Without IPv6 (the lab as it stands), the AAAA address is left out.
+    QTest::newRow("an AAAA address, no IPv6 here") << "v6-refused.test"
+        << QStringList{QStringLiteral("- fd77::80:1 not checked over IPv6: this computer has no IPv6 connectivity"),
+                       QStringLiteral("Site at 127.0.80.1 answers 200")}
+        << QStringList{};
     QTest::newRow("a 90-day certificate with 20 days left: renewal overdue") << "renew-late.test"
         << QStringList{QStringLiteral("+ HTTPS certificate of renew-late.test is valid until ") + isoDate(lateExpiry) + QStringLiteral("*")}
         << QStringList{warning("tls-renewal-overdue", {QStringLiteral("renew-late.test"), rowDate(lateExpiry)})};
@@ -993,6 +1000,41 @@ void TestDiagnosis::hostInsideZoneDiagnosesTheZone()
     QVERIFY(askedZoneA);
     QVERIFY(run.finished);
     QVERIFY2(run.ok, qPrintable(run.result));
+}
+
+// The lab's IPv6 lives on a unique-local address of loopback, added for
+// this run only (one more 127.x address beside it keeps glibc's view of the
+// computer dual-stack). The site's AAAA address refuses port 80.
+void TestDiagnosis::ipv6AddressThatRefuses()
+{
+    QVERIFY2(qEnvironmentVariableIntValue("ORVENA_LAB") == 1, "run inside tests/lab/lab-run");
+    auto ip = [](const QStringList &args) { return QProcess::execute(QStringLiteral("ip"), args) == 0; };
+    const QStringList v6{QStringLiteral("-6"), QStringLiteral("addr"), QStringLiteral("%1"), QStringLiteral("fd77::80:1/128"),
+                         QStringLiteral("dev"), QStringLiteral("lo")};
+    const QStringList v4{QStringLiteral("addr"), QStringLiteral("%1"), QStringLiteral("127.0.255.1/32"),
+                         QStringLiteral("dev"), QStringLiteral("lo")};
+    auto with = [](QStringList args, const QString &verb) {
+        args.replaceInStrings(QStringLiteral("%1"), verb);
+        return args;
+    };
+    QVERIFY(ip(with(v6, QStringLiteral("add"))));
+    QVERIFY(ip(with(v4, QStringLiteral("add"))));
+    Ipv6Reach::setUniqueLocalCounts(true);
+    const Run run = diagnose(QStringLiteral("v6-refused.test"));
+    Ipv6Reach::setUniqueLocalCounts(false);
+    QVERIFY(ip(with(v4, QStringLiteral("del"))));
+    QVERIFY(ip(with(v6, QStringLiteral("del"))));
+
+    const QString log = run.log.join(QLatin1String("\n|"));
+    QString missing;
+    QVERIFY2(inOrder(run.log, {QStringLiteral("+ AAAA record IP(fd77::80:1) belongs to Orvena"),
+                               QStringLiteral("Site at 127.0.80.1 answers 200"),
+                               QStringLiteral("Site at fd77::80:1: Connection refused")},
+                     &missing),
+             qPrintable(missing + QLatin1String("\n|") + log));
+    QVERIFY2(!log.contains(QLatin1String("not checked over IPv6")), qPrintable(log));
+    QVERIFY(run.finished);
+    QCOMPARE(run.rows, QStringList{errorRow("site-address-fails", {QStringLiteral("fd77::80:1")})});
 }
 
 void TestDiagnosis::aaaaLookupWithoutAnswer()
