@@ -34,3 +34,19 @@ PhaseOutput otherNameWebPhase(const RunFacts &in, RunClients &clients, const Sto
         out.add(f);
     return out;
 }
+
+// The other name's records and its page side by side, as one row of the
+// run: the records' lines first.
+PhaseOutput otherNamePhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
+{
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
+    // Each part's events go to its own channel as they come (its clients'
+    // recording), and from there into this phase's output in order.
+    Aside records(clients.shared(), stop,
+                  [in](PhaseOutput &, RunClients &own) { otherNameRecordsPhase(in, own, own.stop()); });
+    Aside web(clients.shared(), stop, [in](PhaseOutput &, RunClients &own) { otherNameWebPhase(in, own, own.stop()); });
+    if (records.takeInto(out))
+        web.takeInto(out);
+    return out;
+}

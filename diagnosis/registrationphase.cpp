@@ -130,3 +130,19 @@ PhaseOutput registrationPhase(const RunFacts &in, RunClients &clients, const Sto
         out.add(note.code, note.facts, note.args);
     return out;
 }
+
+// The domain's own records at its registry and in its zone: the
+// registration's end and CAA, asked side by side, CAA's lines first.
+PhaseOutput domainRecordsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
+{
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
+    // Each part's events go to its own channel as they come (its clients'
+    // recording), and from there into this phase's output in order.
+    Aside caa(clients.shared(), stop, [in](PhaseOutput &, RunClients &own) { caaPhase(in, own, own.stop()); });
+    Aside registration(clients.shared(), stop,
+                       [in](PhaseOutput &, RunClients &own) { registrationPhase(in, own, own.stop()); });
+    if (caa.takeInto(out))
+        registration.takeInto(out);
+    return out;
+}

@@ -38,11 +38,9 @@ const PhaseRow phaseTable[] = {
     {"site-addresses", siteAddressesPhase,
      Fact::Zone | Fact::RecursiveA | Fact::ProviderA | Fact::RecursiveAaaa, {}},
     // The other of the domain and www.domain, beside the run's own name.
-    {"other-name", otherNameRecordsPhase,
-     Fact::Zone | Fact::NsDelegation | Fact::RecursiveA | Fact::RecursiveAaaa, {}},
-    {"other-name-web", otherNameWebPhase, Fact::Zone | Fact::NsDelegation, {}},
-    {"caa", caaPhase, Fact::Zone | Fact::NsDelegation, {}},
-    {"registration", registrationPhase, Fact::Zone | Fact::NsDelegation, {}},
+    {"other-name", otherNamePhase, Fact::Zone | Fact::NsDelegation | Fact::RecursiveA | Fact::RecursiveAaaa, {}},
+    // The domain's CAA records and its registration.
+    {"domain-records", domainRecordsPhase, Fact::Zone | Fact::NsDelegation, {}},
 };
 constexpr int phaseCount = int(std::size(phaseTable));
 

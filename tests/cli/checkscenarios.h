@@ -53,6 +53,17 @@ inline QList<CheckScenario> checkScenarios()
         {"typed cyrillic name", QString::fromUtf8("ёлка.рф"), O::Undiagnosed},
         {"nolocation.test: 301 without Location", QStringLiteral("nolocation.test"), O::Problems},
         {"noweb.test: web server down", QStringLiteral("noweb.test"), O::Problems},
+        {"nowww.test: no www record", QStringLiteral("nowww.test"), O::Problems},
+        {"wwwonly.test: www only, the domain has no address", QStringLiteral("wwwonly.test"), O::Problems},
+        {"apexcert.test: a certificate without www", QStringLiteral("apexcert.test"), O::Problems},
+        {"half-tls.test: the second address serves an expired certificate", QStringLiteral("half-tls.test"), O::Problems},
+        {"renew-late.test: automatic renewal overdue", QStringLiteral("renew-late.test"), O::Problems},
+        {"renew-ok.test: 40 days left of 90", QStringLiteral("renew-ok.test"), O::Healthy},
+        {"caa-other.test: CAA for another authority", QStringLiteral("caa-other.test"), O::Problems},
+        {"caa-ok.test: CAA permits the hosting's authority", QStringLiteral("caa-ok.test"), O::Healthy},
+        {"reg-soon.ru: registration ends in 10 days", QStringLiteral("reg-soon.ru"), O::Problems},
+        {"reg-lapsed.ru: past paid-till", QStringLiteral("reg-lapsed.ru"), O::Problems},
+        {"reg-ok.ru: registration paid", QStringLiteral("reg-ok.ru"), O::Healthy},
     };
 }
 

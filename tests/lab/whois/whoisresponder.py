@@ -20,7 +20,7 @@ Modes (--mode) for the clients' failure paths:
   denied   answer with RIPE's block message ("%ERROR:201: access denied")
   registry the .ru registry's WHOIS (whois.tcinet.ru): paid-till and
            free-date lines of the lab's .ru domains (REGISTRY), dated from
-           the moment of the query; "No entries found" for any other name
+           the responder's start; "No entries found" for any other name
 
 Prints "ready" on stdout once connections can be made. With --log FILE, one
 line per connection ("MODE QUERY") is appended to FILE.
@@ -114,9 +114,10 @@ def denied_for(query):
             + "\n")
 
 
-# The registry's view of the lab's .ru domains: days from the query to
-# paid-till (an hour on top keeps the whole days of a test run), and to
-# free-date (None: the line is left out).
+# The registry's view of the lab's .ru domains: days from the responder's
+# start to paid-till (an hour on top keeps the whole days of a test run),
+# and to free-date (None: the line is left out). Every answer of one start
+# gives the same dates, as a registry does within a day.
 REGISTRY = {
     "reg-soon.ru": (10, 40),
     "reg-lapsed.ru": (-5, 25),
@@ -125,12 +126,15 @@ REGISTRY = {
 }
 
 
+STARTED = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+
+
 def registry_answer(query):
     name = query.strip().lower().rstrip(".")
     if name not in REGISTRY:
         return "No entries found for the selected source(s).\n"
     paid, free = REGISTRY[name]
-    now = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+    now = STARTED
     lines = ["% TCI Whois Service. Terms of use:", "% https://tcinet.ru/documents/whois_ru_rf.pdf", "",
              "domain:        %s" % name.upper(),
              "nserver:       ns1.orvena.ru.",
