@@ -6,6 +6,7 @@
 
 #ifdef ORVENA_CHECK_ROOT_SERVERS
 #include "dns.h"
+#include "ipv6reach.h"
 #include <QStringList>
 #endif
 
@@ -18,6 +19,8 @@ int main(int argc, char *argv[])
 #ifdef ORVENA_CHECK_ROOT_SERVERS
     // The lab's copy of the program (tests/cli) walks from the lab's roots.
     Dns::setRootServers(QString::fromLatin1(ORVENA_CHECK_ROOT_SERVERS).split(QLatin1Char(';')));
+    // As any lab build: the lab's IPv6 lives on unique-local addresses.
+    Ipv6Reach::setUniqueLocalCounts(true);
 #endif
     return CheckCommand::run(app, CheckCommand::arguments(argc, argv));
 }

@@ -55,7 +55,8 @@ fi
 # build talk on stderr.
 [ -z "$cli" ] || exec 3>&1 1>&2
 "$top/scripts/setup-deps.sh"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOT_SERVERS="127.0.1.1;127.0.1.2"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOT_SERVERS="127.0.1.1;127.0.1.2" \
+    -DRDAP_BOOTSTRAP_URL="https://rdap.lab/dns.json"
 cmake --build "$build" --target orvena-assistant orvena-check orvena-lab -j"$(nproc)"
 [ -z "$build_only" ] || exit 0
 
