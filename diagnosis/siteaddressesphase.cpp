@@ -89,8 +89,11 @@ PhaseOutput siteAddressesPhase(const RunFacts &in, RunClients &clients, const St
         return out;
 
     // Every address at once (at most maxProbesAtOnce), port 80 of each, then
-    // port 443 of each, logged in that order.
+    // port 443 of each, logged in that order. A site of one address has its
+    // https looked at by the web check already (the same address), so only
+    // a site of several is asked at each over https.
     const int count = int(asked.size());
+    const int secureCount = count > 1 ? count : 0;
     QVector<AddressProbe::Result> got(count);
     QVector<TlsCheckResult> secure(count);
     QList<SiteAddresses::Probe> probes;
@@ -100,7 +103,7 @@ PhaseOutput siteAddressesPhase(const RunFacts &in, RunClients &clients, const St
     front.setHost(in.zone);
     front.setPath(QStringLiteral("/"));
     const bool done = runInOrder(
-        out, clients, 2 * count, maxProbesAtOnce,
+        out, clients, count + secureCount, maxProbesAtOnce,
         [&](int i, PhaseOutput &own, RunClients &ownClients) {
             const QHostAddress address(asked.at(i % count));
             if (i < count) {

@@ -38,7 +38,7 @@ const PhaseRow phaseTable[] = {
     {"site-addresses", siteAddressesPhase,
      Fact::Zone | Fact::RecursiveA | Fact::ProviderA | Fact::RecursiveAaaa, {}},
     // The other of the domain and www.domain, beside the run's own name.
-    {"other-name", otherNamePhase, Fact::Zone | Fact::NsDelegation | Fact::RecursiveA | Fact::RecursiveAaaa, {}},
+    {"other-name", otherNamePhase, Fact::Zone | Fact::NsDelegation, {}},
     // The domain's CAA records and its registration.
     {"domain-records", domainRecordsPhase, Fact::Zone | Fact::NsDelegation, {}},
 };

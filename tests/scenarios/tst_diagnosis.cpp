@@ -274,8 +274,6 @@ void TestDiagnosis::healthyDomainReadsLineForLine()
         QStringLiteral("+ HTTPS works too"),
         // Every address of the site is asked too; good.test has one.
         QStringLiteral("Site at 127.0.80.1 answers 200"),
-        QStringLiteral("HTTPS site at 127.0.80.1 answers 200 (certificate valid until %1)")
-            .arg(isoDate(lab.tls().leafCertificate(QStringLiteral("good.test")).expiryDate())),
         // And www.good.test, a visitor's other way in.
         QStringLiteral("Recursive A lookup result for www.good.test:\n*"),
         QStringLiteral("+ ISP DNS gives the same records for www.good.test"),
@@ -932,10 +930,8 @@ void TestDiagnosis::httpsChainNeedsNoSecondLook()
     // The web check ends with the https answer; then the site is asked at
     // its address over plain http, as every site is.
     const QStringList own = beforeOtherName(ownLines(run.log));
-    QCOMPARE(own.constLast(), QStringLiteral("HTTPS site at 127.0.83.11 answers 200 (certificate valid until %1)")
-                                  .arg(isoDate(lab.tls().leafCertificate(QStringLiteral("tohttps.test")).expiryDate())));
-    QCOMPARE(own.at(own.size() - 2), QStringLiteral("Site at 127.0.83.11 answers 301"));
-    QCOMPARE(own.at(own.size() - 3), QStringLiteral("+ HTTP Response code is 200 Ok"));
+    QCOMPARE(own.constLast(), QStringLiteral("Site at 127.0.83.11 answers 301"));
+    QCOMPARE(own.at(own.size() - 2), QStringLiteral("+ HTTP Response code is 200 Ok"));
     QCOMPARE(run.log.filter(QStringLiteral("+ HTTPS certificate of ")).size(), 1);
     QVERIFY(!run.log.contains(httpsToo));
     // The front page over http, https once, the probe at the address; the
@@ -944,10 +940,9 @@ void TestDiagnosis::httpsChainNeedsNoSecondLook()
     QStringList requests = lab.tls().accessLog().filter(QStringLiteral("tohttps.test ")).mid(before);
     // (Nor the RDAP registry's, whose request line names the domain.)
     requests.removeIf([](const QString &line) { return !line.startsWith(QLatin1String("tohttps.test ")); });
-    // The chain's https and the look at https at the one address.
-    QCOMPARE(requests.size(), 4);
+    QCOMPARE(requests.size(), 3);
     QCOMPARE(requests.filter(QStringLiteral("\"GET / HTTP/1.1\" 301 ")).size(), 2);
-    QCOMPARE(requests.filter(QStringLiteral("\"GET / HTTP/1.1\" 200 on")).size(), 2);
+    QCOMPARE(requests.filter(QStringLiteral("\"GET / HTTP/1.1\" 200 on")).size(), 1);
 }
 
 void TestDiagnosis::fatalEnds_data()
