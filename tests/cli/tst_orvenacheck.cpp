@@ -155,7 +155,7 @@ void TestOrvenaCheck::usageErrors_data()
     };
     QTest::newRow("empty domain") << QStringList{QString()} << QStringList{QStringLiteral("orvena-check: : Введите домен")};
     QTest::newRow("two dots") << QStringList{QStringLiteral("a..b")}
-                              << (QStringList{QStringLiteral("orvena-check: a..b: Неверный URL")} + refused(QStringLiteral("a..b")).mid(1));
+                              << (QStringList{QStringLiteral("orvena-check: a..b: Неверный адрес сайта")} + refused(QStringLiteral("a..b")).mid(1));
     QTest::newRow("an address") << QStringList{QStringLiteral("127.0.80.1")} << refused(QStringLiteral("127.0.80.1"));
     QTest::newRow("one label") << QStringList{QStringLiteral("localhost")} << refused(QStringLiteral("localhost"));
     QTest::newRow("bad character") << QStringList{QStringLiteral("good_site.test")} << refused(QStringLiteral("good_site.test"));

@@ -34,7 +34,7 @@ QString errorRow(const QString &code, const QStringList &args = {})
     return QStringLiteral("error: ") + Advice::text(code, args).toHtmlEscaped();
 }
 
-const QString whoisMessage = QString::fromUtf8("Таймаут при попытке соединения с WHOIS сервером. Возможно Вы не подключены к интернету. Или удаленный сервер не отвечает.");
+const QString whoisMessage = QString::fromUtf8("Нет ответа от сервера WHOIS. Возможно, вы не подключены к интернету или сервер не отвечает.");
 
 // What one run emitted.
 struct Run
@@ -259,7 +259,7 @@ void TestDiagnosis::cases()
     QString missing;
     QVERIFY2(inOrder(run.log, c.lines, &missing), qPrintable(missing + QLatin1String("\n--- log:\n|") + log));
     QVERIFY2(run.finished, qPrintable(log));
-    QVERIFY2(LabScenarios::reportRowsMatch(run.rows, c.rows),
+    QVERIFY2(LabScenarios::reportRowsMatch(run.rows, c.reportRows()),
              qPrintable(run.rows.join(QLatin1String("\n")) + QLatin1String("\n--- log:\n|") + log));
     // The findings behind the rows, and the zone they are about.
     QCOMPARE(LabScenarios::codes(run.data.findings), c.codes());
@@ -481,11 +481,12 @@ void TestDiagnosis::sameForeignAddressTwice()
                       QStringLiteral("- more than one A record is present")},
                      &missing),
              qPrintable(missing + QLatin1String("\n|") + run.log.join(QLatin1String("\n|"))));
-    QCOMPARE(run.rows, (QStringList{warning("ns-foreign", {QStringLiteral("ns.dupaddr.test")}),
-                                    warning("ns-elsewhere"),
-                                    warning("a-foreign", {QStringLiteral("127.0.90.1")}),
-                                    warning("a-foreign", {QStringLiteral("127.0.90.1")}),
-                                    warning("a-elsewhere"),
+    // The findings one each; the report one row per cause, the address named once.
+    QCOMPARE(LabScenarios::codes(run.data.findings),
+             (QStringList{"warning ns-foreign", "warning ns-elsewhere", "warning a-foreign", "warning a-foreign",
+                          "warning a-elsewhere", "warning a-many"}));
+    QCOMPARE(run.rows, (QStringList{warning("ns-foreign-elsewhere", {QStringLiteral("ns.dupaddr.test")}),
+                                    warning("a-foreign-elsewhere", {QStringLiteral("127.0.90.1")}),
                                     warning("a-many")}));
     QVERIFY(run.finished);
 }
