@@ -71,7 +71,7 @@ const Entry catalogue[] = {
     {"hosts-file-entry", Kind::Warning, "На этом компьютере в файле hosts (%1) для %2 указан адрес %3, поэтому сайт открывается у вас не с того сервера, что у всех. Удалите эту строку, если она больше не нужна."},
     {"address-unexplained", Kind::Warning, "Этот компьютер получает для %1 адрес %2, которого нет в DNS (возможно, его подставляет антивирус, VPN или прокси)."},
     {"site-new-address-answers", Kind::Info, "По новому адресу %1 сайт отвечает (код %2), но ваш интернет-провайдер пока направляет вас на старый адрес %3."},
-    {"site-new-address-fails", Kind::Error, "По новому адресу %1 сайт не отвечает (%2), а ваш интернет-провайдер пока направляет вас на старый адрес %3."},
+    {"site-new-address-fails", Kind::Error, "По новому адресу %1 сайт не отвечает, а ваш интернет-провайдер пока направляет вас на старый адрес %3. Когда интернет-провайдер обновит запись, сайт у вас перестанет открываться: проверьте веб-сервер по новому адресу."},
     {"site-address-fails", Kind::Error, "Сайт не отвечает по адресу %1 — часть посетителей его не увидит."},
     // Rows that stand for several findings of one cause (Report::rows).
     {"site-no-address", Kind::Error, "У домена %1 нет записей A и CNAME, поэтому его имя не найдено в DNS и браузер не откроет сайт. Добавьте запись A с IP-адресом сайта."},
@@ -184,10 +184,10 @@ const Entry catalogue[] = {
     {"dialog-no-hosting-server", Kind::Message, "Не удалось определить адрес DNS-сервера «Орвена» (%1), поэтому запрос не отправлен. Проверьте подключение к интернету."},
     {"dialog-walk-failed", Kind::Message, "Не удалось получить ответ, спускаясь от корневых DNS-серверов: ни один сервер на пути не дал пригодного ответа."},
     {"dialog-server-failed", Kind::Message, "DNS-сервер %1 не дал пригодного ответа."},
-    {"dialog-section-questions", Kind::Message, "Запросы"},
-    {"dialog-section-answer", Kind::Message, "Секция ответа"},
-    {"dialog-section-authority", Kind::Message, "Секция авторитета"},
-    {"dialog-section-additional", Kind::Message, "Дополнительная секция"},
+    {"dialog-section-questions", Kind::Message, "Вопрос"},
+    {"dialog-section-answer", Kind::Message, "Ответ"},
+    {"dialog-section-authority", Kind::Message, "Полномочия"},
+    {"dialog-section-additional", Kind::Message, "Дополнительно"},
     // %1 the response code's mnemonic (with its meaning), %2 the flags set.
     {"dialog-code-line", Kind::Message, "Код ответа: %1 · Флаги: %2"},
     {"dialog-no-flags", Kind::Message, "нет"},

@@ -196,6 +196,11 @@ QString iconName(Finding::Severity severity)
 
 namespace Report {
 
+QString readable(const QString &text)
+{
+    return unicodeNames(text);
+}
+
 QString Row::iconPath() const
 {
     return QStringLiteral(":/icons/") + icon + QStringLiteral(".png");

@@ -57,6 +57,10 @@ bool isOk(const QList<Finding> &findings);
 // An IDN's ACE labels (xn--...) in a row read in Unicode, as people write them.
 QList<Row> rows(const QList<Finding> &findings);
 
+// A text as people read it: names in ACE form (xn--80aswg.xn--p1ai) in
+// Unicode (сайт.рф); what the rows do to their advice.
+QString readable(const QString &text);
+
 // The rows as an HTML table, "<table>...</table>": each row's icon and its
 // escaped advice. Each image's src is source(iconPath), the path itself
 // when no source is given.

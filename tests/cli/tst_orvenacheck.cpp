@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <algorithm>
@@ -281,7 +282,10 @@ void TestOrvenaCheck::jsonMatchesSchema()
                      + finding.value(QStringLiteral("code")).toString();
         }
         QVERIFY2(codes == c.codes(), qPrintable(c.name + QStringLiteral(": ") + codes.join(QStringLiteral(", "))));
-        QVERIFY2(domain.value(QStringLiteral("checked")).toString() == c.zone, name);
+        // The zone as people write it, and beside it as DNS carries it.
+        QVERIFY2(domain.value(QStringLiteral("checkedAscii")).toString() == c.zone, name);
+        QVERIFY2(domain.value(QStringLiteral("checked")).toString()
+                     == QUrl::fromAce(c.zone.toLatin1(), QUrl::IgnoreIDNWhitelist), name);
         // The log starts as the window's does.
         const QJsonArray log = domain.value(QStringLiteral("log")).toArray();
         QVERIFY2(!log.isEmpty() && log.first().toObject().value(QStringLiteral("line")).toString()
@@ -292,7 +296,7 @@ void TestOrvenaCheck::jsonMatchesSchema()
 void TestOrvenaCheck::schemaCheckerRejects_data()
 {
     // The checker must see each fault, or a passing schema test means nothing.
-    const QByteArray good = R"([{"domain":"a.test","checked":"a.test","ok":false,"verdict":"v",
+    const QByteArray good = R"([{"domain":"a.test","checked":"a.test","checkedAscii":"a.test","ok":false,"verdict":"v",
         "findings":[{"severity":"warning","code":"a-many","advice":"x","facts":{"n":2}}],
         "log":[{"time":"2026-01-02T03:04:05.678Z","line":"Running test for a.test"}],
         "durationMs":12,"error":null}])";

@@ -116,7 +116,7 @@ void TestCatalogue::rows_data()
         << QList<Finding>{finding(S::Info, QStringLiteral("site-new-address-answers"), QStringLiteral("i")),
                           finding(S::Warning, QStringLiteral("ns-foreign"), QStringLiteral("w1"), facts),
                           finding(S::Error, QStringLiteral("http-refused"), QStringLiteral("e")),
-                          finding(S::Warning, QStringLiteral("ns-elsewhere"), QStringLiteral("w2"))}
+                          finding(S::Warning, QStringLiteral("a-many"), QStringLiteral("w2"))}
         << QStringList{QStringLiteral("good"), QStringLiteral("warning"), QStringLiteral("error"),
                        QStringLiteral("warning")};
     // Names from DNS answers may hold markup: plain in the row, escaped in the HTML.

@@ -618,11 +618,9 @@ void TestDiagnosis::findingsAsData()
     QCOMPARE(data.findings[2].facts.value(QStringLiteral("address")).toString(), QStringLiteral("127.0.90.1"));
     QCOMPARE(data.findings[2].advice, Advice::text(QStringLiteral("a-foreign"), {QStringLiteral("127.0.90.1")}));
 
-    // The same run's report is the rendering of these findings.
-    QStringList rendered;
-    for (const Finding &f : data.findings)
-        rendered << Finding::severityName(f.severity) + QStringLiteral(": ") + f.advice.toHtmlEscaped();
-    QCOMPARE(run.rows, rendered);
+    // The same run's report is the rendering of these findings: one row per cause.
+    QCOMPARE(run.rows, (QStringList{warning("ns-foreign-elsewhere", {QStringLiteral("ns.foreign.test")}),
+                                    warning("a-foreign-elsewhere", {QStringLiteral("127.0.90.1")})}));
 
     // A healthy host inside a zone: what was typed, and the zone checked.
     const Run good = diagnose(QStringLiteral("www.good.test"));
