@@ -59,6 +59,8 @@ constexpr int elapsedTickMs = 200;
 // The images of the headline and of a card, in logical pixels.
 constexpr int headlineImageSize = 18;
 constexpr int cardImageSize = 16;
+// A card's text is never narrower than this (a few words a line).
+constexpr int minimumTextWidth = 120;
 // Where the window remembers whether the log is open.
 const char logOpenKey[] = "window/logOpen";
 
@@ -351,8 +353,11 @@ void MainWidget::resizeEvent(QResizeEvent *event)
 
 bool MainWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    // After the scroll area has placed its scroll bars (it sizes its
+    // content before a scroll bar comes or goes): the content is measured
+    // again at the viewport's final width.
     if (watched == ui->resultScrollArea->viewport() && event->type() == QEvent::Resize)
-        fitResults();
+        QTimer::singleShot(0, this, &MainWidget::fitResults);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -614,8 +619,11 @@ void MainWidget::showFindings()
         // An advice over two lines reads as one paragraph.
         text->setText(row.advice.simplified());
         text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Its lines wrap to any width: the pane never grows wider than the
+        // window for a long advice (the sideways scroll bar is off).
+        text->setMinimumWidth(minimumTextWidth);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         text->setAccessibleName(icon->accessibleName() + QStringLiteral(": ") + text->text());
         const QStringList terms = Advice::termsIn(row.advice);
         if (!terms.isEmpty())
@@ -630,23 +638,33 @@ void MainWidget::showFindings()
 
 void MainWidget::fitResults()
 {
-    // The pane's content is as high as its cards need at the pane's width
-    // (a wrapped label's height follows its width; the scroll area alone
-    // does not lay it out again when its width changes), so no line is cut.
+    // With the log open the findings take what they need at the pane's
+    // whole width (then no scroll bar takes from it) and the log the rest;
+    // folded, the findings have the whole height. Either way the pane
+    // scrolls, up and down only, when the window is too low for them; the
+    // scroll area lays its content out at its width (height for width).
     QScrollArea *pane = ui->resultScrollArea;
-    QWidget *content = ui->resultWidget;
-    const int width = pane->viewport()->width();
-    QLayout *layout = content->layout();
+    if (ui->textBrowser->isHidden()) {
+        if (pane->maximumHeight() != QWIDGETSIZE_MAX)
+            pane->setMaximumHeight(QWIDGETSIZE_MAX);
+        pane->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        return;
+    }
+    QLayout *layout = ui->resultWidget->layout();
+    const int width = pane->width() - 2 * pane->frameWidth();
     const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                                    : layout->totalSizeHint().height();
-    if (content->minimumHeight() != wanted)
-        content->setMinimumHeight(wanted);
-    // With the log open the findings take what they need and the log the
-    // rest; folded, the findings have the whole height. Either way the
-    // pane scrolls up and down only when the window is too low for them.
-    const int most = ui->textBrowser->isHidden() ? QWIDGETSIZE_MAX : wanted + 2 * pane->frameWidth();
+    const int most = wanted + 2 * pane->frameWidth();
     if (pane->maximumHeight() != most)
         pane->setMaximumHeight(most);
+    // A pane that holds all of it needs no scroll bar; one left over from a
+    // lower window would keep the content at the width without it, under it.
+    // The pane's height is known once the window's layout has run.
+    QTimer::singleShot(0, pane, [pane, most] {
+        const Qt::ScrollBarPolicy policy = pane->height() >= most ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+        if (pane->verticalScrollBarPolicy() != policy)
+            pane->setVerticalScrollBarPolicy(policy);
+    });
 }
 
 void MainWidget::fitChecklist()

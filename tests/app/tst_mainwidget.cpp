@@ -385,6 +385,14 @@ void TestMainWidget::cardsExplainTerms()
     QCOMPARE(cards[0]->toolTip(), Advice::text(QStringLiteral("term-a")) + QLatin1Char('\n')
                                       + Advice::text(QStringLiteral("term-cname")));
     QVERIFY(cards[1]->toolTip().isEmpty());
+    // Each card as high as its text: no gap above or below it.
+    w.resize(610, 533);
+    QTest::qWait(100);
+    for (QWidget *card : std::as_const(cards)) {
+        auto *text = card->findChild<QLabel *>(QStringLiteral("findingText"));
+        QVERIFY2(qAbs(text->height() - text->heightForWidth(text->width())) <= 2,
+                 qPrintable(QStringLiteral("%1 px for %2 px of lines").arg(text->height()).arg(text->heightForWidth(text->width()))));
+    }
 }
 
 void TestMainWidget::copyTakesTheWholeLog()

@@ -54,6 +54,9 @@ QString cardsNotInView(QWidget &window)
         if (text->height() < needed)
             return QStringLiteral("\"%1\": %2 px high for %3 px of lines at %4 px wide")
                 .arg(text->text()).arg(text->height()).arg(needed).arg(text->width());
+        // Nor taller: a card with a gap above its text reads as cut too.
+        if (text->height() > needed + text->fontMetrics().lineSpacing())
+            return QStringLiteral("\"%1\": %2 px high for %3 px of lines").arg(text->text()).arg(text->height()).arg(needed);
         const QRect inViewport(text->mapTo(viewport, QPoint(0, 0)), text->size());
         if (!viewport->rect().contains(inViewport))
             return QStringLiteral("\"%1\": at %2,%3 %4x%5 outside the pane's %6x%7")
