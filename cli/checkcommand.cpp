@@ -3,6 +3,7 @@
 #include "checkoptions.h"
 #include "checkreport.h"
 #include "checkrunner.h"
+#include "consoleoutput.h"
 #include "domaininput.h"
 #include "stopsignal.h"
 
@@ -15,17 +16,11 @@
 
 namespace {
 
-// Each output goes out whole: one write, then a flush, so that what a signal
-// cuts short is never a half-written block.
-void writeOut(FILE *stream, const QByteArray &bytes)
-{
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
+using ConsoleOutput::Stream;
 
 void say(const QString &text)
 {
-    writeOut(stderr, (QStringLiteral("orvena-check: ") + text + QLatin1Char('\n')).toUtf8());
+    ConsoleOutput::write(Stream::Err, QStringLiteral("orvena-check: ") + text + QLatin1Char('\n'));
 }
 
 } // namespace
@@ -35,10 +30,10 @@ int CheckCommand::run(QCoreApplication &app)
     const CheckOptions options = CheckOptions::parse(app.arguments());
     switch (options.action) {
     case CheckOptions::Action::Help:
-        writeOut(stdout, options.helpText.toUtf8());
+        ConsoleOutput::write(Stream::Out, options.helpText);
         return 0;
     case CheckOptions::Action::Version:
-        writeOut(stdout, options.versionText.toUtf8());
+        ConsoleOutput::write(Stream::Out, options.versionText);
         return 0;
     case CheckOptions::Action::UsageError:
         say(options.usageError);
@@ -81,21 +76,21 @@ int CheckCommand::run(QCoreApplication &app)
     CheckRunner runner(checks, options.jobs);
 
     QObject::connect(&runner, &CheckRunner::lineReady, &app, [&](int, const LogLine &line) {
-        const QByteArray bytes = (CheckReport::stampedLine(line) + QLatin1Char('\n')).toUtf8();
+        const QString text = CheckReport::stampedLine(line) + QLatin1Char('\n');
         if (logFile.isOpen()) {
-            logFile.write(bytes);
+            logFile.write(text.toUtf8());
             logFile.flush();
         } else if (!options.quiet) {
-            writeOut(stderr, bytes);
+            ConsoleOutput::write(Stream::Err, text);
         }
     });
     QObject::connect(&runner, &CheckRunner::checkReady, &app, [&](int index) {
         if (!options.json)
-            writeOut(stdout, CheckReport::text(runner.checks().at(index)).toUtf8());
+            ConsoleOutput::write(Stream::Out, CheckReport::text(runner.checks().at(index)));
     });
     QObject::connect(&runner, &CheckRunner::allDone, &app, [&] {
         if (options.json)
-            writeOut(stdout, CheckReport::json(runner.checks()));
+            ConsoleOutput::write(Stream::Out, QString::fromUtf8(CheckReport::json(runner.checks())));
         app.exit(CheckReport::exitCode(runner.checks()));
     });
     QObject::connect(&stopSignal, &StopSignal::received, &app, [&](int number) {
