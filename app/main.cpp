@@ -1,11 +1,22 @@
+#include "appsettings.h"
 #include "mainwidget.h"
+#include "runningcopy.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    AppSettings::setUp(QCoreApplication::applicationDirPath());
     MainWidget window;
+    // The installer asks before it replaces the program's files: every
+    // window closes as if the user had closed it, and the program ends (a
+    // check under way stops as the window goes).
+    RunningCopy running;
+    QObject::connect(&running, &RunningCopy::closeRequested, &app, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
     window.show();
     return app.exec();
 }
