@@ -18,6 +18,8 @@ packages=(
     libbenchmark-dev libldns-dev libknot-dev dnsutils whois curl
     # DNSSEC in the lab: a zone signed at start, its DS for the parent
     ldnsutils
+    # the Debian package: its check and a fresh root to install it in
+    lintian debootstrap
     # screenshots and the demo under Xvfb
     xvfb xauth xdotool imagemagick fonts-dejavu-core
 )
