@@ -50,6 +50,9 @@ const QString backendWords = QStringLiteral(
 const QString windowsFetchesIssuers = QStringLiteral(
     "Windows' own chain engine (Schannel, under Wine too) fetches the intermediate the leaf names in its "
     "Authority Information Access and accepts the certificate, as Windows browsers do");
+const QString windowsJudgesFetchedIssuers = QStringLiteral(
+    "whether a fetched issuer chains to the trust store is the TLS backend's own check, and Schannel's "
+    "(under Wine) takes this unknown intermediate for a missing one; OpenSSL's verdict is the case's");
 const QString windowsHosts = QStringLiteral(
     "the diagnosis reads /etc/hosts; a Windows program reads the hosts file under System32\\drivers\\etc");
 
@@ -531,7 +534,8 @@ QList<Case> cases(const LabFacts &facts)
     add("unknownca-aia.test: an unknown authority's leaf alone, naming its intermediate", "unknownca-aia.test", O::Problems,
         {error("tls-untrusted", {QStringLiteral("unknownca-aia.test")})},
         followUp("unknownca-aia.test",
-                 line("- HTTPS certificate of unknownca-aia.test is not issued by a trusted authority (Unknown Lab Issuing CA)")));
+                 line("- HTTPS certificate of unknownca-aia.test is not issued by a trusted authority (Unknown Lab Issuing CA)")))
+        .notRunBy[F::Windows] = windowsJudgesFetchedIssuers;
     add("expiring.test: expires in 5 days", "expiring.test", O::Problems,
         {warning("tls-expiring", {QStringLiteral("expiring.test"), rowDate(expiry("expiring.test")), QStringLiteral("5")})},
         followUp("expiring.test", validUntil("expiring.test")) + QStringList{httpsToo})
