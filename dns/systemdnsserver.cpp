@@ -66,13 +66,19 @@ bool isDottedQuad(const QString &text)
 QString Dns::systemDnsServerFrom(const QString &resolvConfPath)
 {
     QFile file(resolvConfPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Not in Text mode: Qt then drops every CR, also inside a word, so that
+    // "nameserv<CR>er" would read as "nameserver". Only a line's own end goes.
+    if (!file.open(QIODevice::ReadOnly))
         return QString();
     // resolv(5): "keyword value" lines; '#' or ';' starts a comment. Servers
     // are listed in the order they are tried; IPv6 lines are skipped because
     // the client speaks IPv4 only.
     while (!file.atEnd()) {
         QString line = QString::fromLatin1(file.readLine());
+        if (line.endsWith(QLatin1Char('\n')))
+            line.chop(1);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         for (QChar mark : {QLatin1Char('#'), QLatin1Char(';')}) {
             const int comment = line.indexOf(mark);
             if (comment >= 0)
