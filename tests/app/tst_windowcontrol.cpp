@@ -166,6 +166,7 @@ private slots:
     void progressDuringWhoisHang();
     void copyTakesVerdictRowsAndLog();
     void saveReport();
+    void cleanup();
     void cleanupTestCase();
 
 private:
@@ -173,6 +174,10 @@ private:
     bool check(MainWidget &w, const QString &domain);
 
     ScenarioLab lab;
+    // No check here shows a message box. One that shows (a lab server too
+    // slow under load, an early end) is closed at once and fails the test
+    // with its text, instead of holding the test until CTest kills it.
+    MessageBoxCatcher boxes;
 };
 
 void TestWindowControl::initTestCase()
@@ -182,6 +187,18 @@ void TestWindowControl::initTestCase()
     QVERIFY2(lab.start(), qPrintable(lab.errorText()));
     Dns::setRootServers(LabWorld::rootServers());
     TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
+}
+
+void TestWindowControl::cleanup()
+{
+    // A test that failed midway may have left the WHOIS responder hanging:
+    // the next test's checks would wait out the WHOIS bound and fail for it.
+    if (QTest::currentTestFailed())
+        QVERIFY2(lab.restartWhois(WhoisResponder::Mode::Normal), qPrintable(lab.errorText()));
+    const QStringList shown = boxes.texts;
+    boxes.texts.clear();
+    boxes.count = 0;
+    QVERIFY2(shown.isEmpty(), qPrintable(QStringLiteral("a message box showed: ") + shown.join(QStringLiteral(" | "))));
 }
 
 bool TestWindowControl::check(MainWidget &w, const QString &domain)

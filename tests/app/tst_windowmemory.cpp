@@ -95,6 +95,9 @@ void TestWindowMemory::flatAcrossChecks()
                                  QStringLiteral("multi-a.test"), QStringLiteral("noweb.test"),
                                  QStringLiteral("mixed-ns.test")};
     const QtMessageHandler previous = qInstallMessageHandler(quietDebug);
+    // A box (an early end under load) would hold the loop: it is closed and
+    // fails the test with its text.
+    MessageBoxCatcher boxes;
     MainWidget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -115,6 +118,8 @@ void TestWindowMemory::flatAcrossChecks()
         // What the window posted for later (deleteLater, layouts) goes too.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(QStringLiteral("check %1: a message box showed: %2")
+                                                       .arg(i + 1).arg(boxes.texts.join(QStringLiteral(" | ")))));
         if (i + 1 == warmUpChecks)
             afterWarmUp = residentKb();
     }

@@ -24,10 +24,13 @@ T *child(QWidget &w, const char *name)
 }
 
 // Closes every modal message box as soon as it shows, and keeps what each said.
+// Catchers nest: only the one made last acts, so a test-wide catcher that
+// fails on any box leaves the boxes a test expects to that test's own.
 class MessageBoxCatcher : public QObject
 {
 public:
     MessageBoxCatcher();
+    ~MessageBoxCatcher() override;
 
     // Also note whether this button was enabled while a box showed.
     void watch(QPushButton *button) { watched = button; }
