@@ -15,7 +15,7 @@ lab="$top/tests/lab/lab-run"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=report_objects=1:suppressions=$top/scripts/lsan.supp
+export LSAN_OPTIONS=report_objects=1:print_suppressions=0:suppressions=$top/scripts/lsan.supp
 
 # LeakSanitizer stops the process's threads with ptrace; make sure that works
 # inside the lab's namespaces, or "no leaks" would mean "never looked".
