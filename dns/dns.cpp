@@ -69,6 +69,33 @@ QStringList Dns::rootServers() { return rootTable(); }
 
 void Dns::setRootServers(const QStringList &servers) { rootTable() = servers; }
 
+bool Dns::speaksEdns(const QString &address) const
+{
+    return !withoutEdns.contains(address) && !(runCache && runCache->noEdns(address));
+}
+
+void Dns::markNoEdns(const QString &address)
+{
+    withoutEdns.insert(address);
+    if (runCache)
+        runCache->markNoEdns(address);
+}
+
+bool Dns::ednsRefused(const DnsExchange::Result &result, bool recursionDesired)
+{
+    // RFC 6891 7: FORMERR or NOTIMP from a server that does not know EDNS,
+    // BADVERS from one that does not know this version.
+    if (result.reply)
+        return result.reply->rcode == DnsCode::rcodeFormatError || result.reply->rcode == DnsCode::rcodeNotImplemented
+               || result.reply->rcode == DnsCode::rcodeBadVersion;
+    // Silent: a server (or a firewall before it) that drops what it does
+    // not know. Only a name server asked for its own data is given the
+    // second chance: a resolver asked to recurse that stays silent is down
+    // (the run then asks it nothing more), and its second wait would double
+    // that of every check behind it.
+    return !recursionDesired && result.failure == DnsExchange::Failure::DataTimeout;
+}
+
 bool Dns::nameFits(const QString &name)
 {
     if (DnsCodec::nameFits(name))
@@ -104,7 +131,22 @@ DnsReply Dns::ask(const QString &asked, const DnsQuestion &question, bool recurs
     QStringList held;
     DnsExchange exchange(socket, [&held](const QString &line) { held << line; }, stop);
     exchange.setRecorder(recorder);
-    DnsExchange::Result result = exchange.run(server, question, recursionDesired, directWaitMs);
+    DnsExchange::Options options;
+    options.edns = speaksEdns(server);
+    DnsExchange::Result result = exchange.run(server, question, recursionDesired, directWaitMs, options);
+    if (options.edns && ednsRefused(result, recursionDesired)) {
+        // The walk's fallback (DnsWalk::iterate): once more without EDNS,
+        // and never with it again in this run once that is answered.
+        held << QStringLiteral("dns: %1 does not speak EDNS, asking again without it").arg(server);
+        options.edns = false;
+        DnsExchange::Result plain = exchange.run(server, question, recursionDesired, DnsWalk::noEdnsWaitMs, options);
+        if (plain.failure == DnsExchange::Failure::None) {
+            markNoEdns(server);
+            result = std::move(plain);
+        } else if (plain.failure == DnsExchange::Failure::Interrupted) {
+            result = std::move(plain);
+        }
+    }
     if (!logged)
         logAsking(result.failure == DnsExchange::Failure::Interrupted ? 0 : DnsServerNames::lookupWaitMs);
     for (const QString &line : std::as_const(held))

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -124,6 +125,13 @@ signals:
 private:
     // False (and logged) for a name no server could be asked.
     bool nameFits(const QString &name);
+    // Whether a server is still asked with EDNS: not once it has shown it
+    // does not speak it, to this client or to any of the run's (DnsRunCache).
+    bool speaksEdns(const QString &address) const;
+    void markNoEdns(const QString &address);
+    // True when a query with EDNS came back as from a server that does not
+    // speak it, so that it is asked once more without.
+    static bool ednsRefused(const DnsExchange::Result &result, bool recursionDesired);
 
     QUdpSocket *socket = nullptr;
     QString server;
@@ -132,6 +140,9 @@ private:
     std::shared_ptr<DnsRunCache> runCache;
     std::shared_ptr<ExchangeRecorder> recorder;
     StopToken stop;
+    // Servers that do not speak EDNS, for a client without a run cache (the
+    // dialog): for as long as it lives.
+    QSet<QString> withoutEdns;
 };
 
 #endif

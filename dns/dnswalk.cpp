@@ -174,7 +174,7 @@ std::unique_ptr<DnsResponse> DnsWalk::ask(const QString &address, const DnsQuest
     return std::move(result.reply);
 }
 
-DnsWalk::Found DnsWalk::iterate(DnsQuestion question, DelegationPoint point, int depth, bool *delegated)
+DnsWalk::Found DnsWalk::iterate(DnsQuestion question, DelegationPoint point, int depth, bool *delegated, bool chainTarget)
 {
     // How the next exchange goes: as the zone's servers are asked, without
     // EDNS to a server that was silent to it, with RD to a recursion-lame one.
@@ -327,7 +327,7 @@ DnsWalk::Found DnsWalk::iterate(DnsQuestion question, DelegationPoint point, int
             // NS questions move to the zone that holds the name: the diagnosis
             // finds the zone this way. Other types get the zone's NODATA.
             const DnsRecord *soa = firstOfType(reply->authority, DnsCode::typeSoa);
-            if (question.type == DnsCode::typeNs && soa && !DnsNames::same(soa->name, question.name)) {
+            if (question.type == DnsCode::typeNs && !chainTarget && soa && !DnsNames::same(soa->name, question.name)) {
                 log(question.name + QStringLiteral(" belongs to ") + soa->name + QStringLiteral(", adjusting query"));
                 question.name = soa->name;
                 again = address;
@@ -578,7 +578,7 @@ DnsWalk::Found DnsWalk::followChain(Found found, const DnsQuestion &question)
         bool ignored = false;
         DnsQuestion next{target, question.type, DnsCode::classIn};
         next.dnssecOk = question.dnssecOk;
-        Found further = iterate(next, closestKnown(target), 0, &ignored);
+        Found further = iterate(next, closestKnown(target), 0, &ignored, true);
         if (!further.response)
             return found;
         // The chain so far, then what the target's zone said; the question

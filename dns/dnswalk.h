@@ -92,7 +92,10 @@ private:
         bool fromRecursion = false;
     };
 
-    Found iterate(DnsQuestion question, DelegationPoint point, int depth, bool *delegated);
+    // chainTarget: the question is a CNAME chain's target, whose NS
+    // question is answered as asked (a resolver's NODATA), not moved to
+    // the zone that holds the name.
+    Found iterate(DnsQuestion question, DelegationPoint point, int depth, bool *delegated, bool chainTarget = false);
     // One exchange within the budget; null when it failed (the failure is
     // logged, and given in *failure). With EDNS unless the server is known
     // not to speak it, or edns is false.

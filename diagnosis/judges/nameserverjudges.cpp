@@ -202,6 +202,38 @@ Verdict ipv4(const QString &zone, const QStringList &addresses)
     return verdict;
 }
 
+Verdict typeLameness(const QString &zone, quint16 type, const QVector<DnsRunCache::ServerNote> &runNotes,
+                     const DnsDelegation &delegation)
+{
+    using Kind = DnsRunCache::ServerNote::Kind;
+    Verdict verdict;
+    const auto lameFor = [&](const DnsRunCache::ServerNote &note) {
+        return note.kind == Kind::Lame && key(note.zone) == key(zone);
+    };
+    QSet<QString> wholly;  // lame for the zone's own questions too
+    for (const DnsRunCache::ServerNote &note : runNotes) {
+        if (lameFor(note) && (note.type == DnsCode::typeSoa || note.type == DnsCode::typeNs))
+            wholly.insert(note.address);
+    }
+    QSet<QString> reported;
+    for (const DnsRunCache::ServerNote &note : runNotes) {
+        if (!lameFor(note) || note.type != type || wholly.contains(note.address) || reported.contains(note.address))
+            continue;
+        reported.insert(note.address);
+        QString name = note.address;
+        for (const DnsDelegation::Server &server : delegation.servers) {
+            if (server.addresses.contains(note.address) || server.glue.contains(note.address))
+                name = server.name;
+        }
+        const QString typeName = dnsTypeName(type);
+        verdict.logLines << QStringLiteral("- %1(%2) is lame for %3 IN %4").arg(name, note.address, zone, typeName);
+        verdict.notes << Note{QStringLiteral("ns-lame-for-type"), {name, note.address, zone, typeName},
+                              {{QStringLiteral("server"), name}, {QStringLiteral("address"), note.address},
+                               {QStringLiteral("zone"), zone}, {QStringLiteral("type"), typeName}}};
+    }
+    return verdict;
+}
+
 Verdict nsSets(QStringList parentNames, QStringList zoneNames)
 {
     Verdict verdict;

@@ -1,6 +1,8 @@
 #ifndef NAMESERVERJUDGES_H
 #define NAMESERVERJUDGES_H
 
+#include "dnsdelegation.h"
+#include "dnsruncache.h"
 #include "localresolution.h"
 
 #include <QList>
@@ -74,6 +76,14 @@ Verdict glue(const QString &server, QStringList glue, QStringList own);
 // The parent's DS (dsReply) against the zone's keys (dnskeyReply, from a
 // server that speaks for the zone; null when none does).
 Verdict ds(const QString &zone, const DnsResponse &dsReply, const DnsResponse *dnskeyReply);
+
+// Servers of the zone that the walk for type (A or AAAA) found lame (a
+// referral sideways, upward or to themselves instead of the answer), from
+// the run's walk notes: each once, named as the delegation names it. A
+// server the run also found lame for the zone's SOA or NS does not serve
+// the zone at all, which the name-server check reports; it is left out.
+Verdict typeLameness(const QString &zone, quint16 type, const QVector<DnsRunCache::ServerNote> &runNotes,
+                     const DnsDelegation &delegation);
 
 } // namespace NameServerJudges
 

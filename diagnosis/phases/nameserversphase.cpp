@@ -283,10 +283,24 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
             q.waitMs = noEdnsWaitMs;
             plainQuestions.append(q);
         }
+        // What drops EDNS over UDP drops it over TCP too: the SOA over TCP
+        // is asked plainly as well, so that TCP is judged on its own.
+        if (!tcpReplies.value({r.address, DnsCode::typeSoa})) {
+            Question tcp{DnsQuestion{zone, DnsCode::typeSoa, DnsCode::classIn}, {r.address}, r.name, {}};
+            tcp.options.transport = DnsExchange::Transport::Tcp;
+            tcp.options.edns = false;
+            tcp.waitMs = noEdnsWaitMs;
+            plainQuestions.append(tcp);
+        }
     }
     if (!askAll(plainQuestions, out, clients))
         return out;
     for (const Question &q : std::as_const(plainQuestions)) {
+        if (q.options.transport == DnsExchange::Transport::Tcp) {
+            if (q.reply)
+                tcpReplies.insert({q.addresses.first(), q.question.type}, q.reply);
+            continue;
+        }
         if (q.question.type != DnsCode::typeSoa || !q.reply)
             continue;
         const QString &address = q.addresses.first();
@@ -297,7 +311,7 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
                 r.noEdns = true;
         }
         for (const Question &same : std::as_const(plainQuestions)) {
-            if (same.addresses.first() == address)
+            if (same.addresses.first() == address && same.options.transport == DnsExchange::Transport::Udp)
                 replies.insert({address, same.question.type}, same.reply);
         }
     }

@@ -8,6 +8,7 @@
 #include "dnsrecord.h"
 #include "dnsresponse.h"
 #include "dnsruncache.h"
+#include "nameserverjudges.h"
 #include "publicresolvers.h"
 #include "runclients.h"
 
@@ -19,7 +20,18 @@ namespace Views {
 std::unique_ptr<DnsResponse> walked(PhaseOutput &out, RunClients &clients, const QString &zone, quint16 type)
 {
     out.step(QStringLiteral("step-roots"));
-    return std::move(clients.dns.walk(DnsQuestion{zone, type, DnsCode::classIn}).response);
+    DnsWalk::Outcome outcome = clients.dns.walk(DnsQuestion{zone, type, DnsCode::classIn});
+    // A server that refers this type's questions elsewhere while it answers
+    // the zone: the walk's notes say so, the name-server check cannot (it
+    // asks SOA, NS and DNSKEY only).
+    const std::shared_ptr<DnsRunCache> &cache = clients.shared().cache;
+    const NameServerJudges::Verdict lameness =
+        NameServerJudges::typeLameness(zone, type, cache ? cache->notes() : outcome.notes, outcome.delegation);
+    for (const QString &line : lameness.logLines)
+        out.log(line);
+    for (const NameServerJudges::Note &note : lameness.notes)
+        out.add(note.code, note.facts, note.args);
+    return std::move(outcome.response);
 }
 
 std::unique_ptr<DnsResponse> provider(PhaseOutput &out, RunClients &clients, const QString &zone, quint16 type,

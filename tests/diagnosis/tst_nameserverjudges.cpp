@@ -76,6 +76,8 @@ private slots:
     void answers();
     void ipv4_data();
     void ipv4();
+    void typeLameness_data();
+    void typeLameness();
 };
 
 void TestNameServerJudges::answers_data()
@@ -164,6 +166,50 @@ void TestNameServerJudges::ipv4()
     QFETCH(QStringList, addresses);
     QFETCH(QString, expected);
     QCOMPARE(summary(NameServerJudges::ipv4(zone, addresses)), expected);
+}
+
+using ServerNote = DnsRunCache::ServerNote;
+Q_DECLARE_METATYPE(QVector<ServerNote>)
+
+void TestNameServerJudges::typeLameness_data()
+{
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<QVector<ServerNote>>("notes");
+    QTest::addColumn<QString>("expected");
+    using K = ServerNote::Kind;
+    const QString ns1 = QStringLiteral("127.0.11.1");
+    const ServerNote aaaaLame{K::Lame, ns1, zone, DnsCode::typeAaaa};
+    const QString aaaaRow = QStringLiteral(
+        "ns-lame-for-type(ns1.zone.test|127.0.11.1|zone.test|AAAA) / - ns1.zone.test(127.0.11.1) is lame for zone.test IN AAAA");
+    QTest::newRow("lame for AAAA only") << quint16(DnsCode::typeAaaa) << QVector<ServerNote>{aaaaLame} << aaaaRow;
+    QTest::newRow("noted by two walks: once")
+        << quint16(DnsCode::typeAaaa) << QVector<ServerNote>{aaaaLame, aaaaLame} << aaaaRow;
+    QTest::newRow("the A walk: AAAA's lameness is not its own")
+        << quint16(DnsCode::typeA) << QVector<ServerNote>{aaaaLame} << QStringLiteral(" / ");
+    QTest::newRow("lame for the zone's NS too: the name-server check's")
+        << quint16(DnsCode::typeAaaa) << QVector<ServerNote>{ServerNote{K::Lame, ns1, zone, DnsCode::typeNs}, aaaaLame}
+        << QStringLiteral(" / ");
+    QTest::newRow("lame for the parent zone: not this zone's server")
+        << quint16(DnsCode::typeAaaa) << QVector<ServerNote>{ServerNote{K::Lame, ns1, QStringLiteral("test"), DnsCode::typeAaaa}}
+        << QStringLiteral(" / ");
+    QTest::newRow("another kind of note: not lameness")
+        << quint16(DnsCode::typeA) << QVector<ServerNote>{ServerNote{K::NotAuthoritative, ns1, zone, DnsCode::typeA}}
+        << QStringLiteral(" / ");
+    QTest::newRow("an address the delegation does not name")
+        << quint16(DnsCode::typeA) << QVector<ServerNote>{ServerNote{K::Lame, QStringLiteral("127.0.11.9"), zone, DnsCode::typeA}}
+        << QStringLiteral("ns-lame-for-type(127.0.11.9|127.0.11.9|zone.test|A) / - 127.0.11.9(127.0.11.9) is lame for zone.test IN A");
+}
+
+void TestNameServerJudges::typeLameness()
+{
+    QFETCH(quint16, type);
+    QFETCH(QVector<ServerNote>, notes);
+    QFETCH(QString, expected);
+    DnsDelegation delegation;
+    delegation.zone = zone;
+    delegation.servers << DnsDelegation::Server{QStringLiteral("ns1.zone.test"), {}, {QStringLiteral("127.0.11.1")}}
+                       << DnsDelegation::Server{QStringLiteral("ns2.zone.test"), {}, {QStringLiteral("127.0.11.2")}};
+    QCOMPARE(summary(NameServerJudges::typeLameness(zone, type, notes, delegation)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestNameServerJudges)

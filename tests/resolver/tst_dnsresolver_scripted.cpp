@@ -283,8 +283,9 @@ void TestDnsResolverScripted::directRcode()
         QCOMPARE(int(response->rcode), rcode);
         QVERIFY(response->answers.isEmpty());
     }
-    // A refusal is no answer, and no message either.
-    QCOMPARE(log.count(), 1);
+    // A refusal is no answer, and no message either; FORMERR to EDNS is
+    // asked once more without it (the line that says so), and stays FORMERR.
+    QCOMPARE(log.count(), rcode == 1 ? 2 : 1);
     QCOMPARE(error.count(), 0);
     QVERIFY(!dns.delegated);
 }

@@ -129,6 +129,8 @@ private slots:
     void faults_data();
     void faults();
     void directTruncatedAsksOverTcp();
+    void directEdnsFallback_data();
+    void directEdnsFallback();
     void lameForOneType();
     void ipv6Glue_data();
     void ipv6Glue();
@@ -501,6 +503,69 @@ void TestWalkFaults::directTruncatedAsksOverTcp()
     QCOMPARE(server->tcpQueryCount(), 1);
     QCOMPARE(texts(lines), (QStringList{resolving(host, ns1),
                                         QStringLiteral("dns: Truncated reply from %1, asking again over TCP").arg(ns1)}));
+}
+
+void TestWalkFaults::directEdnsFallback_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<bool>("recursionDesired");
+    QTest::addColumn<bool>("knownWithoutEdns");  // the run's walk found it so first
+    QTest::addColumn<QString>("answered");       // empty: no answer
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("queries");            // of the first question
+    const QString noEdns = QStringLiteral("dns: %1 does not speak EDNS, asking again without it").arg(ns1);
+    const QString timeout = QStringLiteral("dns: Timeout while wating for data");
+    const QString a = QStringLiteral("127.0.0.7");
+    const auto refusing = [a](int rcode) {
+        return Script([a, rcode](const QByteArray &q) {
+            return Replies{hasOpt(q) ? DnsReplyBuilder(q).setRcode(rcode).build() : answer(q, a)};
+        });
+    };
+    const Script dropping = [a](const QByteArray &q) { return hasOpt(q) ? Replies{} : Replies{answer(q, a)}; };
+    QTest::newRow("FORMERR to EDNS") << refusing(1) << true << false << a << QStringList{resolving(host, ns1), noEdns} << 2;
+    QTest::newRow("NOTIMP to EDNS") << refusing(4) << false << false << a << QStringList{resolving(host, ns1), noEdns} << 2;
+    QTest::newRow("silent to EDNS, a name server asked for its data")
+        << dropping << false << false << a << QStringList{resolving(host, ns1), timeout, noEdns} << 2;
+    // A resolver asked to recurse that stays silent is down: one wait.
+    QTest::newRow("silent to EDNS, a resolver asked to recurse")
+        << dropping << true << false << QString() << QStringList{resolving(host, ns1), timeout} << 1;
+    QTest::newRow("known in the run to speak no EDNS") << refusing(1) << true << true << a
+                                                        << QStringList{resolving(host, ns1)} << 1;
+    QTest::newRow("speaks EDNS") << answers(a) << true << false << a << QStringList{resolving(host, ns1)} << 1;
+}
+
+void TestWalkFaults::directEdnsFallback()
+{
+    QFETCH(Script, script);
+    QFETCH(bool, recursionDesired);
+    QFETCH(bool, knownWithoutEdns);
+    QFETCH(QString, answered);
+    QFETCH(QStringList, lines);
+    QFETCH(int, queries);
+    ScriptedDnsServer *server = serve(ns1, script);
+    auto cache = std::make_shared<DnsRunCache>();
+    if (knownWithoutEdns)
+        cache->markNoEdns(ns1);
+    const DnsQuestion question{host, DnsCode::typeA, DnsCode::classIn};
+
+    Dns dns;
+    dns.setRunCache(cache);
+    QSignalSpy logged(&dns, &Dns::log);
+    const DnsReply reply = dns.ask(ns1, question, recursionDesired);
+    QCOMPARE(::values(reply.response.get()), answered.isEmpty() ? QStringList() : QStringList{answered});
+    QCOMPARE(texts(logged), lines);
+    QCOMPARE(server->queryCount(), queries);
+
+    // Remembered for the run: another client of it asks plainly at once.
+    Dns other;
+    other.setRunCache(cache);
+    QSignalSpy otherLogged(&other, &Dns::log);
+    const DnsReply again = other.ask(ns1, question, recursionDesired);
+    if (!answered.isEmpty()) {
+        QCOMPARE(::values(again.response.get()), QStringList{answered});
+        QCOMPARE(texts(otherLogged), QStringList{resolving(host, ns1)});
+        QCOMPARE(server->queryCount(), queries + 1);
+    }
 }
 
 void TestWalkFaults::lameForOneType()

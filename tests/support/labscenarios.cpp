@@ -365,6 +365,50 @@ QList<Case> cases(const LabFacts &facts)
             + webOk)
         .notRunBy[F::Windows] = datedRows;
 
+    // Name servers as resolvers meet them, each beside nsa (which serves
+    // the zone as it should): the verdict follows what resolvers do.
+    add("noaa.test: a name server that answers without AA", "noaa.test", O::Problems,
+        {warning("ns-not-aa", {QStringLiteral("ns-noaa.orvena.ru"), QStringLiteral("127.0.11.4"), QStringLiteral("noaa.test")})},
+        QStringList{line("Resolving noaa.test IN SOA at ns-noaa.orvena.ru(127.0.11.4)"),
+                    line("- ns-noaa.orvena.ru(127.0.11.4) answers for noaa.test without AA"),
+                    line("+ ns-noaa.orvena.ru(127.0.11.4) NS server IP belongs to Orvena")}
+            + webOk);
+    add("recursive-ns.test: a resolver named as a server of the zone", "recursive-ns.test", O::Problems,
+        {warning("ns-recursive",
+                 {QStringLiteral("ns-recursive.orvena.ru"), QStringLiteral("127.0.11.5"), QStringLiteral("recursive-ns.test")})},
+        QStringList{line("Resolving recursive-ns.test IN SOA at ns-recursive.orvena.ru(127.0.11.5)"),
+                    line("- ns-recursive.orvena.ru(127.0.11.5) is a recursive server, not a server of recursive-ns.test"),
+                    line("+ ns-recursive.orvena.ru(127.0.11.5) NS server IP belongs to Orvena")}
+            + webOk);
+    add("noedns.test: a name server that drops queries with EDNS", "noedns.test", O::Problems,
+        {warning("ns-no-edns", {QStringLiteral("ns-noedns.orvena.ru"), QStringLiteral("127.0.11.6")})},
+        QStringList{line("Resolving noedns.test IN SOA at ns-noedns.orvena.ru(127.0.11.6)"),
+                    line("dns: 127.0.11.6 does not speak EDNS, asking again without it"),
+                    line("- ns-noedns.orvena.ru(127.0.11.6) does not speak EDNS")}
+            + webOk);
+    add("notcp.test: a name server that refuses TCP", "notcp.test", O::Problems,
+        {warning("ns-no-tcp", {QStringLiteral("ns-notcp.orvena.ru"), QStringLiteral("127.0.11.7")})},
+        QStringList{line("dns: Connection refused by 127.0.11.7"),
+                    line("- ns-notcp.orvena.ru(127.0.11.7) does not answer over TCP")}
+            + webOk);
+    // The test programs are no lab build: a unique-local address is no IPv6
+    // connectivity to them, so the address is listed and not asked.
+    add("v6ns.test: a name server with only an IPv6 address", "v6ns.test", O::Healthy, {},
+        QStringList{line("- ns6.orvena.ru(fd77::11:8) not checked over IPv6: this computer has no IPv6 connectivity"),
+                    line("+ All 1 name server addresses answer with serial 1"),
+                    line("+ ns6.orvena.ru(fd77::11:8) NS server IP belongs to Orvena")}
+            + webOk);
+    // A load balancer's own zone below the domain's: the chain is followed
+    // into it (a CNAME beside the address behind it, as for www.cname.test).
+    add("www.cname-sub.test: a CNAME into a delegated subzone", "www.cname-sub.test", O::Problems, {warning("a-and-cname")},
+        QStringList{line("Running test for www.cname-sub.test"),
+                    line("dns: CNAME target www.lb.cname-sub.test is delegated, following it"),
+                    line("+ NS records at ISP DNS are up to date"),
+                    line("Resolving www.lb.cname-sub.test IN A at nsa.orvena.ru(127.0.11.1)"),
+                    line("+ A record at ISP DNS is up to date"), line("+ A record IP(127.0.80.1) belongs to Orvena"),
+                    line("- both A and CNAME found")}
+            + httpOk);
+
     // The web server's answer: every redirect a browser follows (as a PHP
     // header('Location: ...') sends it).
     add("redirect301.test: 301 then 200", "redirect301.test", O::Healthy, {},

@@ -50,6 +50,13 @@ const QVector<ServerInfo> &serverTable()
         {LabWorld::Server::NsB, "nsb", LabWorld::Group::PairB, {"127.0.11.2"}},
         // A validating resolver beside the ISP's (its group is not used either).
         {LabWorld::Server::Validator, "validator", LabWorld::Group::Root, {"127.0.53.5"}},
+        // Faulty name servers in front of nsa (their group: what they answer).
+        {LabWorld::Server::NoAa, "noaa", LabWorld::Group::PairA, {"127.0.11.4"}},
+        {LabWorld::Server::NoEdns, "noedns", LabWorld::Group::PairA, {"127.0.11.6"}},
+        {LabWorld::Server::NoTcp, "notcp", LabWorld::Group::PairA, {"127.0.11.7"}},
+        // A resolver named as a zone's server (its group is not used).
+        {LabWorld::Server::Recursive, "recursive", LabWorld::Group::Root, {"127.0.11.5"}},
+        {LabWorld::Server::Ns6, "ns6", LabWorld::Group::PairA, {"fd77::11:8"}},
     };
     return table;
 }
@@ -104,8 +111,26 @@ bool runTool(const QString &folder, const QString &program, const QStringList &a
 
 bool isResolver(LabWorld::Server server)
 {
-    return server == LabWorld::Server::Isp || server == LabWorld::Server::Validator;
+    return server == LabWorld::Server::Isp || server == LabWorld::Server::Validator
+           || server == LabWorld::Server::Recursive;
 }
+
+// The faulty servers of dnsfault.py, each with its fault.
+const char *faultOf(LabWorld::Server server)
+{
+    switch (server) {
+    case LabWorld::Server::NoAa: return "no-aa";
+    case LabWorld::Server::NoEdns: return "drop-edns";
+    case LabWorld::Server::NoTcp: return "no-tcp";
+    default: return nullptr;
+    }
+}
+
+// The lab's IPv6 lives on a unique-local address of its loopback; one more
+// IPv4 address beside it keeps glibc's view of the computer dual-stack
+// (AI_ADDRCONFIG), so that IPv4 names still resolve.
+constexpr char ipv6Address[] = "fd77::11:8";
+constexpr char dualStackAddress[] = "127.0.255.1";
 
 // "root.zone" holds the root zone; every other file is named after its zone.
 QString zoneName(const QString &fileName)
@@ -252,6 +277,14 @@ bool LabWorld::start()
     }
     if (!signZones() || !signParents())
         return false;
+    const QString ip = QStringLiteral("ip");
+    if (QProcess::execute(ip, {QStringLiteral("-6"), QStringLiteral("addr"), QStringLiteral("replace"),
+                               QLatin1String(ipv6Address) + QStringLiteral("/128"), QStringLiteral("dev"), QStringLiteral("lo")}) != 0
+        || QProcess::execute(ip, {QStringLiteral("addr"), QStringLiteral("replace"), QLatin1String(dualStackAddress) + QStringLiteral("/32"),
+                                  QStringLiteral("dev"), QStringLiteral("lo")}) != 0) {
+        lastError = QStringLiteral("cannot add the lab's IPv6 address to lo");
+        return false;
+    }
     // Bound, so that no ICMP refusal tells a resolver to move on at once.
     silentNs = std::make_unique<QUdpSocket>();
     if (!silentNs->bind(QHostAddress(silentNameServer()), 53)) {
@@ -539,6 +572,8 @@ bool LabWorld::writeConfig(const Instance &instance)
 {
     const ServerInfo &entry = info(instance.server);
     QString text;
+    if (faultOf(instance.server))
+        return true;  // its fault and upstream are its arguments
     if (isResolver(instance.server)) {
         QString hints;
         const QStringList roots = rootServers();
@@ -585,6 +620,13 @@ bool LabWorld::writeConfig(const Instance &instance)
             // The ISP's resolver does not validate.
             text += QStringLiteral("  module-config: \"iterator\"\n");
         }
+        // Named as a server of the zone it is asked about: it must not ask itself.
+        // Questions without RD are answered from its cache (allow_snoop), as
+        // an open resolver's are, not refused.
+        if (instance.server == Server::Recursive)
+            text += QStringLiteral("  do-not-query-address: %1\n"
+                                   "  access-control: 127.0.0.0/8 allow_snoop\n")
+                        .arg(listenAddress(entry.addresses.first()));
         if (shadowed)
             text += QStringLiteral("  outgoing-interface: %1\n").arg(listenAddress(entry.addresses.first()));
         // Reverse names of the lab's name servers, so that log lines name them.
@@ -596,6 +638,11 @@ bool LabWorld::writeConfig(const Instance &instance)
             {Server::Foreign, {"ns.foreign.test.", nullptr}},
             {Server::NsA, {"nsa.orvena.ru.", nullptr}},
             {Server::NsB, {"nsb.orvena.ru.", nullptr}},
+            {Server::NoAa, {"ns-noaa.orvena.ru.", nullptr}},
+            {Server::NoEdns, {"ns-noedns.orvena.ru.", nullptr}},
+            {Server::NoTcp, {"ns-notcp.orvena.ru.", nullptr}},
+            {Server::Recursive, {"ns-recursive.orvena.ru.", nullptr}},
+            {Server::Ns6, {"ns6.orvena.ru.", nullptr}},
         };
         for (const auto &row : reverse) {
             const QStringList list = addresses(row.server);
@@ -619,12 +666,15 @@ bool LabWorld::writeConfig(const Instance &instance)
                     "  zonelistfile: \"%2/zone.list\"\n"
                     "  logfile: \"%2/nsd.log\"\n"
                     "  server-count: 1\n"
-                    "  do-ip6: no\n"
+                    "  do-ip6: %3\n"
+                    // The IPv6 address may come up after NSD starts.
+                    "  ip-freebind: yes\n"
                     "  reuseport: no\n"
                     "  verbosity: 1\n"
                     "remote-control:\n"
                     "  control-enable: no\n")
-                    .arg(groupDirectory(entry.group), instance.folder);
+                    .arg(groupDirectory(entry.group), instance.folder,
+                         instance.server == Server::Ns6 ? QStringLiteral("yes") : QStringLiteral("no"));
         const QDir zones(groupDirectory(entry.group));
         for (const QString &file : zones.entryList({QStringLiteral("*.zone")}, QDir::Files, QDir::Name))
             text += QStringLiteral("zone:\n  name: \"%1\"\n  zonefile: \"%2\"\n").arg(zoneName(file), file);
@@ -646,7 +696,12 @@ bool LabWorld::launchInstance(Instance &instance)
     // A test that is killed (a CTest timeout) must not leave daemons behind.
     instance.process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // Both stay in the foreground (-d), so that stopping them reaps them.
-    if (isResolver(instance.server))
+    if (const char *fault = faultOf(instance.server))
+        instance.process->start(QStringLiteral("python3"),
+                                {QStringLiteral(ORVENA_LAB_DIR "/dnsfault.py"), QStringLiteral("--listen"),
+                                 listenAddress(entry.addresses.first()), QStringLiteral("--upstream"),
+                                 listenAddress(addresses(Server::NsA).first()), QStringLiteral("--fault"), QLatin1String(fault)});
+    else if (isResolver(instance.server))
         instance.process->start(QStringLiteral("unbound"), {QStringLiteral("-d"), QStringLiteral("-p"),
                                                             QStringLiteral("-c"), config});
     else

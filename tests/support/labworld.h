@@ -24,7 +24,15 @@ public:
     // A folder of zone files; each name server serves one group.
     enum class Group { Root, Tld, Hosting, Foreign, PairA, PairB };
     // One server process.
-    enum class Server { Root, Tld, Ns1, Ns2, Foreign, Isp, NsA, NsB, Validator };
+    enum class Server {
+        Root, Tld, Ns1, Ns2, Foreign, Isp, NsA, NsB, Validator,
+        // Name servers as resolvers meet them (each beside nsa in its zone's
+        // NS set): in front of nsa, one that clears AA, one that drops EDNS
+        // queries, one that refuses TCP (tests/lab/dnsfault.py); an Unbound
+        // named as a zone's server (recursion-lame); nsa's zones on an IPv6
+        // address only (a unique-local one on the lab's loopback).
+        NoAa, NoEdns, NoTcp, Recursive, Ns6
+    };
 
     LabWorld();
     ~LabWorld();

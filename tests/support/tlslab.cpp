@@ -144,6 +144,8 @@ const QStringList &TlsLab::hostingSites()
         QStringLiteral("alg15.test"),
         QStringLiteral("alg16.test"),
         QStringLiteral("signed-n3.ru"),
+        QStringLiteral("noaa.test"), QStringLiteral("recursive-ns.test"), QStringLiteral("noedns.test"),
+        QStringLiteral("notcp.test"), QStringLiteral("v6ns.test"), QStringLiteral("cname-sub.test"),
     };
     return names;
 }

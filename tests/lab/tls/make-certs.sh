@@ -139,6 +139,7 @@ hosting_sites=(
     aaaa.test foreign-aaaa.test stale-aaaa.test
     ns-silent.test ns-refusing.test old-serial.test ns-differ.test wrong-glue.test ds-unsigned.test ds-mismatch.test signed.test
     dnssec-expired.test dnssec-notyet.test dnssec-expiring.test dnssec-keyroll.test dnssec-badsig.test dnssec-unsigned-set.test ds-sha384.test alg5.test alg7.test alg8.test alg10.test alg14.test alg15.test alg16.test signed-n3.ru
+    noaa.test recursive-ns.test noedns.test notcp.test v6ns.test cname-sub.test
 )
 mkdir -p hosting
 key hosting/site.key

@@ -40,6 +40,7 @@ RANGES = [
     ("127.0.84.0/24", "MIRVALO-NET", "Orvena hosting: web sites"),
     ("2001:db8:80::/48", "MIRVALO-NET", "Orvena hosting: web sites, IPv6"),
     ("2001:db8:90::/48", "FOREIGN-NET", "Another hosting provider: web sites, IPv6"),
+    ("fd77::11:0/112", "MIRVALO-NET", "Orvena hosting: name servers, IPv6 (the lab's unique-local loopback)"),
     ("127.0.1.0/24", "LAB-ROOT-NET", "Lab root name servers"),
     ("127.0.2.0/24", "LAB-TLD-NET", "Lab top-level name servers"),
     ("127.0.20.0/24", "FOREIGN-NET", "Another hosting provider: name servers"),
