@@ -2,6 +2,7 @@
 
 #include "chain.h"
 #include "chainfetch.h"
+#include "clock.h"
 #include "clockcheck.h"
 #include "dnscodes.h"
 #include "dnsdelegation.h"
@@ -29,7 +30,7 @@ bool clockOffset(const QString &domain, const StopToken &stop, qint64 *offset)
     SyncHTTP http;
     http.setStopToken(stop);
     http.blockingGet(QUrl(QStringLiteral("http://%1/").arg(domain)));
-    return ClockCheck::offset(http.lastHeader.value(QStringLiteral("Date")), QDateTime::currentDateTimeUtc(), offset);
+    return ClockCheck::offset(http.lastHeader.value(QStringLiteral("Date")), Clock::nowUtc(), offset);
 }
 
 } // namespace
@@ -81,7 +82,7 @@ void dnssecCheck(const RunFacts &in, RunClients &clients, const StopToken &stop,
         [](int) {});
     if (!asked || stop.stopRequested())
         return;
-    const Chain::Input chain = ChainFetch::input(plan, TrustAnchor::rootDs(), QDateTime::currentSecsSinceEpoch());
+    const Chain::Input chain = ChainFetch::input(plan, TrustAnchor::rootDs(), Clock::nowSecs());
 
     DnssecJudge::Input judged;
     judged.zone = zone;

@@ -8,12 +8,14 @@
 // (or, for Windows, with scripts/windows/wine-test as the command).
 
 #include "advice.h"
+#include "clock.h"
 #include "dns.h"
 #include "labscenarios.h"
 #include "reportreading.h"
 #include "tester.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(LabScenarios::Outcome)
@@ -97,11 +99,13 @@ void TestWindowsDiagnosis::demoDomains_data()
     QTest::addColumn<QList<LabScenarios::ExpectedRow>>("rows");
     QTest::addColumn<QString>("earlyEnd");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<qint64>("clockOffset");
     // A client of the lab knows none of what it makes at its start: the
     // cases that need it say so in the table and are not run here.
     for (const LabScenarios::Case &c : LabScenarios::casesFor(LabScenarios::FrontEnd::Windows)) {
         QVERIFY2(!c.lacksFacts, qPrintable(c.name));
-        QTest::newRow(qPrintable(c.name)) << c.domain << c.outcome << c.rows << c.earlyEnd << c.lines;
+        QTest::newRow(qPrintable(c.name)) << c.domain << c.outcome << c.rows << c.earlyEnd << c.lines
+                                     << c.clockOffsetSeconds;
     }
 }
 
@@ -112,7 +116,10 @@ void TestWindowsDiagnosis::demoDomains()
     QFETCH(QList<LabScenarios::ExpectedRow>, rows);
     QFETCH(QString, earlyEnd);
     QFETCH(QStringList, lines);
+    QFETCH(qint64, clockOffset);
 
+    Clock::setOffset(clockOffset);
+    const auto clockBack = qScopeGuard([] { Clock::setOffset(0); });
     const Run run = diagnose(domain);
     // A failure shows the run's own lines: Qt Test cuts long messages short.
     QStringList own;
