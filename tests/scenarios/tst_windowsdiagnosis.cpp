@@ -13,6 +13,7 @@
 #include "labscenarios.h"
 #include "reportreading.h"
 #include "tester.h"
+#include "trustanchor.h"
 
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -27,6 +28,9 @@ constexpr int runTimeoutMs = 120000;
 // The lab's root name servers (LabWorld::rootServers(), which this program,
 // a client of the lab, does not link).
 const QStringList labRootServers{QStringLiteral("127.0.1.1"), QStringLiteral("127.0.1.2")};
+// The DS of the lab root's fixed key (LabWorld::rootTrustAnchor()), where
+// the DNSSEC check starts.
+const QString labTrustAnchor = QStringLiteral(ORVENA_LAB_TRUST_ANCHOR);
 
 struct Run
 {
@@ -90,6 +94,7 @@ void TestWindowsDiagnosis::initTestCase()
     // learns it from GetNetworkParams, as on a customer's computer.
     QCOMPARE(Dns::systemDnsServer(), QStringLiteral("127.0.53.1"));
     Dns::setRootServers(labRootServers);
+    TrustAnchor::setRootDs({labTrustAnchor});
 }
 
 void TestWindowsDiagnosis::demoDomains_data()
