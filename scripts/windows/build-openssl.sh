@@ -17,8 +17,17 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 dsc=$(apt-get source --print-uris openssl 2>/dev/null | grep -oE "^'[^']+\.dsc'" | tr -d "'" | head -n1)
 debian_version=$(basename "$dsc" .dsc | sed -e 's/^openssl_//' -e 's/%7e/~/g')
 version=${debian_version%%-*}
-[ -n "$version" ] || { echo "build-openssl: no openssl source package in the configured archives" >&2; exit 1; }
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/orvena
+if [ -z "$version" ]; then
+    # No package lists (apt-get update never ran): a complete cache still serves.
+    built=$(ls -d "$cache"/openssl-mingw-*/.orvena-complete 2>/dev/null | sort -V | tail -n1 || true)
+    if [ -z "${ORVENA_OPENSSL_PREFIX:-}" ] && [ -n "$built" ]; then
+        dirname "$built"
+        exit 0
+    fi
+    echo "build-openssl: no openssl source package in the configured archives" >&2
+    exit 1
+fi
 prefix=${ORVENA_OPENSSL_PREFIX:-$cache/openssl-mingw-$version}
 jobs=${ORVENA_OPENSSL_JOBS:-$(nproc)}
 stamp=$prefix/.orvena-complete
