@@ -83,15 +83,31 @@ namespace DnsScrubber {
 int scrub(DnsResponse &reply, const DnsQuestion &question, const QString &zone)
 {
     const QStringList chain = chainNames(reply.answers, question, zone);
+    // Asked with DO, the signatures over what is kept stay with it (RFC 4035
+    // 3.1.1), and so do the zone's proofs of what is not there (3.1.3) and
+    // a referral's DS (3.1.4): what a validator of the answer needs.
+    const bool dnssec = question.dnssecOk;
+    const auto covered = [](const DnsRecord &r) {
+        return r.type == DnsCode::typeRrsig ? quint32(static_cast<const record::RRSIG &>(r).typeCovered) : r.type;
+    };
     int dropped = dropUnless(reply.answers, [&](const DnsRecord &r) {
         if (!DnsNames::atOrBelow(r.name, zone) || !inList(chain, r.name))
             return false;
-        return r.type == question.type || r.type == DnsCode::typeCname;
+        if (r.type == question.type)
+            return true;
+        if (r.type == DnsCode::typeRrsig && !dnssec)
+            return false;
+        return covered(r) == question.type || covered(r) == DnsCode::typeCname;
     });
     // NS and SOA only, for the zone itself or a zone on the way from it down
     // to the name: anything else is not this server's to say.
     dropped += dropUnless(reply.authority, [&](const DnsRecord &r) {
-        if (r.type != DnsCode::typeNs && r.type != DnsCode::typeSoa)
+        if (r.type == DnsCode::typeRrsig && !dnssec)
+            return false;
+        const quint32 type = covered(r);
+        if (dnssec && (type == DnsCode::typeNsec || type == DnsCode::typeNsec3))
+            return DnsNames::atOrBelow(r.name, zone);
+        if (type != DnsCode::typeNs && type != DnsCode::typeSoa && !(dnssec && type == DnsCode::typeDs))
             return false;
         return DnsNames::atOrBelow(r.name, zone) && DnsNames::atOrBelow(question.name, r.name);
     });

@@ -1,11 +1,18 @@
 #include "dnsqueryresult.h"
 
 #include "advice.h"
+#include "clock.h"
+#include "dnscodes.h"
+#include "dnsnames.h"
 #include "dnsquestion.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
+#include "records.h"
 #include "safetext.h"
+#include "serialtime.h"
+#include "signature.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 namespace {
@@ -15,11 +22,56 @@ constexpr quint16 flagTruncated = 0x0200;
 constexpr quint16 flagRecursionDesired = 0x0100;
 constexpr quint16 flagRecursionAvailable = 0x0080;
 
-QList<DnsQueryResult::Row> recordRows(const QVector<DnsRecord *> &records)
+// A moment as the dialog gives it: DD.MM.YYYY HH:MM, local time.
+QString shownDate(qint64 secondsSinceEpoch)
+{
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch).toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+QString validityText(const record::RRSIG &sig, qint64 now)
+{
+    const QString from = shownDate(SerialTime::nearNow(sig.inception, now));
+    const QString to = shownDate(SerialTime::nearNow(sig.expiration, now));
+    switch (SerialTime::window(sig.inception, sig.expiration, now)) {
+    case SerialTime::Window::Expired:
+        return Advice::text(QStringLiteral("dialog-rrsig-expired"), {from, to});
+    case SerialTime::Window::NotYetValid:
+        return Advice::text(QStringLiteral("dialog-rrsig-not-yet-valid"), {from, to});
+    case SerialTime::Window::Valid:
+        break;
+    }
+    return Advice::text(QStringLiteral("dialog-rrsig-valid"), {from, to});
+}
+
+// One row a record, each RRSIG under the first row of the set it covers
+// (same owner, the type it covers), or a row of its own when that set is
+// not in the section (a question for RRSIG itself).
+QList<DnsQueryResult::Row> recordRows(const QVector<DnsRecord *> &records, qint64 now)
 {
     QList<DnsQueryResult::Row> rows;
-    for (const DnsRecord *record : records)
-        rows.append({record->name, record->typeName(), QString::number(record->ttl), record->valueText()});
+    QList<const DnsRecord *> owners;  // of each row
+    for (const DnsRecord *record : records) {
+        if (record->type == DnsCode::typeRrsig)
+            continue;
+        rows.append({record->name, record->typeName(), QString::number(record->ttl), record->valueText(), {}, {}});
+        owners.append(record);
+    }
+    for (const DnsRecord *record : records) {
+        if (record->type != DnsCode::typeRrsig)
+            continue;
+        const auto *sig = static_cast<const record::RRSIG *>(record);
+        DnsQueryResult::Row row{record->name, record->typeName(), QString::number(record->ttl), record->valueText(),
+                                validityText(*sig, now), {}};
+        int at = -1;
+        for (int i = 0; i < owners.size() && at < 0; ++i) {
+            if (owners.at(i)->type == sig->typeCovered && DnsNames::same(owners.at(i)->name, sig->name))
+                at = i;
+        }
+        if (at >= 0)
+            rows[at].signatures.append(row);
+        else
+            rows.append(row);
+    }
     return rows;
 }
 
@@ -63,6 +115,11 @@ QString dnsRcodeName(quint16 rcode)
 
 DnsQueryResult DnsQueryResult::fromResponse(const DnsResponse &response)
 {
+    return fromResponse(response, Clock::nowSecs());
+}
+
+DnsQueryResult DnsQueryResult::fromResponse(const DnsResponse &response, qint64 now)
+{
     DnsQueryResult result;
     result.answered = true;
     result.rcode = response.rcode;
@@ -71,15 +128,15 @@ DnsQueryResult DnsQueryResult::fromResponse(const DnsResponse &response)
     result.serverName = response.serverName;
     result.serverAddress = response.serverAddress;
     for (const DnsQuestion *q : response.questions)
-        result.questions.append({q->name, dnsTypeName(q->type), QString(), QString()});
-    result.answers = recordRows(response.answers);
-    result.authority = recordRows(response.authority);
-    result.additional = recordRows(response.additional);
+        result.questions.append({q->name, dnsTypeName(q->type), QString(), QString(), {}, {}});
+    result.answers = recordRows(response.answers, now);
+    result.authority = recordRows(response.authority, now);
+    result.additional = recordRows(response.additional, now);
     for (const DnsResponse::Edns::ExtendedError &error : response.edns.extendedErrors) {
         QString value = extendedErrorName(error.infoCode);
         if (!error.extraText.isEmpty())
             value += QStringLiteral(": ") + SafeText::forDisplay(error.extraText);
-        result.extendedErrors.append({QString::number(error.infoCode), QStringLiteral("EDE"), QString(), value});
+        result.extendedErrors.append({QString::number(error.infoCode), QStringLiteral("EDE"), QString(), value, {}, {}});
     }
     return result;
 }
@@ -112,4 +169,57 @@ QString DnsQueryResult::codeLine() const
         set << QStringLiteral("RA");
     const QString flagText = set.isEmpty() ? Advice::text(QStringLiteral("dialog-no-flags")) : set.join(QLatin1Char(' '));
     return Advice::text(QStringLiteral("dialog-code-line"), {code, flagText});
+}
+
+QString DnsQueryResult::dnssecText(const Chain::Result &chain)
+{
+    using Chain::Fault;
+    switch (chain.state) {
+    case Chain::State::Secure:
+        return Advice::text(QStringLiteral("dialog-dnssec-secure"), {chain.chain});
+    case Chain::State::Insecure:
+        switch (chain.insecurity) {
+        case Chain::Insecurity::UnsupportedAlgorithm:
+            return Advice::text(QStringLiteral("dialog-dnssec-unsupported-algorithm"), {QString::number(chain.unsupported)});
+        case Chain::Insecurity::UnsupportedDigest:
+            return Advice::text(QStringLiteral("dialog-dnssec-unsupported-digest"), {QString::number(chain.unsupported)});
+        case Chain::Insecurity::NoDs:
+        case Chain::Insecurity::None:
+            break;
+        }
+        // The chain's last zone is the parent that proves the DS away.
+        return Advice::text(QStringLiteral("dialog-dnssec-no-ds"),
+                            {chain.chain.section(QStringLiteral(" > "), -1)});
+    case Chain::State::Indeterminate:
+        return Advice::text(Signature::available() ? QStringLiteral("dialog-dnssec-indeterminate")
+                                                   : QStringLiteral("dialog-dnssec-no-crypto"));
+    case Chain::State::Bogus:
+        break;
+    }
+    const QString at = DnsNames::shown(chain.zoneAt);
+    QString fault;
+    switch (chain.fault) {
+    case Fault::Expired:
+        fault = Advice::text(QStringLiteral("dialog-dnssec-fault-expired"), {chain.subject, shownDate(chain.when)});
+        break;
+    case Fault::NotYetValid:
+        fault = Advice::text(QStringLiteral("dialog-dnssec-fault-not-yet-valid"), {chain.subject, shownDate(chain.when)});
+        break;
+    case Fault::KeyNotSigning:
+        fault = Advice::text(QStringLiteral("dialog-dnssec-fault-key-not-signing"), {at, QString::number(chain.dsTag)});
+        break;
+    case Fault::BadSignature:
+        fault = Advice::text(QStringLiteral("dialog-dnssec-fault-bad-signature"), {chain.subject});
+        break;
+    case Fault::MissingSignature:
+        fault = Advice::text(QStringLiteral("dialog-dnssec-fault-missing-signature"), {chain.subject});
+        break;
+    case Fault::NoDenial:
+        fault = Advice::text(QStringLiteral("dialog-dnssec-fault-no-denial"), {at, chain.subject});
+        break;
+    case Fault::None:
+        fault = chain.reason;
+        break;
+    }
+    return Advice::text(QStringLiteral("dialog-dnssec-bogus"), {fault});
 }

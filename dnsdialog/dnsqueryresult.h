@@ -5,6 +5,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include "chain.h"
+
 class DnsResponse;
 
 // What one query of the DNS records dialog gave, as plain values: made in
@@ -19,6 +21,10 @@ struct DnsQueryResult
         QString type;
         QString ttl;
         QString value;
+        // Of an RRSIG: when it holds, in words (dialog-rrsig-*).
+        QString validity;
+        // The RRSIGs over this row's record set, held by the set's first row.
+        QList<Row> signatures;
     };
 
     // False when no reply came; failure then says why, in Russian.
@@ -43,12 +49,22 @@ struct DnsQueryResult
     // value (escaped for display).
     QList<Row> extendedErrors;
 
+    // The DNSSEC line under the code line (an answer walked from the root,
+    // validated), or empty; its reason as the log gives it, for the tool tip.
+    QString dnssecLine;
+    QString dnssecDetail;
+
+    // now: this computer's clock (seconds since 1970), which the RRSIGs'
+    // validity is told against.
+    static DnsQueryResult fromResponse(const DnsResponse &response, qint64 now);
     static DnsQueryResult fromResponse(const DnsResponse &response);
     static DnsQueryResult failed(const QString &failure, const QString &detail = QString());
 
     // The line above the tree: response code and flags, e.g.
     // "Код ответа: NXDOMAIN (такого имени нет) · Флаги: AA RD".
     QString codeLine() const;
+    // The DNSSEC line of a validated chain (dialog-dnssec-*).
+    static QString dnssecText(const Chain::Result &chain);
 };
 
 Q_DECLARE_METATYPE(DnsQueryResult)

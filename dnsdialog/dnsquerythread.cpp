@@ -2,8 +2,12 @@
 
 #include "advice.h"
 #include "buildconfig.h"
+#include "chainfetch.h"
+#include "clock.h"
 #include "dns.h"
+#include "dnscodes.h"
 #include "dnsresponse.h"
+#include "trustanchor.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -106,9 +110,17 @@ void DnsQueryThread::run()
     }
     dns.setServer(address);
 
-    std::unique_ptr<DnsResponse> response(dns.resolve(question, true));
+    // Walked from the root, the answer comes with its signatures, which the
+    // chain of trust then checks.
+    DnsQuestion asked = question;
+    asked.dnssecOk = server == Server::Recursive;
+    std::unique_ptr<DnsResponse> response(dns.resolve(asked, true));
     if (response) {
-        emit resolved(DnsQueryResult::fromResponse(*response));
+        DnsQueryResult result = DnsQueryResult::fromResponse(*response);
+        if (server == Server::Recursive
+            && (response->rcode == DnsCode::rcodeNoError || response->rcode == DnsCode::rcodeNameError))
+            validate(dns, std::move(response), own->token(), &result);
+        emit resolved(result);
         return;
     }
     if (own->stopRequested()) {
@@ -124,4 +136,50 @@ void DnsQueryThread::run()
             : Advice::text(QStringLiteral("dialog-server-failed"), {address});
     }
     emit resolved(DnsQueryResult::failed(reason, lastLine));
+}
+
+void DnsQueryThread::validate(Dns &dns, std::unique_ptr<DnsResponse> response, const StopToken &stop,
+                              DnsQueryResult *result)
+{
+    // The servers of the zone that answered: the referral's, or the one
+    // that gave the answer.
+    QStringList zoneServers = ChainFetch::addressesOf(dns.delegation);
+    if (zoneServers.isEmpty())
+        zoneServers << response->serverAddress;
+    ChainFetch::Plan plan = ChainFetch::plan(dns.delegation, dns, zoneServers, {}, stop);
+    // In turn: a handful of questions, each to a server the walk just reached.
+    for (ChainFetch::Question &q : plan.questions) {
+        if (!plan.ok || stop.stopRequested())
+            break;
+        ChainFetch::ask(q, stop);
+    }
+    if (stop.stopRequested()) {
+        result->dnssecLine = Advice::text(QStringLiteral("dialog-dnssec-stopped"));
+        return;
+    }
+    if (!plan.ok) {
+        result->dnssecLine = Advice::text(QStringLiteral("dialog-dnssec-indeterminate"));
+        result->dnssecDetail = QStringLiteral("the parent zone's delegation is unknown");
+        return;
+    }
+    const std::shared_ptr<const DnsResponse> answer(std::move(response));
+    const Chain::Result chain = Chain::validate(ChainFetch::input(plan, TrustAnchor::rootDs(), Clock::nowSecs(), {answer}));
+    result->dnssecLine = DnsQueryResult::dnssecText(chain);
+    QString detail;
+    switch (chain.state) {
+    case Chain::State::Secure:
+        detail = QStringLiteral("+ DNSSEC validates from the root (%1)").arg(chain.chain);
+        break;
+    case Chain::State::Insecure:
+        detail = QStringLiteral("DNSSEC is insecure: %1").arg(chain.reason);
+        break;
+    case Chain::State::Bogus:
+        detail = QStringLiteral("- DNSSEC is bogus: %1").arg(chain.reason);
+        break;
+    case Chain::State::Indeterminate:
+        detail = QStringLiteral("DNSSEC is indeterminate: %1").arg(chain.reason);
+        break;
+    }
+    result->dnssecDetail = detail;
+    emit log(detail);
 }

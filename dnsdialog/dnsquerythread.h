@@ -12,6 +12,9 @@
 #include "dnsqueryresult.h"
 #include "dnsquestion.h"
 
+class Dns;
+class DnsResponse;
+
 // One query of the DNS records dialog, run off the GUI thread: the server's
 // address is found (a host-name lookup for the hosting provider's server),
 // the blocking resolver asked, and the outcome handed back as a value by
@@ -47,6 +50,10 @@ protected:
     void run() override;
 
 private:
+    // The chain of trust from the root to the answer's zone, into result's
+    // DNSSEC line; the answer's signatures checked with the zone's keys.
+    void validate(Dns &dns, std::unique_ptr<DnsResponse> response, const StopToken &stop, DnsQueryResult *result);
+
     // Written only by ask(), before the thread starts.
     Server server = Server::Provider;
     DnsQuestion question;

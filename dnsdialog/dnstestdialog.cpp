@@ -52,6 +52,14 @@ void addRows(QTreeWidgetItem *section, const QList<DnsQueryResult::Row> &rows, c
         // Long names and values are shown whole when the pointer rests on them.
         item->setToolTip(0, row.name);
         item->setToolTip(valueColumn, row.value);
+        // An RRSIG's dates in words, under it.
+        if (!row.validity.isEmpty()) {
+            auto *dates = new QTreeWidgetItem(item);
+            dates->setText(valueColumn, row.validity);
+            dates->setToolTip(valueColumn, row.validity);
+        }
+        // The signatures over a record set, under its first record.
+        addRows(item, row.signatures, icon);
     }
 }
 
@@ -227,8 +235,10 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
         return;
     }
 
-    ui->responseCodeLabel->setText(result.codeLine());
-    ui->responseCodeLabel->setToolTip(QString());
+    // The DNSSEC line of an answer walked from the root, under the code line.
+    ui->responseCodeLabel->setText(result.dnssecLine.isEmpty() ? result.codeLine()
+                                                               : result.codeLine() + QLatin1Char('\n') + result.dnssecLine);
+    ui->responseCodeLabel->setToolTip(result.dnssecDetail);
     ui->dnsServerLineEdit->setText(result.serverName);
     ui->dnsServerIpLineEdit->setText(result.serverAddress);
     ui->authoritativeCheckBox->setChecked(result.authoritative);

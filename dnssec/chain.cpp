@@ -274,6 +274,7 @@ Result Walk::run()
                 if (Denial::dsAbsence(zone, parent, nsecs, nsec3s) == Denial::NoDs::NotProven)
                     return bogus(Fault::NoDenial, parent, DnsNames::shown(zone));
                 result.chain = chain.join(QLatin1String(" > "));
+                result.insecurity = Chain::Insecurity::NoDs;
                 return end(State::Insecure, QStringLiteral("no DS at %1").arg(DnsNames::shown(parent)));
             }
         }
@@ -290,11 +291,15 @@ Result Walk::run()
                 return end(State::Indeterminate, QStringLiteral("no crypto"));
             result.chain = (chain + QStringList{DnsNames::shown(zone)}).join(QLatin1String(" > "));
             for (const record::DS *ds : std::as_const(trusted)) {
-                if (!Signature::supported(ds->algorithm))
+                if (!Signature::supported(ds->algorithm)) {
+                    result.insecurity = Chain::Insecurity::UnsupportedAlgorithm;
+                    result.unsupported = ds->algorithm;
                     return end(State::Insecure, QStringLiteral("algorithm %1 not supported").arg(ds->algorithm));
+                }
             }
-            return end(State::Insecure,
-                       QStringLiteral("digest type %1 not supported").arg(trusted.isEmpty() ? 0 : trusted.first()->digestType));
+            result.insecurity = Chain::Insecurity::UnsupportedDigest;
+            result.unsupported = trusted.isEmpty() ? 0 : trusted.first()->digestType;
+            return end(State::Insecure, QStringLiteral("digest type %1 not supported").arg(result.unsupported));
         }
 
         if (!cut.dnskey)

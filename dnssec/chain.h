@@ -49,9 +49,19 @@ enum class Fault {
     NoDenial,          // no DS, and nothing proves there is none
 };
 
+// Why a chain is insecure.
+enum class Insecurity {
+    None,
+    NoDs,                  // the parent proves there is no DS
+    UnsupportedAlgorithm,  // every DS names an algorithm not checked here
+    UnsupportedDigest,     // every DS has a digest type not computed here
+};
+
 struct Result
 {
     State state = State::Indeterminate;
+    Insecurity insecurity = Insecurity::None;
+    quint8 unsupported = 0;  // the algorithm or digest type of an insecure chain
     // The log line's reason: "no DS at ru", "algorithm 12 not supported",
     // "signature of good.ru A expired on 2026-12-01 00:00 UTC", ...
     QString reason;

@@ -210,6 +210,34 @@ const Entry catalogue[] = {
     {"dialog-rcode-nxdomain", Kind::Message, "такого имени нет"},
     {"dialog-rcode-notimp", Kind::Message, "запрос не поддерживается"},
     {"dialog-rcode-refused", Kind::Message, "сервер отказался отвечать"},
+    // The DNSSEC line under the code line of an answer walked from the root:
+    // %1 of secure the zones validated (". > test > signed.test"), of no-ds
+    // the parent zone, of the unsupported ones the algorithm or digest type.
+    {"dialog-dnssec-secure", Kind::Message, "DNSSEC: ответ подписан, подписи проверены от корня (%1)."},
+    {"dialog-dnssec-no-ds", Kind::Message, "DNSSEC: зона не подписана (в зоне %1 нет записи DS для неё)."},
+    {"dialog-dnssec-unsupported-algorithm", Kind::Message,
+     "DNSSEC: алгоритм подписи %1 здесь не проверяется, ответ считается неподписанным."},
+    {"dialog-dnssec-unsupported-digest", Kind::Message,
+     "DNSSEC: тип хеша %1 записи DS здесь не проверяется, ответ считается неподписанным."},
+    // %1 one of the faults below.
+    {"dialog-dnssec-bogus", Kind::Message,
+     "DNSSEC: проверка не пройдена: %1. DNS-серверы, которые проверяют DNSSEC, ответят SERVFAIL."},
+    {"dialog-dnssec-indeterminate", Kind::Message, "DNSSEC: проверить не удалось: не все серверы цепочки ответили."},
+    {"dialog-dnssec-no-crypto", Kind::Message, "DNSSEC: эта сборка программы не проверяет подписи."},
+    {"dialog-dnssec-stopped", Kind::Message, "DNSSEC: проверка остановлена."},
+    // The faults: %1 the records ("www.signed.test A") or the zone, %2 a
+    // date (DD.MM.YYYY HH:MM local time) or the DS's key tag.
+    {"dialog-dnssec-fault-expired", Kind::Message, "подпись записей %1 истекла %2"},
+    {"dialog-dnssec-fault-not-yet-valid", Kind::Message, "подпись записей %1 начнёт действовать только %2"},
+    {"dialog-dnssec-fault-key-not-signing", Kind::Message, "ключ DS с номером %2 не подписывает ключи зоны %1"},
+    {"dialog-dnssec-fault-bad-signature", Kind::Message, "подпись записей %1 неверна"},
+    {"dialog-dnssec-fault-missing-signature", Kind::Message, "записи %1 не подписаны"},
+    {"dialog-dnssec-fault-no-denial", Kind::Message, "зона %1 не доказывает, что записи DS для %2 нет"},
+    // Under each RRSIG of the tree: from its inception to its expiration,
+    // DD.MM.YYYY HH:MM local time.
+    {"dialog-rrsig-valid", Kind::Message, "Подпись действует с %1 по %2"},
+    {"dialog-rrsig-expired", Kind::Message, "Подпись истекла %2 (действовала с %1)"},
+    {"dialog-rrsig-not-yet-valid", Kind::Message, "Подпись начнёт действовать %1 (до %2)"},
 
     // Sharing the report.
     {"button-copy-name", Kind::Message, "Копировать итог, советы и журнал"},

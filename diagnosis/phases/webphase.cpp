@@ -2,6 +2,7 @@
 #include "views.h"
 
 #include "cacheexpiry.h"
+#include "clock.h"
 #include "clockcheck.h"
 
 #include "httpsfindings.h"
@@ -245,7 +246,7 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
     // The server's clock, once: a computer whose clock is far off fails
     // HTTPS and DNSSEC checks that are fine.
     qint64 clockOffset = 0;
-    if (ClockCheck::offset(answer.header.value(QStringLiteral("Date")), QDateTime::currentDateTimeUtc(), &clockOffset)
+    if (ClockCheck::offset(answer.header.value(QStringLiteral("Date")), Clock::nowUtc(), &clockOffset)
         && qAbs(clockOffset) > ClockCheck::toleranceSeconds) {
         out.log(QStringLiteral("- This computer's clock is %1 s %2 the web server's")
                     .arg(qAbs(clockOffset))

@@ -34,59 +34,13 @@ switches=(
     -qt-doubleconversion
 )
 
-# apt-get source needs a deb-src entry: add one for the Debian mirrors this
-# machine already uses when none exists.
-has_deb_src() {
-    grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
-        /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources
-}
-if ! has_deb_src; then
-    [ "$(id -u)" -eq 0 ] || { echo "build-qt: no deb-src entry; as root this script adds one" >&2; exit 1; }
-    src=/etc/apt/sources.list.d/orvena-deb-src.sources
-    : > "$src.new"
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        # Each stanza of type deb that names a Debian archive, as deb-src.
-        awk 'BEGIN { RS=""; ORS="\n\n" }
-             /(^|\n)Types:[ \t]*deb([ \t]|\n|$)/ && /URIs:[^\n]*\/debian/ {
-                 sub(/Types:[ \t]*deb/, "Types: deb-src"); print }' "$f" >> "$src.new"
-    done
-    lst=${src%.sources}.list
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$f" ] || continue
-        # Each one-line deb entry that names a Debian archive, as deb-src.
-        grep -E '^[[:space:]]*deb[[:space:]].*/debian' "$f" \
-            | sed 's/^[[:space:]]*deb[[:space:]]/deb-src /' >> "$lst.new" || true
-    done
-    for f in "$src" "$lst"; do
-        if [ -s "$f.new" ]; then mv "$f.new" "$f"; else rm -f "$f.new"; fi
-    done
-    has_deb_src || { echo "build-qt: found no Debian archive to take a deb-src entry from" >&2; exit 1; }
-    echo "build-qt: added deb-src entries under /etc/apt/sources.list.d/"
-    apt-get update
-fi
-
 work=$prefix.build
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
-# The source must come from a Debian archive this machine is set up for.
-uris=$(apt-get source --print-uris "qt6-base=$host_version" | grep -oE "^'[^']+'" | tr -d "'")
-[ -n "$uris" ] || { echo "build-qt: apt-get source found nothing for qt6-base=$host_version" >&2; exit 1; }
-known=$(grep -hoE '(URIs:[[:space:]]*|^deb(-src)?[[:space:]]+(\[[^]]*\][[:space:]]+)?)[a-z]+://[^/[:space:]]+' \
-            $(ls /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null || true) \
-        | grep -oE '[a-z]+://[^/[:space:]]+' | sort -u)
-for u in $uris; do
-    origin=$(grep -oE '^[a-z]+://[^/]+' <<<"$u")
-    grep -qxF "$origin" <<<"$known" || { echo "build-qt: $u is not from a configured archive" >&2; exit 1; }
-    case "$u" in */debian/pool/*) ;; *) echo "build-qt: $u is not a Debian pool file" >&2; exit 1 ;; esac
-done
-echo "build-qt: source from:"; printf '  %s\n' $uris
-
-# Downloads the .dsc and tarballs, checks them against the signed archive
-# index, unpacks and applies Debian's patch series (format 3.0 (quilt)).
-apt-get source "qt6-base=$host_version"
+. "$top/scripts/windows/debian-source.sh"
+orvena_debian_source build-qt "qt6-base=$host_version"
 srcdir=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'qt6-base-*' | head -n1)
 [ -d "$srcdir/debian/patches" ] && [ -f "$srcdir/.pc/applied-patches" ] \
     || { echo "build-qt: Debian's patch series was not applied in $srcdir" >&2; exit 1; }

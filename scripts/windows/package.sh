@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Deploys the Windows build (the program, the Qt DLLs it loads, the MinGW
-# runtime, the windows platform, styles and Schannel TLS plugins) into
+# Deploys the Windows build (the program, the Qt DLLs and libcrypto it loads,
+# the MinGW runtime, the windows platform, styles and Schannel TLS plugins) into
 # build-win/deploy/ and makes dist/orvena-assistant-setup.exe with NSIS.
 # Run after scripts/windows/build.sh has built build-win/.
 set -euo pipefail
@@ -22,7 +22,8 @@ cp "$qt/plugins/tls/qschannelbackend.dll" "$deploy/tls/"
 
 # Every DLL that the program and the plugins import, found in the Qt or
 # MinGW runtime folders; the others are Windows' own.
-search=("$qt/bin" "$orvena_mingw_runtime" "$orvena_winpthread")
+openssl=$(sed -n 's/^OPENSSL_ROOT_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+search=("$qt/bin" ${openssl:+"$openssl/bin"} "$orvena_mingw_runtime" "$orvena_winpthread")
 queue=("$deploy/orvena-assistant.exe" "$deploy"/platforms/*.dll "$deploy"/styles/*.dll "$deploy"/tls/*.dll)
 while [ ${#queue[@]} -gt 0 ]; do
     file=${queue[0]}; queue=("${queue[@]:1}")

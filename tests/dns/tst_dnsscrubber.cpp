@@ -56,6 +56,32 @@ QStringList keptRecords(const DnsResponse &reply)
     return lines;
 }
 
+// RRSIG data (RFC 4034 3.1) over type covered, signed by signer; the
+// signature's bytes are never checked here.
+QByteArray rrsigData(quint16 covered, const QString &signer)
+{
+    QByteArray d;
+    d.append(char(covered >> 8)).append(char(covered & 0xff));
+    d.append(char(13)).append(char(3));               // algorithm, labels
+    d.append(QByteArray::fromHex("00000e10"));        // original TTL
+    d.append(QByteArray::fromHex("7fffffff70000000"));  // expiration, inception
+    d.append(QByteArray::fromHex("3039"));            // key tag
+    d.append(DnsReplyBuilder::wireName(signer));
+    d.append(QByteArray(64, '\x5a'));
+    return d;
+}
+
+// NSEC data (RFC 4034 4.1): the next owner, and A RRSIG NSEC at this one.
+QByteArray nsecData(const QString &next)
+{
+    return DnsReplyBuilder::wireName(next) + QByteArray::fromHex("000640000000000003");
+}
+
+QByteArray dsData()
+{
+    return QByteArray::fromHex("30390d02") + QByteArray(32, '\x11');
+}
+
 } // namespace
 
 class tst_DnsScrubber : public QObject
@@ -65,6 +91,8 @@ class tst_DnsScrubber : public QObject
 private slots:
     void scrub_data();
     void scrub();
+    void dnssecRecords_data();
+    void dnssecRecords();
 };
 
 void tst_DnsScrubber::scrub_data()
@@ -197,6 +225,72 @@ void tst_DnsScrubber::scrub()
     QCOMPARE(DnsScrubber::scrub(*response, question, zone), dropped);
     QCOMPARE(keptRecords(*response), kept);
     QCOMPARE(kindName(DnsScrubber::classify(*response, zone)), kind);
+}
+
+void tst_DnsScrubber::dnssecRecords_data()
+{
+    QTest::addColumn<bool>("dnssecOk");  // the question was asked with DO
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("dropped");
+
+    const quint16 a = DnsCode::typeA;
+    const quint16 rrsig = DnsCode::typeRrsig;
+    const QByteArray signedAnswer = replyTo("www.signed.test", a)
+                                        .addA(Section::Answer, "www.signed.test", "127.0.80.1")
+                                        .addRecord(Section::Answer, "www.signed.test", rrsig, rrsigData(a, "signed.test"))
+                                        .addRecord(Section::Answer, "www.signed.test", rrsig,
+                                                   rrsigData(DnsCode::typeTxt, "signed.test"))
+                                        .build();
+    // What a validator needs stays; a signature over a set not in the
+    // answer goes, as the set would.
+    QTest::newRow("with DO: the answer's signature kept")
+        << true << "signed.test" << "www.signed.test" << a << signedAnswer
+        << QStringList{"answer www.signed.test A", "answer www.signed.test RRSIG"} << 1;
+    QTest::newRow("without DO: no signature kept")
+        << false << "signed.test" << "www.signed.test" << a << signedAnswer << QStringList{"answer www.signed.test A"} << 2;
+    QTest::newRow("with DO: the proof of no data and its signatures kept, another zone's NSEC dropped")
+        << true << "signed.test" << "www.signed.test" << quint16(DnsCode::typeAaaa)
+        << replyTo("www.signed.test", DnsCode::typeAaaa)
+               .addSoa(Section::Authority, "signed.test")
+               .addRecord(Section::Authority, "signed.test", rrsig, rrsigData(DnsCode::typeSoa, "signed.test"))
+               .addRecord(Section::Authority, "www.signed.test", DnsCode::typeNsec, nsecData("signed.test"))
+               .addRecord(Section::Authority, "www.signed.test", rrsig, rrsigData(DnsCode::typeNsec, "signed.test"))
+               .addRecord(Section::Authority, "other.test", DnsCode::typeNsec, nsecData("www.other.test"))
+               .build()
+        << QStringList{"authority signed.test SOA", "authority signed.test RRSIG", "authority www.signed.test NSEC",
+                       "authority www.signed.test RRSIG"}
+        << 1;
+    QTest::newRow("with DO: a referral's DS and its signature kept, a sibling's DS dropped")
+        << true << "test" << "www.signed.test" << a
+        << replyTo("www.signed.test", a)
+               .addNs(Section::Authority, "signed.test", "nsa.orvena.ru")
+               .addRecord(Section::Authority, "signed.test", DnsCode::typeDs, dsData())
+               .addRecord(Section::Authority, "signed.test", rrsig, rrsigData(DnsCode::typeDs, "test"))
+               .addRecord(Section::Authority, "other.test", DnsCode::typeDs, dsData())
+               .build()
+        << QStringList{"authority signed.test NS", "authority signed.test DS", "authority signed.test RRSIG"} << 1;
+}
+
+void tst_DnsScrubber::dnssecRecords()
+{
+    QFETCH(bool, dnssecOk);
+    QFETCH(QString, zone);
+    QFETCH(QString, name);
+    QFETCH(quint16, type);
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, kept);
+    QFETCH(int, dropped);
+    QString failure;
+    std::unique_ptr<DnsResponse> response(Dns::decodeDatagram(reply, &failure));
+    QVERIFY2(response, qPrintable(failure));
+    DnsQuestion question{name, type, DnsCode::classIn};
+    question.dnssecOk = dnssecOk;
+    QCOMPARE(DnsScrubber::scrub(*response, question, zone), dropped);
+    QCOMPARE(keptRecords(*response), kept);
 }
 
 QTEST_APPLESS_MAIN(tst_DnsScrubber)

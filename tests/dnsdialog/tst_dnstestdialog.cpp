@@ -3,6 +3,7 @@
 // a query runs off the GUI thread: the busy state, Stop, Enter, and the
 // reason of a failed query.
 
+#include "advice.h"
 #include "dnsquestion.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
@@ -14,6 +15,7 @@
 #include "dnsreplybuilder.h"
 #include "labworld.h"
 #include "scripteddnsserver.h"
+#include "trustanchor.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -160,6 +163,10 @@ private slots:
     void dnssecRecordsAsDigPrintsThem_data();
     void dnssecRecordsAsDigPrintsThem();
     void googleIsOutOfReach();
+    void signaturesUnderTheirSets_data();
+    void signaturesUnderTheirSets();
+    void dnssecLineOfLabNames_data();
+    void dnssecLineOfLabNames();
     void cleanupTestCase();
 
 private:
@@ -914,6 +921,190 @@ void TestDnsTestDialog::googleIsOutOfReach()
     QCOMPARE(child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text(), QString());
     QVERIFY(!child<QCheckBox>(dialog, "authoritativeCheckBox")->isChecked());
     QVERIFY(child<QPushButton>(dialog, "fetchPushButton")->isEnabled());
+}
+
+namespace {
+
+// An RRSIG over owner's set of type covered, valid between two moments.
+record::RRSIG *rrsig(const QString &owner, quint16 covered, const QDateTime &inception, const QDateTime &expiration)
+{
+    auto *r = header(new record::RRSIG, owner, 46, 3600);
+    r->typeCovered = covered;
+    r->algorithm = 13;
+    r->labels = quint8(owner.count(QLatin1Char('.')) + 1);
+    r->originalTtl = 3600;
+    r->inception = quint32(inception.toSecsSinceEpoch());
+    r->expiration = quint32(expiration.toSecsSinceEpoch());
+    r->keyTag = 12345;
+    r->signerName = QStringLiteral("signed.test");
+    r->signature = QByteArray(64, '\x5a');
+    return r;
+}
+
+QString shownDate(const QDateTime &when)
+{
+    return when.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+// A row and what hangs under it, "name|type|value" each, indented by depth.
+QStringList subtree(const QTreeWidgetItem *item, int depth = 0)
+{
+    QStringList lines{QString(depth * 2, QLatin1Char(' ')) + item->text(0) + QLatin1Char('|') + item->text(2)
+                      + QLatin1Char('|') + item->text(4).left(40)};
+    for (int i = 0; i < item->childCount(); ++i)
+        lines += subtree(item->child(i), depth + 1);
+    return lines;
+}
+
+} // namespace
+
+void TestDnsTestDialog::signaturesUnderTheirSets_data()
+{
+    QTest::addColumn<QDateTime>("inception");
+    QTest::addColumn<QDateTime>("expiration");
+    QTest::addColumn<QString>("validityCode");  // dialog-rrsig-*
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Whole minutes, as the dialog shows them, a day and more from now.
+    const QDateTime day = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() / 60 * 60, Qt::UTC);
+    QTest::newRow("valid") << day.addDays(-3) << day.addDays(27) << "dialog-rrsig-valid";
+    QTest::newRow("expired") << day.addDays(-40) << day.addDays(-10) << "dialog-rrsig-expired";
+    QTest::newRow("not yet valid") << day.addDays(5) << day.addDays(35) << "dialog-rrsig-not-yet-valid";
+}
+
+void TestDnsTestDialog::signaturesUnderTheirSets()
+{
+    QFETCH(QDateTime, inception);
+    QFETCH(QDateTime, expiration);
+    QFETCH(QString, validityCode);
+
+    DnsTestDialog dialog;
+    auto *response = new DnsResponse;
+    response->questions << question(QStringLiteral("www.signed.test"), 1);
+    // Two A records and their one signature; the CNAME's signature sent
+    // first, before its set; a signature over a set that is not there.
+    response->answers << rrsig(QStringLiteral("www.signed.test"), 5, inception, expiration)
+                      << header(new record::CNAME, QStringLiteral("www.signed.test"), 5, 3600)
+                      << aRecord(QStringLiteral("www.signed.test"), QStringLiteral("127.0.80.1"), 3600)
+                      << aRecord(QStringLiteral("WWW.signed.test"), QStringLiteral("127.0.80.2"), 3600)
+                      << rrsig(QStringLiteral("www.signed.test"), 1, inception, expiration)
+                      << rrsig(QStringLiteral("www.signed.test"), 28, inception, expiration);
+    static_cast<record::CNAME *>(response->answers.at(1))->cname = QStringLiteral("signed.test");
+    show(dialog, response);
+
+    const QString dates = Advice::text(validityCode, {shownDate(inception), shownDate(expiration)});
+    const QString sig = QStringLiteral("  www.signed.test|RRSIG|");
+    auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
+    QTreeWidgetItem *answer = tree->topLevelItem(1);
+    QStringList got;
+    for (int i = 0; i < answer->childCount(); ++i)
+        got += subtree(answer->child(i));
+    const QStringList expected{
+        QStringLiteral("www.signed.test|CNAME|signed.test"),
+        sig + QStringLiteral("CNAME 13 3 3600 "),
+        QStringLiteral("    ||") + dates.left(40),
+        QStringLiteral("www.signed.test|A|127.0.80.1"),
+        sig + QStringLiteral("A 13 3 3600 "),
+        QStringLiteral("    ||") + dates.left(40),
+        QStringLiteral("WWW.signed.test|A|127.0.80.2"),
+        QStringLiteral("www.signed.test|RRSIG|AAAA 13 3 3600 "),
+        QStringLiteral("  ||") + dates.left(40),
+    };
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i)
+        QVERIFY2(got.at(i).startsWith(expected.at(i)), qPrintable(got.join(QLatin1Char('\n'))));
+    // The dates in words, whole, under each signature.
+    QCOMPARE(answer->child(0)->child(0)->child(0)->text(4), dates);
+    QVERIFY2(dates.contains(shownDate(expiration)), qPrintable(dates));
+    // An answer not walked from the root has no DNSSEC line.
+    QVERIFY(!child<QLabel>(dialog, "responseCodeLabel")->text().contains(QLatin1Char('\n')));
+}
+
+void TestDnsTestDialog::dnssecLineOfLabNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("line");  // the DNSSEC line; <date> any DD.MM.YYYY HH:MM, <ds> the zone's DS tag
+    QTest::addColumn<QString>("detail");  // the tool tip's start
+    const QString bogus = QString::fromUtf8("DNSSEC: проверка не пройдена: %1. DNS-серверы, которые проверяют DNSSEC, ответят SERVFAIL.");
+    QTest::newRow("signed, walked from the root") << "signed.test" << 0 << 3
+        << QString::fromUtf8("DNSSEC: ответ подписан, подписи проверены от корня (. > test > signed.test).")
+        << "+ DNSSEC validates from the root (. > test > signed.test)";
+    QTest::newRow("signed under the NSEC3 parent") << "www.signed-n3.ru" << 0 << 3
+        << QString::fromUtf8("DNSSEC: ответ подписан, подписи проверены от корня (. > ru > signed-n3.ru).")
+        << "+ DNSSEC validates from the root";
+    QTest::newRow("the parent's DS, answered by test.") << "signed.test" << 10 << 3
+        << QString::fromUtf8("DNSSEC: ответ подписан, подписи проверены от корня (. > test).")
+        << "+ DNSSEC validates from the root (. > test)";
+    QTest::newRow("unsigned: no DS, proven") << "good.test" << 0 << 3
+        << QString::fromUtf8("DNSSEC: зона не подписана (в зоне test нет записи DS для неё).")
+        << "DNSSEC is insecure: no DS at test";
+    QTest::newRow("no such name in a signed zone") << "nosuch.signed.test" << 0 << 3
+        << QString::fromUtf8("DNSSEC: ответ подписан, подписи проверены от корня (. > test > signed.test).")
+        << "+ DNSSEC validates";
+    QTest::newRow("expired") << "dnssec-expired.test" << 0 << 3
+        << bogus.arg(QString::fromUtf8("подпись записей dnssec-expired.test DNSKEY истекла <date>"))
+        << "- DNSSEC is bogus: signature of dnssec-expired.test DNSKEY expired on ";
+    QTest::newRow("not yet valid") << "dnssec-notyet.test" << 0 << 3
+        << bogus.arg(QString::fromUtf8("подпись записей dnssec-notyet.test DNSKEY начнёт действовать только <date>"))
+        << "- DNSSEC is bogus: signature of dnssec-notyet.test DNSKEY not valid before ";
+    QTest::newRow("a key roll half done") << "dnssec-keyroll.test" << 0 << 3
+        << bogus.arg(QString::fromUtf8("ключ DS с номером <ds> не подписывает ключи зоны dnssec-keyroll.test"))
+        << "- DNSSEC is bogus: DNSKEY not signed by the key of DS ";
+    QTest::newRow("a damaged signature") << "www.dnssec-badsig.test" << 0 << 3
+        << bogus.arg(QString::fromUtf8("подпись записей www.dnssec-badsig.test A неверна"))
+        << "- DNSSEC is bogus: bad signature over www.dnssec-badsig.test A";
+    QTest::newRow("a set left unsigned") << "www.dnssec-unsigned-set.test" << 0 << 3
+        << bogus.arg(QString::fromUtf8("записи www.dnssec-unsigned-set.test A не подписаны"))
+        << "- DNSSEC is bogus: no signature over www.dnssec-unsigned-set.test A";
+    QTest::newRow("asked at the provider: no line") << "signed.test" << 0 << 0 << QString() << QString();
+}
+
+void TestDnsTestDialog::dnssecLineOfLabNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, typeIndex);
+    QFETCH(int, choice);
+    QFETCH(QString, line);
+    QFETCH(QString, detail);
+    if (qgetenv("ORVENA_LAB") != "1")
+        QSKIP("needs the lab (run through ctest)");
+    QVERIFY(labWorld());
+    Dns::setRootServers(LabWorld::rootServers());
+    TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
+
+    DnsTestDialog dialog;
+    child<QLineEdit>(dialog, "domainLineEdit")->setText(name);
+    child<QComboBox>(dialog, "typeComboBox")->setCurrentIndex(typeIndex);
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(choice);
+    QVERIFY(fetch(dialog));
+    auto *label = child<QLabel>(dialog, "responseCodeLabel");
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    QVERIFY2(lines.first().startsWith(QString::fromUtf8("Код ответа: ")), qPrintable(label->text()));
+    if (line.isEmpty()) {
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(label->toolTip(), QString());
+        return;
+    }
+    QCOMPARE(lines.size(), 2);
+    const QString ds = world->signedZoneDs(name).split(QRegularExpression(QStringLiteral("\\s+"))).value(4);
+    QStringList parts = QString(line).replace(QStringLiteral("<ds>"), ds).split(QStringLiteral("<date>"));
+    for (QString &part : parts)
+        part = QRegularExpression::escape(part);
+    const QString pattern = QLatin1Char('^') + parts.join(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d"))
+                            + QLatin1Char('$');
+    QVERIFY2(QRegularExpression(pattern).match(lines.at(1)).hasMatch(), qPrintable(lines.at(1)));
+    QVERIFY2(label->toolTip().startsWith(detail), qPrintable(label->toolTip()));
+    // Walked from the root with DO: the answer's signatures are in the tree,
+    // each under the set it covers, with its dates.
+    auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
+    const QTreeWidgetItem *first = tree->topLevelItem(1)->childCount() > 0 ? tree->topLevelItem(1)->child(0) : nullptr;
+    if (first && name != QLatin1String("good.test") && name != QLatin1String("www.dnssec-unsigned-set.test")) {
+        QVERIFY2(first->childCount() >= 1 && first->child(0)->text(2) == QLatin1String("RRSIG"),
+                 qPrintable(subtree(first).join(QLatin1Char('\n'))));
+        QVERIFY2(first->child(0)->child(0)->text(4).startsWith(QString::fromUtf8("Подпись ")),
+                 qPrintable(subtree(first).join(QLatin1Char('\n'))));
+    }
 }
 
 void TestDnsTestDialog::cleanupTestCase()

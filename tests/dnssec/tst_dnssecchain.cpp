@@ -254,6 +254,15 @@ void tst_DnssecChain::states()
     }
     if (scenario == Case::DsKeyMissing)
         QVERIFY(!result.dsKeyInZone);
+    // Why an insecure chain is insecure, for a reader other than the log.
+    Chain::Insecurity why = Chain::Insecurity::None;
+    if (scenario == Case::NoDsProven)
+        why = Chain::Insecurity::NoDs;
+    if (scenario == Case::UnsupportedAlgorithm) {
+        why = Chain::Insecurity::UnsupportedAlgorithm;
+        QCOMPARE(int(result.unsupported), 12);
+    }
+    QCOMPARE(int(result.insecurity), int(why));
 }
 
 void tst_DnssecChain::earliestExpiration()

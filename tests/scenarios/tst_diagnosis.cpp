@@ -3,6 +3,7 @@
 // order and on the way the run ended.
 
 #include "advice.h"
+#include "clock.h"
 #include "trustanchor.h"
 #include "reportreading.h"
 #include "cacheexpiry.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QUdpSocket>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -339,6 +341,8 @@ void TestDiagnosis::cases()
     clock.start();
     const QDateTime asked = c.ispCopy ? lab.cachedAt(c.domain, c.ispCopy->type) : QDateTime();
     const QDateTime before = QDateTime::currentDateTimeUtc();
+    Clock::setOffset(c.clockOffsetSeconds);
+    const auto clockBack = qScopeGuard([] { Clock::setOffset(0); });
     const Run run = diagnose(c.domain);
     const QDateTime after = QDateTime::currentDateTimeUtc();
     const QString log = run.log.join(QLatin1String("\n|"));

@@ -8,12 +8,15 @@
 // (or, for Windows, with scripts/windows/wine-test as the command).
 
 #include "advice.h"
+#include "clock.h"
 #include "dns.h"
 #include "labscenarios.h"
 #include "reportreading.h"
 #include "tester.h"
+#include "trustanchor.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(LabScenarios::Outcome)
@@ -25,6 +28,9 @@ constexpr int runTimeoutMs = 120000;
 // The lab's root name servers (LabWorld::rootServers(), which this program,
 // a client of the lab, does not link).
 const QStringList labRootServers{QStringLiteral("127.0.1.1"), QStringLiteral("127.0.1.2")};
+// The DS of the lab root's fixed key (LabWorld::rootTrustAnchor()), where
+// the DNSSEC check starts.
+const QString labTrustAnchor = QStringLiteral(ORVENA_LAB_TRUST_ANCHOR);
 
 struct Run
 {
@@ -88,6 +94,7 @@ void TestWindowsDiagnosis::initTestCase()
     // learns it from GetNetworkParams, as on a customer's computer.
     QCOMPARE(Dns::systemDnsServer(), QStringLiteral("127.0.53.1"));
     Dns::setRootServers(labRootServers);
+    TrustAnchor::setRootDs({labTrustAnchor});
 }
 
 void TestWindowsDiagnosis::demoDomains_data()
@@ -97,11 +104,13 @@ void TestWindowsDiagnosis::demoDomains_data()
     QTest::addColumn<QList<LabScenarios::ExpectedRow>>("rows");
     QTest::addColumn<QString>("earlyEnd");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<qint64>("clockOffset");
     // A client of the lab knows none of what it makes at its start: the
     // cases that need it say so in the table and are not run here.
     for (const LabScenarios::Case &c : LabScenarios::casesFor(LabScenarios::FrontEnd::Windows)) {
         QVERIFY2(!c.lacksFacts, qPrintable(c.name));
-        QTest::newRow(qPrintable(c.name)) << c.domain << c.outcome << c.rows << c.earlyEnd << c.lines;
+        QTest::newRow(qPrintable(c.name)) << c.domain << c.outcome << c.rows << c.earlyEnd << c.lines
+                                     << c.clockOffsetSeconds;
     }
 }
 
@@ -112,7 +121,10 @@ void TestWindowsDiagnosis::demoDomains()
     QFETCH(QList<LabScenarios::ExpectedRow>, rows);
     QFETCH(QString, earlyEnd);
     QFETCH(QStringList, lines);
+    QFETCH(qint64, clockOffset);
 
+    Clock::setOffset(clockOffset);
+    const auto clockBack = qScopeGuard([] { Clock::setOffset(0); });
     const Run run = diagnose(domain);
     // A failure shows the run's own lines: Qt Test cuts long messages short.
     QStringList own;

@@ -53,6 +53,9 @@ const QString windowsFetchesIssuers = QStringLiteral(
 const QString windowsJudgesFetchedIssuers = QStringLiteral(
     "whether a fetched issuer chains to the trust store is the TLS backend's own check, and Schannel's "
     "(under Wine) takes this unknown intermediate for a missing one; OpenSSL's verdict is the case's");
+const QString checkRunsABatch = QStringLiteral(
+    "orvena-check's table run gives it every domain in one batch, one process with one clock: a case with a "
+    "clock of its own is shown by the other front ends");
 const QString windowsHosts = QStringLiteral(
     "the diagnosis reads /etc/hosts; a Windows program reads the hosts file under System32\\drivers\\etc");
 
@@ -364,6 +367,33 @@ QList<Case> cases(const LabFacts &facts)
                     QStringLiteral("+ DNSSEC: DS matches DNSKEY ") + dsTag("signed.test")}
             + webOk)
         .notRunBy[F::Windows] = datedRows;
+    {
+        // A computer whose clock runs a month ahead: every signature of the
+        // chain looks expired (the root's first: the lab signs it for 30
+        // days), and the rows blame the clock, not the zone (the web
+        // server's Date header tells). 30 days, 30 min and 20 s:
+        // away from a minute's edge, whatever the second of the Date header.
+        Case &c = add("signed.test, this computer's clock a month ahead", "signed.test", O::Problems,
+                      {warning("clock-off", {line("720 ч 31 мин")})},
+                      {line("+ DNSSEC: DS matches DNSKEY *"),
+                       line("- DNSSEC of signed.test is bogus: signature of . DNSKEY expired on *"),
+                       line("- DNSSEC dates of signed.test not judged: this computer's clock is off by 30 d 0 h"),
+                       line("- This computer's clock is *")});
+        c.clockOffsetSeconds = (30 * 24 * 60 + 30) * 60 + 20;
+        c.notRunBy[F::Check] = checkRunsABatch;
+    }
+    // Chains validated from the root by every front end, Windows (libcrypto
+    // cross-built) included; tst_diagnosis's dnssec table holds every case,
+    // each against the lab's validating resolver.
+    add("alg15.test: signed with Ed25519", "alg15.test", O::Healthy, {},
+        {line("+ DNSSEC of alg15.test validates from the root (. > test > alg15.test)")});
+    add("ds-sha384.test: a DS of digest type 4", "ds-sha384.test", O::Healthy, {},
+        {line("+ DNSSEC: DS matches DNSKEY *"), line("+ DNSSEC of ds-sha384.test validates from the root (. > test > ds-sha384.test)")});
+    add("signed-n3.ru: signed, under the NSEC3 parent", "signed-n3.ru", O::Healthy, {},
+        {line("+ DNSSEC of signed-n3.ru validates from the root (. > ru > signed-n3.ru)")});
+    add("dnssec-badsig.test: a damaged signature over www", "dnssec-badsig.test", O::Problems,
+        {error("dnssec-bad-signature", {QStringLiteral("dnssec-badsig.test"), QStringLiteral("www.dnssec-badsig.test A")})},
+        {line("- DNSSEC of dnssec-badsig.test is bogus: bad signature over www.dnssec-badsig.test A")});
 
     // Name servers as resolvers meet them, each beside nsa (which serves
     // the zone as it should): the verdict follows what resolvers do.

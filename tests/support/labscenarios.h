@@ -75,6 +75,10 @@ struct Case
     QMap<FrontEnd, QString> notRunBy;
     // Built without a lab fact it needs (LabFacts): its texts are incomplete.
     bool lacksFacts = false;
+    // This computer's clock set this far off the machine's for the run
+    // (Clock::setOffset, seconds, positive: ahead); the machine's own clock
+    // and the lab's servers' stay as they are.
+    qint64 clockOffsetSeconds = 0;
 
     bool runsOn(FrontEnd frontEnd) const { return !notRunBy.contains(frontEnd); }
     // "severity code" of each row, in order.
