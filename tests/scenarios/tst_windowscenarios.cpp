@@ -278,7 +278,10 @@ void TestWindowScenarios::cases()
 
     const QDateTime asked = c.ispCopy ? lab.cachedAt(c.domain, c.ispCopy->type) : QDateTime();
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    drive(c.typed, verdict, rows, boxes, c.lines);
+    {
+        const LabScenarios::CaseSettings settings(c);
+        drive(c.typed, verdict, rows, boxes, c.lines);
+    }
     if (QTest::currentTestFailed())
         return;
     const QDateTime after = QDateTime::currentDateTimeUtc();

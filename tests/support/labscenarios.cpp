@@ -1,6 +1,8 @@
 #include "labscenarios.h"
 
 #include "advice.h"
+#include "dns.h"
+#include "publicresolvers.h"
 
 #include <QRegularExpression>
 
@@ -55,6 +57,9 @@ const QString windowsJudgesFetchedIssuers = QStringLiteral(
     "(under Wine) takes this unknown intermediate for a missing one; OpenSSL's verdict is the case's");
 const QString windowsHosts = QStringLiteral(
     "the diagnosis reads /etc/hosts; a Windows program reads the hosts file under System32\\drivers\\etc");
+const QString settingsAtRunTime = QStringLiteral(
+    "its public resolvers or root servers are set at run time in the test's own process (CaseSettings); "
+    "orvena-check-lab and the Windows build have their lab settings compiled in");
 
 } // namespace
 
@@ -100,6 +105,32 @@ bool reportRowsMatch(const QStringList &got, const QList<ExpectedRow> &rows)
             return false;
     }
     return true;
+}
+
+QStringList silentRootServers()
+{
+    return {QStringLiteral("127.0.1.9")};
+}
+
+CaseSettings::CaseSettings(const Case &c)
+{
+    if (!c.publicResolvers.isEmpty()) {
+        PublicResolvers::setList(PublicResolvers::parse(c.publicResolvers));
+        changedResolvers = true;
+    }
+    if (c.rootsSilent) {
+        roots = Dns::rootServers();
+        Dns::setRootServers(silentRootServers());
+        changedRoots = true;
+    }
+}
+
+CaseSettings::~CaseSettings()
+{
+    if (changedResolvers)
+        PublicResolvers::setList({});
+    if (changedRoots)
+        Dns::setRootServers(roots);
 }
 
 QList<Case> casesFor(FrontEnd frontEnd, const LabFacts &facts)
@@ -572,6 +603,38 @@ QList<Case> cases(const LabFacts &facts)
                        line("HTTP request finished in *"), line("- HTTP request failed: no response within 15000 ms"), noStatus});
         c.notRunBy[F::Window] = c.notRunBy[F::Check] = c.notRunBy[F::Windows] = slowBound;
     }
+
+    // The public resolvers' view, asked as a validating stub asks (EDNS
+    // with DO): RemoteLab's resolvers and the lab's validating one.
+    const auto outside = [&](Case &c, const char *resolvers) {
+        c.publicResolvers = QLatin1String(resolvers);
+        c.notRunBy[F::Check] = c.notRunBy[F::Windows] = settingsAtRunTime;
+    };
+    const auto publicLine = [](const char *name, const char *address, const char *answer) {
+        return QStringLiteral("Public resolver %1 (%2): %3").arg(QLatin1String(name), QLatin1String(address), QLatin1String(answer));
+    };
+    outside(add("good.test: a public resolver that drops EDNS", "good.test", O::Healthy, {},
+                {publicLine("Lab A", "127.0.55.1", "NS ns1.orvena.ru, ns2.orvena.ru; A 127.0.80.1; AAAA none"),
+                 publicLine("Lab E", "127.0.55.3", "NS ns1.orvena.ru, ns2.orvena.ru; A 127.0.80.1; AAAA none"),
+                 line("- Public resolver Lab E (127.0.55.3) does not take EDNS; asked again without it")}),
+            "Lab A=127.0.55.1;Lab E=127.0.55.3");
+    {
+        // The zone's DS names a key that signs nothing: a real validator
+        // turns the zone away, as the program's own validation does.
+        const QString tag = dsTag("dnssec-keyroll.test");
+        outside(add("dnssec-keyroll.test: a validating public resolver refuses the zone", "dnssec-keyroll.test", O::Problems,
+                    {error("dnssec-key-not-signing", {QStringLiteral("dnssec-keyroll.test"), tag})},
+                    {QStringLiteral("- DNSSEC of dnssec-keyroll.test is bogus: DNSKEY not signed by the key of DS ") + tag,
+                     publicLine("Lab A", "127.0.55.1", "NS nsa.orvena.ru, nsb.orvena.ru; A 127.0.80.1; AAAA none"),
+                     publicLine("Lab V", "127.0.53.5", "NS SERVFAIL; A SERVFAIL; AAAA SERVFAIL"),
+                     line("- Public resolver Lab V refuses dnssec-keyroll.test (SERVFAIL): DNSSEC validation fails there")}),
+                "Lab A=127.0.55.1;Lab V=127.0.53.5");
+    }
+    // Secure at both: the validator answers, and nothing is added.
+    outside(add("signed.test: a validating public resolver agrees", "signed.test", O::Healthy, {},
+                {line("+ DNSSEC of signed.test validates from the root (. > test > signed.test)"),
+                 publicLine("Lab V", "127.0.53.5", "NS nsa.orvena.ru, nsb.orvena.ru; A 127.0.80.1; AAAA none")}),
+            "Lab V=127.0.53.5");
 
     // Runs that end early: the message (the window's box, orvena-check's
     // error), and the same as the report's one row.

@@ -75,6 +75,13 @@ struct Case
     QMap<FrontEnd, QString> notRunBy;
     // Built without a lab fact it needs (LabFacts): its texts are incomplete.
     bool lacksFacts = false;
+    // The public resolvers asked beside the ISP's, as PUBLIC_RESOLVERS spells
+    // them (RemoteLab's, the lab's validating resolver); empty: none, as in
+    // a lab build given none.
+    QString publicResolvers;
+    // The root servers do not answer from the customer's network (the walk
+    // is pointed at silentRootServers()), while the ISP's resolver does.
+    bool rootsSilent = false;
 
     bool runsOn(FrontEnd frontEnd) const { return !notRunBy.contains(frontEnd); }
     // "severity code" of each row, in order.
@@ -91,6 +98,28 @@ struct LabFacts
     std::function<QDateTime(const QString &host)> certificateStart;
     std::function<QString(const QString &host)> handshakeError;
     std::function<QString(const QString &zone)> dsKeyTag;
+};
+
+// Where a case whose root servers do not answer sends the walk: a lab
+// address where nothing listens, so that each question is turned away at
+// once, as by a firewall that rejects.
+QStringList silentRootServers();
+
+// A case's settings outside the lab's defaults (Case::publicResolvers,
+// Case::rootsSilent), made for one run in this process and undone when
+// this goes: what a lab build would have compiled in.
+class CaseSettings
+{
+public:
+    explicit CaseSettings(const Case &c);
+    ~CaseSettings();
+    CaseSettings(const CaseSettings &) = delete;
+    CaseSettings &operator=(const CaseSettings &) = delete;
+
+private:
+    QStringList roots;
+    bool changedRoots = false;
+    bool changedResolvers = false;
 };
 
 // Every case, in table order.
