@@ -636,6 +636,26 @@ QList<Case> cases(const LabFacts &facts)
                  publicLine("Lab V", "127.0.53.5", "NS nsa.orvena.ru, nsb.orvena.ru; A 127.0.80.1; AAAA none")}),
             "Lab V=127.0.53.5");
 
+    {
+        // A network that lets DNS out only through its own resolver: the
+        // run goes through the ISP's, leaves out what needs the zone's own
+        // servers, and checks the site as usual.
+        const QString notAsked = line(": the root servers do not answer from this network");
+        Case &c = add("good.test: the root servers do not answer, the ISP's resolver does", "good.test", O::Problems,
+                      {warning("outbound-dns-blocked")},
+                      QStringList{line("Running test for good.test"),
+                                  line("- The root servers do not answer from this network; checking through the ISP's resolver only"),
+                                  line("Provider NS lookup result:\n*"),
+                                  line("- NS records not compared with the zone's own") + notAsked,
+                                  line("- Name servers and DNSSEC not checked") + notAsked,
+                                  line("- Name server addresses not checked") + notAsked,
+                                  line("Provider A lookup result:\n*"),
+                                  line("- A records not compared with the zone's own") + notAsked}
+                          + webOk + QStringList{line("Site at 127.0.80.1 answers 200")});
+        c.rootsSilent = true;
+        c.notRunBy[F::Check] = c.notRunBy[F::Windows] = settingsAtRunTime;
+    }
+
     // Runs that end early: the message (the window's box, orvena-check's
     // error), and the same as the report's one row.
     const auto early = [&](const char *name, const char *domain, const char *code, const QString &last) -> Case & {
