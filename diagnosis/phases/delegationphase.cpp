@@ -34,18 +34,23 @@ bool resolverOnly(PhaseOutput &out, RunClients &clients, const RunFacts &in, Vie
 {
     bool noServer = false;
     QString zone = in.zone;
-    std::shared_ptr<const DnsResponse> provider(providerAhead.take(out, clients, zone, &noServer));
+    // What the ISP's lookup said (its lines, a client's message) is shown
+    // only when the run goes on through it: a run with no answer at all
+    // ends as it always did.
+    PhaseOutput asked;
+    std::shared_ptr<const DnsResponse> provider(providerAhead.take(asked, clients, zone, &noServer));
     // A host inside a zone (www.example.ru) has no NS of its own: ask the
     // zone its NODATA answer names.
     if (provider && provider->rcode == DnsCode::rcodeNoError && provider->answers.isEmpty()) {
         const QString holder = zoneOfNoData(*provider);
         if (!holder.isEmpty() && !DnsNames::same(holder, zone)) {
             zone = holder;
-            provider = Views::provider(out, clients, zone, DnsCode::typeNs, &noServer);
+            provider = Views::provider(asked, clients, zone, DnsCode::typeNs, &noServer);
         }
     }
     if (noServer || !provider || provider->rcode != DnsCode::rcodeNoError || provider->answers.isEmpty())
         return false;
+    out.append(asked.events);
     const QString isp = Dns::systemDnsServer();
     out.log(QStringLiteral("- The root servers do not answer from this network; checking through the ISP's resolver only"));
     out.add(QStringLiteral("outbound-dns-blocked"),
