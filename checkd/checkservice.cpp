@@ -29,11 +29,14 @@ QByteArray errorJson(const QString &why)
 
 // The log's word on a check: each address's http and https status (or why
 // none came), without anything the site sent.
-QString summary(const QJsonObject &check)
+QString summary(const QJsonObject &check, const QString &domain)
 {
     QStringList parts;
     for (const QJsonValue &value : check.value(QStringLiteral("addresses")).toArray()) {
         const QJsonObject a = value.toObject();
+        // The domain's own addresses: www's are in the answer only.
+        if (a.value(QStringLiteral("host")).toString() != domain)
+            continue;
         QString part = a.value(QStringLiteral("address")).toString();
         if (a.contains(QStringLiteral("refused"))) {
             part += QStringLiteral(" refused");
@@ -130,6 +133,6 @@ CheckService::Response CheckService::handle(const Request &request)
     answer[QStringLiteral("durationMs")] = double(clock.elapsed());
     response.json = QJsonDocument(answer).toJson(QJsonDocument::Compact);
     response.logLine = QStringLiteral("client=%1 domain=%2 result=%3 duration=%4ms")
-                           .arg(client, domain, summary(check)).arg(clock.elapsed());
+                           .arg(client, domain, summary(check, domain)).arg(clock.elapsed());
     return response;
 }

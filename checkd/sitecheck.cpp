@@ -166,15 +166,26 @@ QJsonObject SiteCheck::run(const QString &domain, const StopToken &parent) const
     }
     dns[QStringLiteral("names")] = dnsNames;
 
-    QList<QHostAddress> addresses = answers[1].addresses + answers[2].addresses;
-    addresses = addresses.mid(0, maxAddresses);
+    // Every address of the domain, then every address of www (a visitor
+    // types either), each asked with its own name.
+    struct Target
+    {
+        QString host;
+        QHostAddress address;
+    };
+    QList<Target> targets;
+    for (int n = 0; n < 2; ++n) {
+        const QList<QHostAddress> found = (answers[n * 3 + 1].addresses + answers[n * 3 + 2].addresses).mid(0, maxAddresses);
+        for (const QHostAddress &address : found)
+            targets << Target{names[n], address};
+    }
 
     // A redirect to another host: its first address, looked up here once
     // per chain and judged like the site's own.
     const QString resolverAddress = resolver;
     const AddressPolicy &rules = policy;
-    auto routeFor = [&rules, resolverAddress, domain, stop](const QHostAddress &siteAddress) {
-        return [&rules, resolverAddress, domain, stop, siteAddress,
+    auto routeFor = [&rules, resolverAddress, stop](const QString &siteHost, const QHostAddress &siteAddress) {
+        return [&rules, resolverAddress, siteHost, stop, siteAddress,
                 known = std::make_shared<QHash<QString, QHostAddress>>()](
                    const QUrl &url, QHostAddress *address, QString *refusal) {
             const QString host = url.host(QUrl::EncodeUnicode).toLower();
@@ -184,7 +195,7 @@ QJsonObject SiteCheck::run(const QString &domain, const StopToken &parent) const
                 return false;
             }
             QHostAddress target;
-            if (host == domain) {
+            if (host == siteHost) {
                 target = siteAddress;
             } else if (const std::optional<QHostAddress> literal = AddressPolicy::literal(host)) {
                 target = *literal;
@@ -214,8 +225,8 @@ QJsonObject SiteCheck::run(const QString &domain, const StopToken &parent) const
     std::vector<std::future<PageResult>> pages;
     QJsonArray checked;
     QList<int> chainOf;   // index into pages of each address's http chain, or -1
-    for (const QHostAddress &address : std::as_const(addresses)) {
-        const QString why = policy.refusal(address);
+    for (const Target &target : std::as_const(targets)) {
+        const QString why = policy.refusal(target.address);
         if (!why.isEmpty()) {
             chainOf << -1;
             continue;
@@ -224,9 +235,9 @@ QJsonObject SiteCheck::run(const QString &domain, const StopToken &parent) const
         for (const char *scheme : {"http", "https"}) {
             QUrl url;
             url.setScheme(QLatin1String(scheme));
-            url.setHost(domain);
+            url.setHost(target.host);
             url.setPath(QStringLiteral("/"));
-            pages.push_back(std::async(std::launch::async, [url, route = routeFor(address), stop] {
+            pages.push_back(std::async(std::launch::async, [url, route = routeFor(target.host, target.address), stop] {
                 PageChain chain;
                 chain.setStopToken(stop);
                 chain.setRoute(route);
@@ -234,9 +245,9 @@ QJsonObject SiteCheck::run(const QString &domain, const StopToken &parent) const
             }));
         }
     }
-    for (int i = 0; i < addresses.size(); ++i) {
-        const QHostAddress &address = addresses.at(i);
-        QJsonObject entry{{QStringLiteral("address"), address.toString()}};
+    for (int i = 0; i < targets.size(); ++i) {
+        const QHostAddress &address = targets.at(i).address;
+        QJsonObject entry{{QStringLiteral("host"), targets.at(i).host}, {QStringLiteral("address"), address.toString()}};
         if (chainOf.at(i) < 0) {
             entry[QStringLiteral("refused")] = policy.refusal(address);
         } else {

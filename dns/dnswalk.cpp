@@ -74,6 +74,8 @@ DnsWalk::Outcome DnsWalk::run(const DnsQuestion &question, const QStringList &ro
     known.clear();
     learned.clear();
     referrals.clear();
+    rootAddresses = QSet<QString>(rootServers.begin(), rootServers.end());
+    rootAsked = rootReplied = false;
 
     if (runCache) {
         const DnsRunCache::Walks before = runCache->walks();
@@ -95,6 +97,7 @@ DnsWalk::Outcome DnsWalk::run(const DnsQuestion &question, const QStringList &ro
     if (found.response)
         found = followChain(std::move(found), question);
     outcome.notes = notes;
+    outcome.rootsSilent = rootAsked && !rootReplied && !stopped;
     if (runCache) {
         runCache->addNotes(notes);
         DnsRunCache::Walks walk{known, learned};
@@ -160,6 +163,10 @@ std::unique_ptr<DnsResponse> DnsWalk::ask(const QString &address, const DnsQuest
         *failure = result.failure;
     if (result.failure == DnsExchange::Failure::Interrupted)
         stopped = true;
+    if (rootAddresses.contains(address)) {
+        rootAsked = true;
+        rootReplied = rootReplied || bool(result.reply);
+    }
     // A walk told to stop does not wait for a name.
     const int nameWait = stopped ? 0 : int(qMin<qint64>(DnsServerNames::lookupWaitMs, qMax<qint64>(deadline.remainingTime(), 0)));
     const QString name = names.nameOf(address, nameWait);

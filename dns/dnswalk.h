@@ -67,6 +67,9 @@ public:
         bool fromRecursion = false;
         // What this walk noticed about the servers it asked, in order.
         QVector<DnsRunCache::ServerNote> notes;
+        // The walk asked the root servers and none of them replied: this
+        // network lets no question out to them (its resolver may still answer).
+        bool rootsSilent = false;
     };
 
     // With a run cache the walk starts at the deepest delegation an
@@ -131,6 +134,10 @@ private:
     QString walkName;
     QVector<Note> notes;
     QSet<QString> withoutEdns;  // also without a run cache
+    // The root servers of this walk, and whether it asked one and one replied.
+    QSet<QString> rootAddresses;
+    bool rootAsked = false;
+    bool rootReplied = false;
     mutable QHash<QString, bool> reach;  // reachable(), by address
     int exchanges = 0;
     QDeadlineTimer deadline;

@@ -209,6 +209,9 @@ const Row table[] = {
     {"https-timeout", "url", url},
     {"https-timeout", "host", tlsHost},
     {"https-timeout", "error", "string: the time-out's text"},
+    {"outbound-dns-blocked", "resolver", "string: the ISP's resolver the check went through (the computer's DNS server)"},
+    {"outbound-dns-blocked", "roots", "array of strings: the root server addresses that did not answer"},
+    {"outbound-dns-blocked", "notChecked", "array of strings: the checks left out, by phase id (they need the zone's own servers)"},
 };
 
 QString severityWord(const QString &code)

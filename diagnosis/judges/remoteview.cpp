@@ -50,6 +50,7 @@ Service Service::fromJson(const QJsonObject &json)
     for (const QJsonValue &value : json.value(QStringLiteral("addresses")).toArray()) {
         const QJsonObject a = value.toObject();
         Address address;
+        address.host = a.value(QStringLiteral("host")).toString();
         address.address = a.value(QStringLiteral("address")).toString();
         address.refused = a.value(QStringLiteral("refused")).toString();
         address.http = pageOf(a.value(QStringLiteral("http")).toObject());
@@ -59,10 +60,29 @@ Service Service::fromJson(const QJsonObject &json)
     return service;
 }
 
-QString summary(const Service &service)
+QList<Address> addressesOf(const Service &service, const QString &host)
+{
+    QList<Address> own;
+    for (const Address &a : service.addresses) {
+        if (a.host.compare(host, Qt::CaseInsensitive) == 0)
+            own << a;
+    }
+    return own.isEmpty() ? service.addresses : own;
+}
+
+QString serviceDomain(const QString &host)
+{
+    static const QLatin1String www("www.");
+    const QString rest = host.mid(www.size());
+    if (host.startsWith(www, Qt::CaseInsensitive) && rest.contains(QLatin1Char('.')))
+        return rest;
+    return host;
+}
+
+QString summary(const QList<Address> &addresses)
 {
     QStringList parts;
-    for (const Address &a : service.addresses) {
+    for (const Address &a : addresses) {
         if (!a.refused.isEmpty())
             parts << QStringLiteral("%1 not checked (%2)").arg(a.address, a.refused);
         else
@@ -74,7 +94,7 @@ QString summary(const Service &service)
     return SafeText::forDisplay(parts.join(QStringLiteral("; ")));
 }
 
-Judgement judge(const Page &localHttp, const Page &localHttps, const Service &service)
+Judgement judge(const QString &host, const Page &localHttp, const Page &localHttps, const Service &service)
 {
     Judgement j;
     if (!service.answered) {
@@ -88,7 +108,8 @@ Judgement judge(const Page &localHttp, const Page &localHttps, const Service &se
     QSet<QString> remoteFinalUrls;
     QSet<QString> remoteCertificates;
     QSet<QString> remoteIssuers;
-    for (const Address &a : service.addresses) {
+    const QList<Address> addresses = addressesOf(service, host);
+    for (const Address &a : addresses) {
         if (!remoteGood && a.http.ok())
             remoteGood = &a.http;
         if (!remoteGood && a.https.ok())
@@ -132,7 +153,7 @@ Judgement judge(const Page &localHttp, const Page &localHttps, const Service &se
     }
     j.logLines << (differs ? QStringLiteral("- The check service sees otherwise: ")
                            : QStringLiteral("+ The check service sees the same: "))
-                      + summary(service);
+                      + summary(addresses);
     j.notes << LocalResolution::Note{QStringLiteral("client-address"), {client},
                                      {{QStringLiteral("address"), service.client},
                                       {QStringLiteral("remote"), service.raw.toVariantMap()}}};

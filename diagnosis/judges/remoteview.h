@@ -33,6 +33,7 @@ struct Address
     QString refused;       // the service would not connect (not public)
     Page http;
     Page https;
+    QString host;          // the name whose address it is: the domain, or www of it
 };
 
 // The service's answer.
@@ -56,14 +57,22 @@ struct Judgement
 
 // The service's side in one line for the log: each address's http and
 // https status, or why not.
-QString summary(const Service &service);
+QString summary(const QList<Address> &addresses);
+
+// The service's addresses of host (the name this computer opened); all of
+// them when it names none such (an answer without hosts).
+QList<Address> addressesOf(const Service &service, const QString &host);
 
 // What the two sides mean: a site that opens from the data centre and not
 // from here, another page here than there, a certificate here that the
 // site does not have; and, whenever the service answered, the customer's
 // address as it saw it. local* are this computer's http:// and https://
-// chains of the domain.
-Judgement judge(const Page &localHttp, const Page &localHttps, const Service &service);
+// chains of host, compared with the service's chains of the same name.
+Judgement judge(const QString &host, const Page &localHttp, const Page &localHttps, const Service &service);
+
+// The name to ask the service about for host: without a leading "www."
+// (the service answers for the name and its www both).
+QString serviceDomain(const QString &host);
 
 } // namespace RemoteView
 

@@ -26,6 +26,22 @@ PhaseOutput aaaaViewsPhase(const RunFacts &in, RunClients &clients, const StopTo
     PhaseOutput out;
     const RunClients::Recording recording(clients, out);
     Views::ProviderAhead providerAhead(clients, in.zone, typeAaaa);
+    if (!in.resolverOnly.isEmpty()) {
+        // No walk from here: the ISP's answer is the only view.
+        bool noServer = false;
+        const std::shared_ptr<const DnsResponse> provider(providerAhead.take(out, clients, in.zone, &noServer));
+        if (!provider) {
+            if (!stop.stopRequested())
+                out.log(QStringLiteral("- no answer to the AAAA lookup, IPv6 addresses not checked"));
+            return out;
+        }
+        out.facts.recursiveAaaa = out.facts.providerAaaa = provider;
+        if (holdsAaaa(*provider)) {
+            out.log(QStringLiteral("Provider AAAA lookup result:\n") + provider->answerText());
+            out.log(Views::notCompared(QStringLiteral("AAAA")));
+        }
+        return out;
+    }
     const std::shared_ptr<const DnsResponse> walked = Views::walked(out, clients, in.zone, typeAaaa);
     if (stop.stopRequested())
         return out;

@@ -11,6 +11,19 @@ PhaseOutput addressViewsPhase(const RunFacts &in, RunClients &clients, const Sto
     PhaseOutput out;
     const RunClients::Recording recording(clients, out);
     Views::ProviderAhead providerAhead(clients, in.zone, DnsCode::typeA);
+    if (!in.resolverOnly.isEmpty()) {
+        // No walk from here: the ISP's answer is the only view.
+        bool noServer = false;
+        const std::shared_ptr<const DnsResponse> provider(providerAhead.take(out, clients, in.zone, &noServer));
+        if (!provider) {
+            out.end = noServer ? PhaseEnd::NoServer : PhaseEnd::NoAnswer;
+            return out;
+        }
+        out.facts.recursiveA = out.facts.providerA = provider;
+        out.log(QStringLiteral("Provider A lookup result:\n") + provider->answerText());
+        out.log(Views::notCompared(QStringLiteral("A")));
+        return out;
+    }
     const std::shared_ptr<const DnsResponse> walked = Views::walked(out, clients, in.zone, DnsCode::typeA);
     if (!walked) {
         out.end = PhaseEnd::NoAnswer;

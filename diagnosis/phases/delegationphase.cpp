@@ -4,10 +4,70 @@
 #include "dns.h"
 #include "dnscodes.h"
 #include "dnsdelegation.h"
+#include "dnsnames.h"
+#include "dnsrecord.h"
 #include "dnsquestion.h"
 #include "dnsresponse.h"
 #include "publicresolvers.h"
 #include "views.h"
+
+namespace {
+
+// The zone that holds name, as a resolver's NODATA answer names it: the
+// owner of the SOA in its authority section (RFC 2308 3); empty when none.
+QString zoneOfNoData(const DnsResponse &reply)
+{
+    for (const DnsRecord *record : reply.authority) {
+        if (record->type == DnsCode::typeSoa)
+            return record->name;
+    }
+    return QString();
+}
+
+// The root servers do not answer from this network: some let DNS out only
+// through their own resolver (offices, hotels, some mobile operators).
+// When the ISP's resolver gives the zone's NS, the run goes on through it:
+// its answer stands for the zone's own, and the checks that need the
+// zone's servers are left out (their phases say so). False when the ISP's
+// resolver gives nothing either: then there is no answer at all.
+bool resolverOnly(PhaseOutput &out, RunClients &clients, const RunFacts &in, Views::ProviderAhead &providerAhead)
+{
+    bool noServer = false;
+    QString zone = in.zone;
+    // What the ISP's lookup said (its lines, a client's message) is shown
+    // only when the run goes on through it: a run with no answer at all
+    // ends as it always did.
+    PhaseOutput asked;
+    std::shared_ptr<const DnsResponse> provider(providerAhead.take(asked, clients, zone, &noServer));
+    // A host inside a zone (www.example.ru) has no NS of its own: ask the
+    // zone its NODATA answer names.
+    if (provider && provider->rcode == DnsCode::rcodeNoError && provider->answers.isEmpty()) {
+        const QString holder = zoneOfNoData(*provider);
+        if (!holder.isEmpty() && !DnsNames::same(holder, zone)) {
+            zone = holder;
+            provider = Views::provider(asked, clients, zone, DnsCode::typeNs, &noServer);
+        }
+    }
+    if (noServer || !provider || provider->rcode != DnsCode::rcodeNoError || provider->answers.isEmpty())
+        return false;
+    out.append(asked.events);
+    const QString isp = Dns::systemDnsServer();
+    out.log(QStringLiteral("- The root servers do not answer from this network; checking through the ISP's resolver only"));
+    out.add(QStringLiteral("outbound-dns-blocked"),
+            {{QStringLiteral("resolver"), isp},
+             {QStringLiteral("roots"), Dns::rootServers()},
+             {QStringLiteral("notChecked"), QStringList{QStringLiteral("name-servers"), QStringLiteral("ns-hosting"),
+                                                        QStringLiteral("dnssec"), QStringLiteral("views")}}});
+    out.facts.zone = zone;
+    out.facts.resolverOnly = isp;
+    out.facts.recursiveNs = provider;
+    out.facts.providerNs = provider;
+    out.log(QStringLiteral("Provider NS lookup result:\n") + provider->answerText());
+    out.log(Views::notCompared(QStringLiteral("NS")));
+    return true;
+}
+
+} // namespace
 
 // Is the domain delegated, does its zone answer, and does the ISP hand out
 // the same NS records as the authoritative servers?
@@ -21,6 +81,8 @@ PhaseOutput delegationPhase(const RunFacts &in, RunClients &clients, const StopT
     out.step(QStringLiteral("step-roots"));
     DnsWalk::Outcome walk = clients.dns.walk(DnsQuestion{in.zone, DnsCode::typeNs, DnsCode::classIn});
     if (!walk.response) {
+        if (walk.rootsSilent && !clients.stopped() && resolverOnly(out, clients, in, providerAhead))
+            return out;
         out.end = PhaseEnd::NoAnswer;
         return out;
     }

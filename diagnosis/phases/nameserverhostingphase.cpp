@@ -40,6 +40,11 @@ QString addressOf(RunClients &clients, const DnsDelegation *delegation, const QS
 PhaseOutput nameServerHostingPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
 {
     PhaseOutput out;
+    // The servers' addresses come from walks, which this network does not let out.
+    if (!in.resolverOnly.isEmpty()) {
+        out.log(QStringLiteral("- Name server addresses not checked: the root servers do not answer from this network"));
+        return out;
+    }
     const RunClients::Recording recording(clients, out);
     bool foreignFound = false;
     auto foreignServer = [&](const QString &host, const QString &address) {

@@ -128,6 +128,12 @@ constexpr quint16 udpTypes[] = {DnsCode::typeSoa, DnsCode::typeNs, DnsCode::type
 PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
 {
     PhaseOutput out;
+    // The zone's servers (and DNSSEC from the root) cannot be asked from a
+    // network that lets no question out to them.
+    if (!in.resolverOnly.isEmpty()) {
+        out.log(QStringLiteral("- Name servers and DNSSEC not checked: the root servers do not answer from this network"));
+        return out;
+    }
     const RunClients::Recording recording(clients, out);
     const QString zone = in.zone;
     out.step(QStringLiteral("step-name-servers"), {zone});

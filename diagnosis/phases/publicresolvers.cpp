@@ -40,20 +40,47 @@ QList<Resolver> &listSetting()
     return resolvers;
 }
 
+// RFC 4034 3: the signatures DO brings along.
+constexpr quint16 typeRrsig = 46;
+
+// RFC 6891 7: what a server that does not take the OPT record answers
+// (a resolver behind a firewall that drops it answers nothing).
+bool refusesEdns(const DnsExchange::Result &result)
+{
+    if (!result.reply)
+        return result.failure == DnsExchange::Failure::DataTimeout;
+    const quint16 rcode = result.reply->rcode;
+    return rcode == DnsCode::rcodeFormatError || rcode == DnsCode::rcodeNotImplemented
+           || rcode == DnsCode::rcodeBadVersion;
+}
+
 Answer askOne(const Resolver &resolver, const QString &name, quint16 type, const StopToken &stop)
 {
     Answer answer;
     answer.resolver = resolver;
     QUdpSocket socket;
     DnsExchange exchange(&socket, nullptr, stop);
-    const DnsExchange::Result result =
-        exchange.run(resolver.address, DnsQuestion{name, type, DnsCode::classIn}, true, waitMs);
+    DnsQuestion question{name, type, DnsCode::classIn};
+    question.dnssecOk = true;
+    DnsExchange::Result result = exchange.run(resolver.address, question, true, waitMs);
+    if (refusesEdns(result) && !stop.stopRequested()) {
+        DnsExchange::Options plain;
+        plain.edns = false;
+        question.dnssecOk = false;
+        DnsExchange::Result again = exchange.run(resolver.address, question, true, noEdnsWaitMs, plain);
+        if (again.reply) {
+            result = std::move(again);
+            answer.withoutEdns = true;
+        }
+    }
     if (!result.reply)
         return answer;
     answer.answered = true;
     answer.rcode = result.reply->rcode;
-    answer.keys = result.reply->answerKeys();
     for (const DnsRecord *record : std::as_const(result.reply->answers)) {
+        if (record->type == typeRrsig)
+            continue;
+        answer.keys.insert(QStringLiteral("ANSWER: ") + record->identityKey());
         if (record->type == type)
             answer.values << record->valueText();
     }

@@ -11,14 +11,18 @@
 // Public resolvers (Google, Cloudflare, Яндекс, ...) asked directly, beside
 // the ISP's: do they already have the new record, are they reachable from
 // this network at all, and is the ISP's the only one that is down. Asked
-// with recursion desired and without EDNS: the message codec writes no OPT
-// record, so the DO bit cannot be set, and a validating resolver's
-// refusal shows as its SERVFAIL only.
+// as a validating stub asks (recursion desired, EDNS(0) with DO, RFC 3225),
+// so that a validating resolver validates and says so; one that does not
+// take EDNS (FORMERR, NOTIMP, BADVERS, or silence, RFC 6891 7) is asked
+// once more without it.
 namespace PublicResolvers {
 
 // A public resolver answers within milliseconds; one that a network
 // blocks never does, and a log line is not worth more than this.
 constexpr int waitMs = 3000;
+// The plain question after a silence to EDNS: a resolver that only drops
+// EDNS answers a plain question at once (DnsWalk waits as long).
+constexpr int noEdnsWaitMs = 2000;
 
 struct Resolver
 {
@@ -40,8 +44,11 @@ struct Answer
     Resolver resolver;
     bool answered = false;    // any reply (NOERROR, NXDOMAIN, SERVFAIL, ...)
     int rcode = 0;
-    QSet<QString> keys;       // the answer's records as DnsResponse::answerKeys()
+    // The answer's records as DnsResponse::answerKeys(), their signatures
+    // aside (the DO bit brings them; the walk's view has none to compare).
+    QSet<QString> keys;
     QStringList values;       // their values, for the log
+    bool withoutEdns = false; // answered only the question without EDNS
 };
 
 // Asks every resolver of the list the question at once; in the list's order.

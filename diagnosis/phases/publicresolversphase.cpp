@@ -49,11 +49,13 @@ PhaseOutput publicResolversPhase(const RunFacts &in, RunClients &, const StopTok
         QStringList parts;
         bool answered = false;
         bool servfail = false;
+        bool withoutEdns = false;
         for (int t = 0; t < 3; ++t) {
             const PublicResolvers::Answer &answer = answers[t].at(r);
             if (!answer.answered)
                 continue;
             answered = true;
+            withoutEdns = withoutEdns || answer.withoutEdns;
             servfail = servfail || answer.rcode == rcodeServFail;
             parts << answerText(QLatin1String(typeNames[t]), answer);
         }
@@ -61,6 +63,10 @@ PhaseOutput publicResolversPhase(const RunFacts &in, RunClients &, const StopTok
         out.log(QStringLiteral("Public resolver %1 (%2): %3")
                     .arg(resolvers.at(r).name, resolvers.at(r).address,
                          answered ? SafeText::forDisplay(parts.join(QStringLiteral("; "))) : QStringLiteral("no answer")));
+        // Its answers stand; the log says how they were had.
+        if (withoutEdns)
+            out.log(QStringLiteral("- Public resolver %1 (%2) does not take EDNS; asked again without it")
+                        .arg(resolvers.at(r).name, resolvers.at(r).address));
         // The zone's own servers answer; a validating resolver that turns
         // it away has found its signatures wrong.
         if (servfail && in.recursiveNs && !in.recursiveNs->answers.isEmpty())

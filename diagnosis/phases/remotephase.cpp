@@ -44,11 +44,11 @@ PhaseOutput remoteCheckPhase(const RunFacts &in, RunClients &clients, const Stop
             local[i] = chain.follow(url);
         }
     });
-    const RemoteView::Service service = RemoteCheck::ask(in.domain, stop);
+    const RemoteView::Service service = RemoteCheck::ask(RemoteView::serviceDomain(in.domain), stop);
     if (!here.takeInto(out) || stop.stopRequested())
         return out;
 
-    const RemoteView::Judgement judgement = RemoteView::judge(pageOf(local[0]), pageOf(local[1]), service);
+    const RemoteView::Judgement judgement = RemoteView::judge(in.domain, pageOf(local[0]), pageOf(local[1]), service);
     for (const QString &line : judgement.logLines)
         out.log(line);
     for (const LocalResolution::Note &note : judgement.notes)

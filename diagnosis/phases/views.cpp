@@ -60,6 +60,12 @@ std::unique_ptr<DnsResponse> provider(PhaseOutput &out, RunClients &clients, con
     return std::move(reply.response);
 }
 
+QString notCompared(const QString &typeName)
+{
+    return QStringLiteral("- %1 records not compared with the zone's own: the root servers do not answer from this network")
+        .arg(typeName);
+}
+
 bool providerSilent(const RunClients &clients)
 {
     const std::shared_ptr<DnsRunCache> &cache = clients.shared().cache;

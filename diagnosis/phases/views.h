@@ -61,6 +61,10 @@ struct Wording
     std::function<QString(const DnsResponse &walked)> freshElsewhere;
 };
 
+// The log line of a view not compared: the root servers do not answer, so
+// the ISP's copy is all there is ("NS", "A", "AAAA").
+QString notCompared(const QString &typeName);
+
 // Whether the ISP's resolver let a question of this run go unanswered (it
 // is then not asked again in the run).
 bool providerSilent(const RunClients &clients);

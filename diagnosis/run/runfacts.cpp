@@ -17,6 +17,7 @@ struct FactField
 const FactField<QString> textFacts[] = {
     {Fact::Zone, &RunFacts::zone},
     {Fact::FatalMessage, &RunFacts::fatalMessage},
+    {Fact::ResolverOnly, &RunFacts::resolverOnly},
 };
 const FactField<std::shared_ptr<const DnsResponse>> responseFacts[] = {
     {Fact::RecursiveNs, &RunFacts::recursiveNs},     {Fact::ProviderNs, &RunFacts::providerNs},

@@ -22,6 +22,7 @@ enum class Fact : unsigned {
     ProviderAaaa = 1u << 6,
     NsDelegation = 1u << 7,
     FatalMessage = 1u << 8,
+    ResolverOnly = 1u << 9,
 };
 Q_DECLARE_FLAGS(Facts, Fact)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Facts)
@@ -51,6 +52,12 @@ struct RunFacts
     // The message of an early end that leaves no diagnosis (not delegated,
     // a zone without an answer); empty otherwise.
     QString fatalMessage;
+
+    // The ISP's resolver (its address) when the root servers do not answer
+    // from this network and it does: the run asks it (with RD) instead of
+    // walking, and the checks of the zone's own servers are not made.
+    // Empty otherwise.
+    QString resolverOnly;
 
     // The facts of `which` that `from` holds (a fact left empty is not
     // written: it keeps the value it had).

@@ -70,6 +70,8 @@ private slots:
     void busy();
     void refusedAddresses_data();
     void refusedAddresses();
+    // www's addresses are checked too, and judged as the domain's are.
+    void wwwAddressJudgedToo();
     void refusedRedirects_data();
     void refusedRedirects();
     void noRebinding();
@@ -213,10 +215,17 @@ void TestCheckd::answerShape()
     QCOMPARE(names[0].toObject().value(QStringLiteral("A")).toObject().value(QStringLiteral("records")).toArray(),
              QJsonArray{QStringLiteral("127.0.71.1")});
 
+    // The domain's address, then www's (the same here), each asked by its own name.
     const QJsonArray addresses = json.value(QStringLiteral("addresses")).toArray();
-    QCOMPARE(addresses.size(), 1);
+    QCOMPARE(addresses.size(), 2);
     const QJsonObject one = addresses[0].toObject();
+    QCOMPARE(one.value(QStringLiteral("host")).toString(), QStringLiteral("ok.checkd.test"));
     QCOMPARE(one.value(QStringLiteral("address")).toString(), QStringLiteral("127.0.71.1"));
+    const QJsonObject www = addresses[1].toObject();
+    QCOMPARE(www.value(QStringLiteral("host")).toString(), QStringLiteral("www.ok.checkd.test"));
+    QCOMPARE(www.value(QStringLiteral("address")).toString(), QStringLiteral("127.0.71.1"));
+    QCOMPARE(www.value(QStringLiteral("http")).toObject().value(QStringLiteral("finalUrl")).toString(),
+             QStringLiteral("http://www.ok.checkd.test/"));
     const QJsonObject http = one.value(QStringLiteral("http")).toObject();
     QCOMPARE(http.value(QStringLiteral("status")).toInt(), 200);
     QCOMPARE(http.value(QStringLiteral("finalUrl")).toString(), QStringLiteral("http://ok.checkd.test/"));
@@ -226,11 +235,17 @@ void TestCheckd::answerShape()
     QCOMPARE(https.value(QStringLiteral("status")).toInt(), 0);
     QVERIFY(!https.value(QStringLiteral("error")).toString().isEmpty());
 
-    // The site saw GET / with its name and nothing else of the request.
+    // The site saw GET / with each name and nothing else of the request.
     const QList<QByteArray> requests = sites[0]->requests();
     QVERIFY(!requests.isEmpty());
     QVERIFY2(requests.last().startsWith("GET / HTTP/1.1\r\n"), requests.last().constData());
-    QVERIFY2(requests.last().toLower().contains("host: ok.checkd.test\r\n"), requests.last().constData());
+    bool own = false;
+    bool ofWww = false;
+    for (const QByteArray &request : requests) {
+        own = own || request.toLower().contains("host: ok.checkd.test\r\n");
+        ofWww = ofWww || request.toLower().contains("host: www.ok.checkd.test\r\n");
+    }
+    QVERIFY2(own && ofWww, requests.last().constData());
 
     // One line per request: client, domain, result, duration; no body.
     const QStringList log = service->logLines();
@@ -393,6 +408,27 @@ void TestCheckd::refusedAddresses()
     QVERIFY2(!entry.contains(QStringLiteral("http")) && !entry.contains(QStringLiteral("https")), reply.raw.constData());
     QCOMPARE(forbiddenLoopback->connectionCount(), loopbackBefore);
     QCOMPARE(forbiddenManagement->connectionCount(), managementBefore);
+}
+
+void TestCheckd::wwwAddressJudgedToo()
+{
+    // The domain's address is public; www's is this machine's loopback.
+    {
+        QMutexLocker lock(&mutex);
+        zones[QStringLiteral("w.checkd.test")] = {{QStringLiteral("127.0.71.1")}, {}};
+        zones[QStringLiteral("www.w.checkd.test")] = {{QStringLiteral("127.0.0.1")}, {}};
+    }
+    const int loopbackBefore = forbiddenLoopback->connectionCount();
+    const CheckdReply reply = checkDomain(freshSource(), *service, QStringLiteral("w.checkd.test"));
+    QCOMPARE(reply.status, 200);
+    const QJsonArray addresses = reply.json.value(QStringLiteral("addresses")).toArray();
+    QCOMPARE(addresses.size(), 2);
+    QCOMPARE(addresses[0].toObject().value(QStringLiteral("http")).toObject().value(QStringLiteral("status")).toInt(), 200);
+    const QJsonObject www = addresses[1].toObject();
+    QCOMPARE(www.value(QStringLiteral("host")).toString(), QStringLiteral("www.w.checkd.test"));
+    QVERIFY2(!www.value(QStringLiteral("refused")).toString().isEmpty() && !www.contains(QStringLiteral("http")),
+             reply.raw.constData());
+    QCOMPARE(forbiddenLoopback->connectionCount(), loopbackBefore);
 }
 
 void TestCheckd::refusedRedirects_data()

@@ -1034,15 +1034,17 @@ void TestOrvenaCheck::earlyEndIsUndiagnosed()
     // A run that ends with the window's "no answer" or "no DNS server" row
     // knows nothing more about the domain: it counts as not diagnosed, with
     // that row's text as the error.
+    // With the roots down, the ISP's resolver is out of reach too (nothing
+    // listens where resolv.conf points): a network whose own resolver still
+    // answers is checked through it (outbound-dns-blocked), not ended.
     if (rootsDown)
         lab.world().stopServer(LabWorld::Server::Root);
-    else
-        QVERIFY2(lab.replaceResolvConf(QString()), qPrintable(lab.errorText()));
+    QVERIFY2(lab.replaceResolvConf(rootsDown ? QStringLiteral("nameserver 127.0.53.8\n") : QString()),
+             qPrintable(lab.errorText()));
     const CheckRun run = CheckProcess::run(quietJson + QStringList{QStringLiteral("good.test"), QStringLiteral("stale-a.test")});
     if (rootsDown)
         QVERIFY2(lab.world().startServer(LabWorld::Server::Root), qPrintable(lab.world().errorText()));
-    else
-        QVERIFY2(lab.restoreResolvConf(), qPrintable(lab.errorText()));
+    QVERIFY2(lab.restoreResolvConf(), qPrintable(lab.errorText()));
 
     QVERIFY2(run.exitCode == 3, qPrintable(run.describe()));
     const QString errors = CheckProcess::schemaErrors(run.out);

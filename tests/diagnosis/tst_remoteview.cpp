@@ -47,6 +47,9 @@ private slots:
     void notAnswered();
     void answerRead_data();
     void answerRead();
+    // The name the service is asked about for the name opened here.
+    void serviceDomain_data();
+    void serviceDomain();
 };
 
 void TestRemoteView::judge_data()
@@ -119,7 +122,7 @@ void TestRemoteView::judge()
     QFETCH(QStringList, firstArgs);
     QFETCH(bool, same);
 
-    const RemoteView::Judgement j = RemoteView::judge(localHttp, localHttps, remote);
+    const RemoteView::Judgement j = RemoteView::judge(QStringLiteral("site.test"), localHttp, localHttps, remote);
     QStringList got;
     for (const LocalResolution::Note &note : j.notes) {
         got << note.code;
@@ -139,7 +142,7 @@ void TestRemoteView::notAnswered()
 {
     RemoteView::Service down;
     down.error = QStringLiteral("Connection refused");
-    const RemoteView::Judgement j = RemoteView::judge(siteHttp, siteHttps, down);
+    const RemoteView::Judgement j = RemoteView::judge(QStringLiteral("site.test"), siteHttp, siteHttps, down);
     QCOMPARE(j.logLines, QStringList{QStringLiteral("- The check service did not answer: Connection refused")});
     QVERIFY(j.notes.isEmpty());
 }
@@ -156,6 +159,16 @@ void TestRemoteView::answerRead_data()
              "https":{"status":0,"error":"Connection refused"}},
             {"address":"10.0.0.1","refused":"private"}]})")
         << true << "127.0.86.2 http 200, https Connection refused; 10.0.0.1 not checked (private)";
+    // The domain's own entries are what this computer's look is set against;
+    // www's travel in the answer only.
+    QTest::newRow("the domain's and www's")
+        << QByteArray(R"({"client":"198.51.100.23","addresses":[
+            {"host":"site.test","address":"127.0.86.2","http":{"status":200},"https":{"status":200}},
+            {"host":"www.site.test","address":"127.0.86.3","http":{"status":503},"https":{"status":0,"error":"x"}}]})")
+        << true << "127.0.86.2 http 200, https 200";
+    QTest::newRow("www's only") << QByteArray(R"({"client":"198.51.100.23","addresses":[
+            {"host":"www.site.test","address":"127.0.86.3","http":{"status":200},"https":{"status":200}}]})")
+        << true << "127.0.86.3 http 200, https 200";
     QTest::newRow("no address") << QByteArray(R"({"client":"198.51.100.23","addresses":[]})") << true << "no address";
     QTest::newRow("an error object") << QByteArray(R"({"error":"more than 10 checks a minute"})") << false << "";
     QTest::newRow("a control character from the service")
@@ -171,7 +184,26 @@ void TestRemoteView::answerRead()
     const RemoteView::Service s = RemoteView::Service::fromJson(QJsonDocument::fromJson(json).object());
     QCOMPARE(s.answered, answered);
     if (answered)
-        QCOMPARE(RemoteView::summary(s), summary);
+        QCOMPARE(RemoteView::summary(RemoteView::addressesOf(s, QStringLiteral("site.test"))), summary);
+}
+
+void TestRemoteView::serviceDomain_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("the domain") << "site.test" << "site.test";
+    QTest::newRow("www of it") << "www.site.test" << "site.test";
+    QTest::newRow("WWW in capitals") << "WWW.site.test" << "site.test";
+    QTest::newRow("another host") << "shop.site.test" << "shop.site.test";
+    QTest::newRow("www as the domain itself") << "www.ru" << "www.ru";
+    QTest::newRow("www inside a label") << "wwwsite.test" << "wwwsite.test";
+}
+
+void TestRemoteView::serviceDomain()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, asked);
+    QCOMPARE(RemoteView::serviceDomain(host), asked);
 }
 
 QTEST_APPLESS_MAIN(TestRemoteView)

@@ -3,11 +3,12 @@
 // order and on the way the run ended.
 
 #include "advice.h"
-#include "clock.h"
 #include "trustanchor.h"
 #include "reportreading.h"
 #include "cacheexpiry.h"
 #include "dns.h"
+#include "dnscodec.h"
+#include "dnsresponse.h"
 #include "dnsreplybuilder.h"
 #include "labscenarios.h"
 #include "publicresolvers.h"
@@ -341,9 +342,10 @@ void TestDiagnosis::cases()
     clock.start();
     const QDateTime asked = c.ispCopy ? lab.cachedAt(c.domain, c.ispCopy->type) : QDateTime();
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    Clock::setOffset(c.clockOffsetSeconds);
-    const auto clockBack = qScopeGuard([] { Clock::setOffset(0); });
-    const Run run = diagnose(c.domain);
+    const Run run = [&] {
+        const LabScenarios::CaseSettings settings(c);
+        return diagnose(c.domain);
+    }();
     const QDateTime after = QDateTime::currentDateTimeUtc();
     const QString log = run.log.join(QLatin1String("\n|"));
     QCOMPARE(run.log.value(0), QStringLiteral("Running test for ") + c.domain);
@@ -1038,9 +1040,9 @@ void TestDiagnosis::publicResolversUnreachable()
 
 void TestDiagnosis::publicResolverRefusesTheZone()
 {
-    // A validating resolver whose check of the zone fails answers SERVFAIL
-    // while the zone's own servers answer (a scripted one stands for it:
-    // the lab's root is not signed).
+    // A resolver that answers SERVFAIL while the zone's own servers answer
+    // (a scripted one: the table's dnssec-keyroll.test case has the lab's
+    // real validating resolver turn a bogus zone away).
     ScriptedDnsServer validating(QStringLiteral("127.0.99.81"), [](const QByteArray &query) {
         return QList<QByteArray>{DnsReplyBuilder(query).setRcode(2).setRecursionAvailable(true).build()};
     });
@@ -1055,6 +1057,13 @@ void TestDiagnosis::publicResolverRefusesTheZone()
              qPrintable(missing + QLatin1String("\n|") + run.log.join(QLatin1String("\n|"))));
     // One resolver answered: the network lets DNS out.
     QVERIFY(run.rows.isEmpty());
+    // Asked as a validating stub asks: EDNS(0) with the DO bit (RFC 3225 3),
+    // so that a validator validates and sends the signatures along.
+    QVERIFY(validating.queryCount() >= 3);
+    for (const QByteArray &query : validating.queries()) {
+        const std::unique_ptr<DnsResponse> asked(DnsCodec::decodeDatagram(query));
+        QVERIFY2(asked && asked->edns.present && asked->edns.dnssecOk, qPrintable(query.toHex()));
+    }
 }
 
 void TestDiagnosis::silentIspHealthySite()

@@ -7,7 +7,6 @@
 
 #include "trustanchor.h"
 #include "advice.h"
-#include "clock.h"
 #include "cacheexpiry.h"
 #include "dns.h"
 #include "labscenarios.h"
@@ -279,9 +278,10 @@ void TestWindowScenarios::cases()
 
     const QDateTime asked = c.ispCopy ? lab.cachedAt(c.domain, c.ispCopy->type) : QDateTime();
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    Clock::setOffset(c.clockOffsetSeconds);
-    const auto clockBack = qScopeGuard([] { Clock::setOffset(0); });
-    drive(c.typed, verdict, rows, boxes, c.lines);
+    {
+        const LabScenarios::CaseSettings settings(c);
+        drive(c.typed, verdict, rows, boxes, c.lines);
+    }
     if (QTest::currentTestFailed())
         return;
     const QDateTime after = QDateTime::currentDateTimeUtc();

@@ -1,6 +1,9 @@
 #include "labscenarios.h"
 
 #include "advice.h"
+#include "clock.h"
+#include "dns.h"
+#include "publicresolvers.h"
 
 #include <QRegularExpression>
 
@@ -58,6 +61,9 @@ const QString checkRunsABatch = QStringLiteral(
     "clock of its own is shown by the other front ends");
 const QString windowsHosts = QStringLiteral(
     "the diagnosis reads /etc/hosts; a Windows program reads the hosts file under System32\\drivers\\etc");
+const QString settingsAtRunTime = QStringLiteral(
+    "its public resolvers or root servers are set at run time in the test's own process (CaseSettings); "
+    "orvena-check-lab and the Windows build have their lab settings compiled in");
 
 } // namespace
 
@@ -103,6 +109,38 @@ bool reportRowsMatch(const QStringList &got, const QList<ExpectedRow> &rows)
             return false;
     }
     return true;
+}
+
+QStringList silentRootServers()
+{
+    return {QStringLiteral("127.0.1.9")};
+}
+
+CaseSettings::CaseSettings(const Case &c)
+{
+    if (!c.publicResolvers.isEmpty()) {
+        PublicResolvers::setList(PublicResolvers::parse(c.publicResolvers));
+        changedResolvers = true;
+    }
+    if (c.rootsSilent) {
+        roots = Dns::rootServers();
+        Dns::setRootServers(silentRootServers());
+        changedRoots = true;
+    }
+    if (c.clockOffsetSeconds != 0) {
+        Clock::setOffset(c.clockOffsetSeconds);
+        changedClock = true;
+    }
+}
+
+CaseSettings::~CaseSettings()
+{
+    if (changedResolvers)
+        PublicResolvers::setList({});
+    if (changedRoots)
+        Dns::setRootServers(roots);
+    if (changedClock)
+        Clock::setOffset(0);
 }
 
 QList<Case> casesFor(FrontEnd frontEnd, const LabFacts &facts)
@@ -645,6 +683,58 @@ QList<Case> cases(const LabFacts &facts)
                       {line("+ HTTP Response code is 301 Moved Permanently"), line("Sending HTTP request to https://slowtls.test/..."),
                        line("HTTP request finished in *"), line("- HTTP request failed: no response within 15000 ms"), noStatus});
         c.notRunBy[F::Window] = c.notRunBy[F::Check] = c.notRunBy[F::Windows] = slowBound;
+    }
+
+    // The public resolvers' view, asked as a validating stub asks (EDNS
+    // with DO): RemoteLab's resolvers and the lab's validating one.
+    const auto outside = [&](Case &c, const char *resolvers) {
+        c.publicResolvers = QLatin1String(resolvers);
+        c.notRunBy[F::Check] = c.notRunBy[F::Windows] = settingsAtRunTime;
+    };
+    const auto publicLine = [](const char *name, const char *address, const char *answer) {
+        return QStringLiteral("Public resolver %1 (%2): %3").arg(QLatin1String(name), QLatin1String(address), QLatin1String(answer));
+    };
+    outside(add("good.test: a public resolver that drops EDNS", "good.test", O::Healthy, {},
+                {publicLine("Lab A", "127.0.55.1", "NS ns1.orvena.ru, ns2.orvena.ru; A 127.0.80.1; AAAA none"),
+                 publicLine("Lab E", "127.0.55.3", "NS ns1.orvena.ru, ns2.orvena.ru; A 127.0.80.1; AAAA none"),
+                 line("- Public resolver Lab E (127.0.55.3) does not take EDNS; asked again without it")}),
+            "Lab A=127.0.55.1;Lab E=127.0.55.3");
+    {
+        // The zone's DS names a key that signs nothing: a real validator
+        // turns the zone away, as the program's own validation does.
+        const QString tag = dsTag("dnssec-keyroll.test");
+        outside(add("dnssec-keyroll.test: a validating public resolver refuses the zone", "dnssec-keyroll.test", O::Problems,
+                    {error("dnssec-key-not-signing", {QStringLiteral("dnssec-keyroll.test"), tag})},
+                    {QStringLiteral("- DNSSEC of dnssec-keyroll.test is bogus: DNSKEY not signed by the key of DS ") + tag,
+                     publicLine("Lab A", "127.0.55.1", "NS nsa.orvena.ru, nsb.orvena.ru; A 127.0.80.1; AAAA none"),
+                     publicLine("Lab V", "127.0.53.5", "NS SERVFAIL; A SERVFAIL; AAAA SERVFAIL"),
+                     line("- Public resolver Lab V refuses dnssec-keyroll.test (SERVFAIL): DNSSEC validation fails there")}),
+                "Lab A=127.0.55.1;Lab V=127.0.53.5");
+    }
+    // Secure at both: the validator answers, and nothing is added.
+    outside(add("signed.test: a validating public resolver agrees", "signed.test", O::Healthy, {},
+                {line("+ DNSSEC of signed.test validates from the root (. > test > signed.test)"),
+                 publicLine("Lab V", "127.0.53.5", "NS nsa.orvena.ru, nsb.orvena.ru; A 127.0.80.1; AAAA none")}),
+            "Lab V=127.0.53.5");
+
+    {
+        // A network that lets DNS out only through its own resolver: the
+        // run goes through the ISP's, leaves out what needs the zone's own
+        // servers, and checks the site as usual.
+        const QString notAsked = line(": the root servers do not answer from this network");
+        Case &c = add("good.test: the root servers do not answer, the ISP's resolver does", "good.test", O::Problems,
+                      {warning("outbound-dns-blocked")},
+                      QStringList{line("Running test for good.test"),
+                                  line("- The root servers do not answer from this network; checking through the ISP's resolver only"),
+                                  line("Provider NS lookup result:\n*"),
+                                  line("- NS records not compared with the zone's own") + notAsked,
+                                  line("- Name servers and DNSSEC not checked") + notAsked,
+                                  line("- Name server addresses not checked") + notAsked,
+                                  line("Provider A lookup result:\n*"),
+                                  line("- A records not compared with the zone's own") + notAsked}
+                          + webOk + QStringList{line("Site at 127.0.80.1 answers 200")});
+        c.rootsSilent = true;
+        c.notRunBy[F::Check] = c.notRunBy[F::Windows] = settingsAtRunTime;
     }
 
     // Runs that end early: the message (the window's box, orvena-check's

@@ -79,6 +79,13 @@ struct Case
     // (Clock::setOffset, seconds, positive: ahead); the machine's own clock
     // and the lab's servers' stay as they are.
     qint64 clockOffsetSeconds = 0;
+    // The public resolvers asked beside the ISP's, as PUBLIC_RESOLVERS spells
+    // them (RemoteLab's, the lab's validating resolver); empty: none, as in
+    // a lab build given none.
+    QString publicResolvers;
+    // The root servers do not answer from the customer's network (the walk
+    // is pointed at silentRootServers()), while the ISP's resolver does.
+    bool rootsSilent = false;
 
     bool runsOn(FrontEnd frontEnd) const { return !notRunBy.contains(frontEnd); }
     // "severity code" of each row, in order.
@@ -95,6 +102,29 @@ struct LabFacts
     std::function<QDateTime(const QString &host)> certificateStart;
     std::function<QString(const QString &host)> handshakeError;
     std::function<QString(const QString &zone)> dsKeyTag;
+};
+
+// Where a case whose root servers do not answer sends the walk: a lab
+// address where nothing listens, so that each question is turned away at
+// once, as by a firewall that rejects.
+QStringList silentRootServers();
+
+// A case's settings outside the lab's defaults (Case::publicResolvers,
+// Case::rootsSilent, Case::clockOffsetSeconds), made for one run in this process and undone when
+// this goes: what a lab build would have compiled in.
+class CaseSettings
+{
+public:
+    explicit CaseSettings(const Case &c);
+    ~CaseSettings();
+    CaseSettings(const CaseSettings &) = delete;
+    CaseSettings &operator=(const CaseSettings &) = delete;
+
+private:
+    QStringList roots;
+    bool changedRoots = false;
+    bool changedResolvers = false;
+    bool changedClock = false;
 };
 
 // Every case, in table order.

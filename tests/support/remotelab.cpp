@@ -1,6 +1,7 @@
 #include "remotelab.h"
 
 #include "labworld.h"
+#include "scripteddnsserver.h"
 #include "tlslab.h"
 
 #include <QDeadlineTimer>
@@ -24,6 +25,10 @@ constexpr int stopTimeoutMs = 3000;
 const QString front = QStringLiteral("127.0.75.1");
 const QStringList instances = {QStringLiteral("127.0.75.11"), QStringLiteral("127.0.75.12")};
 const QString dataCentre = QStringLiteral("127.0.54.1");
+const QString publicA = QStringLiteral("127.0.55.1");
+const QString noEdns = QStringLiteral("127.0.55.3");
+// How long the resolver without EDNS waits for the one it passes questions to.
+constexpr int relayWaitMs = 2000;
 // The check service's own addresses toward the sites that tell it apart
 // (remote.conf.in): the data centre's resolver gives these.
 const QStringList serviceSources = {QStringLiteral("127.0.86.2"), QStringLiteral("127.0.86.4")};
@@ -56,6 +61,21 @@ bool resolverAnswers(const QString &address, const QDeadlineTimer &deadline)
     return false;
 }
 
+// A resolver (or the firewall before it) that drops what carries an OPT
+// record (RFC 6891 6.1.1: in the additional section, ARCOUNT at offset 10)
+// and passes every plain question on to Lab A, as it was asked.
+QList<QByteArray> relayPlain(const QByteArray &query)
+{
+    if (query.size() < 12 || qFromBigEndian<quint16>(query.constData() + 10) != 0)
+        return {};
+    QUdpSocket socket;
+    socket.connectToHost(QHostAddress(publicA), 53);
+    if (!socket.waitForConnected(relayWaitMs) || socket.write(query) != query.size()
+        || !socket.waitForReadyRead(relayWaitMs))
+        return {};
+    return {socket.readAll()};
+}
+
 bool accepts(const QString &address, quint16 port, const QDeadlineTimer &deadline)
 {
     while (!deadline.hasExpired()) {
@@ -86,6 +106,7 @@ RemoteLab::~RemoteLab()
 QString RemoteLab::serviceUrl() { return QStringLiteral("https://check.orvena.test/v1/check"); }
 QString RemoteLab::publicResolvers() { return QStringLiteral("Lab A=127.0.55.1;Lab B=127.0.55.2"); }
 QString RemoteLab::dataCentreResolver() { return dataCentre; }
+QString RemoteLab::noEdnsResolver() { return noEdns; }
 
 bool RemoteLab::launch(Daemon &daemon, const QString &program, const QStringList &arguments)
 {
@@ -262,6 +283,11 @@ bool RemoteLab::start()
         || !startUnbound(QStringLiteral("public-a"), QStringLiteral("127.0.55.1"), QString())
         || !startUnbound(QStringLiteral("public-b"), QStringLiteral("127.0.55.2"), QString()))
         return false;
+    withoutEdns = std::make_unique<ScriptedDnsServer>(noEdns, relayPlain);
+    if (!withoutEdns->start()) {
+        lastError = QStringLiteral("the resolver without EDNS: ") + withoutEdns->errorText();
+        return false;
+    }
     for (const QString &address : instances) {
         if (!startCheckd(address))
             return false;
@@ -281,6 +307,7 @@ void RemoteLab::stopService()
 
 void RemoteLab::stop()
 {
+    withoutEdns.reset();
     for (auto it = daemons.rbegin(); it != daemons.rend(); ++it) {
         QProcess &process = (*it)->process;
         if (process.state() == QProcess::NotRunning)
