@@ -10,15 +10,6 @@
 
 namespace {
 
-bool inAny(const QHostAddress &address, const QList<AddressPolicy::Range> &ranges)
-{
-    for (const AddressPolicy::Range &range : ranges) {
-        if (address.isInSubnet(range))
-            return true;
-    }
-    return false;
-}
-
 // A refused text as the log's domain field: made safe, and one word, so
 // that a space in what was sent cannot forge the fields after it
 // ("a result=200 duration=1ms").
@@ -36,7 +27,7 @@ namespace RequestReading {
 QString clientOf(const QHostAddress &peer, const QString &forwardedFor,
                  const QList<AddressPolicy::Range> &trustedProxies)
 {
-    if (!inAny(peer, trustedProxies) || forwardedFor.isEmpty())
+    if (!AddressPolicy::inAny(peer, trustedProxies) || forwardedFor.isEmpty())
         return peer.toString();
     // Each proxy appends the address it got the request from: the first
     // from the right that is not one of ours is the client. A forged entry
@@ -46,7 +37,7 @@ QString clientOf(const QHostAddress &peer, const QString &forwardedFor,
         const QHostAddress hop(it->trimmed());
         if (hop.isNull())
             return peer.toString();
-        if (!inAny(hop, trustedProxies))
+        if (!AddressPolicy::inAny(hop, trustedProxies))
             return hop.toString();
     }
     return peer.toString();

@@ -36,11 +36,7 @@ const QList<AddressPolicy::Range> &trustedProxies()
 
 bool trusted(const QHostAddress &address)
 {
-    for (const AddressPolicy::Range &range : trustedProxies()) {
-        if (address.isInSubnet(range))
-            return true;
-    }
-    return false;
+    return AddressPolicy::inAny(address, trustedProxies());
 }
 
 QByteArray takeLine(QByteArray &rest)

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,38 +19,11 @@ using FuzzScratch::check;
 
 namespace {
 
-bool sameExchanges(const QList<ExchangeRecorder::Exchange> &a, const QList<ExchangeRecorder::Exchange> &b)
+// Two lists of the same length whose items are the same, item by item.
+template <typename T, typename Same>
+bool sameLists(const QList<T> &a, const QList<T> &b, Same same)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].kind != b[i].kind || a[i].started != b[i].started || a[i].durationMs != b[i].durationMs
-            || a[i].fields != b[i].fields)
-            return false;
-    }
-    return true;
-}
-
-bool sameLog(const QList<ReportBundle::LogLine> &a, const QList<ReportBundle::LogLine> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].time != b[i].time || a[i].line != b[i].line)
-            return false;
-    }
-    return true;
-}
-
-bool sameHosts(const QList<ReportBundle::HostsLine> &a, const QList<ReportBundle::HostsLine> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].line != b[i].line || a[i].address != b[i].address || a[i].name != b[i].name)
-            return false;
-    }
-    return true;
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), same);
 }
 
 void checkSame(const ReportBundle &a, const ReportBundle &b)
@@ -61,9 +35,17 @@ void checkSame(const ReportBundle &a, const ReportBundle &b)
     check(a.result.verdict == b.result.verdict && a.result.error == b.result.error);
     check(a.result.durationMs == b.result.durationMs);
     check(a.result.findings == b.result.findings);
-    check(a.result.log == b.result.log && sameLog(a.log, b.log));
-    check(sameExchanges(a.exchanges, b.exchanges));
-    check(a.dnsServers == b.dnsServers && sameHosts(a.hostsLines, b.hostsLines));
+    check(a.result.log == b.result.log);
+    check(sameLists(a.log, b.log, [](const ReportBundle::LogLine &x, const ReportBundle::LogLine &y) {
+        return x.time == y.time && x.line == y.line;
+    }));
+    check(sameLists(a.exchanges, b.exchanges, [](const ExchangeRecorder::Exchange &x, const ExchangeRecorder::Exchange &y) {
+        return x.kind == y.kind && x.started == y.started && x.durationMs == y.durationMs && x.fields == y.fields;
+    }));
+    check(a.dnsServers == b.dnsServers);
+    check(sameLists(a.hostsLines, b.hostsLines, [](const ReportBundle::HostsLine &x, const ReportBundle::HostsLine &y) {
+        return x.line == y.line && x.address == y.address && x.name == y.name;
+    }));
 }
 
 } // namespace
