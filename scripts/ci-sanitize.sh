@@ -5,7 +5,8 @@
 # share of a bounded time (ORVENA_FUZZ_SECONDS, a minute): half for the DNS
 # datagram decoder, the rest split among the WHOIS answer's RPSL reader,
 # typed input, the hosts file and resolv.conf readers, the redirect's
-# target, the report bundle and the check service's request. Any sanitizer report, test failure or fuzzer finding fails the run.
+# target, the report bundle and the check service's request. Any sanitizer
+# report, test failure or fuzzer finding fails the run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${ORVENA_SANITIZE_BUILD_DIR:-$top/build-sanitize}
