@@ -18,8 +18,9 @@ inline void check(bool ok)
 
 // For a reader that takes a path: one scratch file per fuzzing process and
 // per kind ("hosts", "resolv"), in memory where the system has a tmpfs,
-// rewritten with bytes for every input. Its path, or empty when it cannot be
-// written (the input is then skipped, not a finding).
+// rewritten with bytes for every input and removed when the process ends.
+// Its path, or empty when it cannot be written (the input is then skipped,
+// not a finding).
 QString fileWith(const char *kind, const QByteArray &bytes);
 
 } // namespace FuzzScratch
