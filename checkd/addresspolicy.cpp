@@ -60,15 +60,6 @@ QString specialReason(const QHostAddress &address, const SpecialRange (&table)[N
     return QString();
 }
 
-bool inAny(const QHostAddress &address, const QList<AddressPolicy::Range> &ranges)
-{
-    for (const AddressPolicy::Range &range : ranges) {
-        if (address.isInSubnet(range))
-            return true;
-    }
-    return false;
-}
-
 // The address the socket will connect to: ::ffff:a.b.c.d is a.b.c.d.
 QHostAddress asConnected(const QHostAddress &address)
 {
@@ -139,4 +130,13 @@ QList<AddressPolicy::Range> AddressPolicy::parseRanges(const QStringList &texts,
         ranges << range;
     }
     return ranges;
+}
+
+bool AddressPolicy::inAny(const QHostAddress &address, const QList<Range> &ranges)
+{
+    for (const Range &range : ranges) {
+        if (address.isInSubnet(range))
+            return true;
+    }
+    return false;
 }

@@ -35,6 +35,9 @@ public:
     // IPv6. Nothing for a host name.
     static std::optional<QHostAddress> literal(const QString &host);
 
+    // True when address is in one of ranges, as given (not as connected).
+    static bool inAny(const QHostAddress &address, const QList<Range> &ranges);
+
     // "a.b.c.d/n" or "x::/n" texts, as the configuration lists them;
     // *bad names the first that does not parse.
     static QList<Range> parseRanges(const QStringList &texts, QString *bad = nullptr);

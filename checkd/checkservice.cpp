@@ -1,7 +1,5 @@
 #include "checkservice.h"
 
-#include "domaininput.h"
-#include "safetext.h"
 #include "sitecheck.h"
 
 #include <QDateTime>
@@ -9,18 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace {
-
-bool inAny(const QHostAddress &address, const QList<AddressPolicy::Range> &ranges)
-{
-    for (const AddressPolicy::Range &range : ranges) {
-        if (address.isInSubnet(range))
-            return true;
-    }
-    return false;
-}
 
 QByteArray errorJson(const QString &why)
 {
@@ -60,59 +48,23 @@ CheckService::CheckService(const CheckdConfig &config)
     policy.setAllowed(config.allowedRanges);
 }
 
-QString CheckService::clientOf(const QHostAddress &peer, const QString &forwardedFor) const
-{
-    if (!inAny(peer, config.trustedProxies) || forwardedFor.isEmpty())
-        return peer.toString();
-    // Each proxy appends the address it got the request from: the first
-    // from the right that is not one of ours is the client. A forged entry
-    // further left changes nothing.
-    const QStringList hops = forwardedFor.split(QLatin1Char(','));
-    for (auto it = hops.crbegin(); it != hops.crend(); ++it) {
-        const QHostAddress hop(it->trimmed());
-        if (hop.isNull())
-            return peer.toString();
-        if (!inAny(hop, config.trustedProxies))
-            return hop.toString();
-    }
-    return peer.toString();
-}
-
 CheckService::Response CheckService::handle(const Request &request)
 {
     QElapsedTimer clock;
     clock.start();
     Response response;
-    const QString client = clientOf(request.peer, request.forwardedFor);
-    auto refuse = [&](int status, const QString &why, const QString &domain = QStringLiteral("-")) {
+    const RequestReading::Reading reading = RequestReading::read(request, config.trustedProxies);
+    const QString &client = reading.client;
+    auto refuse = [&](int status, const QString &why, const QString &domain) {
         response.status = status;
         response.json = errorJson(why);
         response.logLine = QStringLiteral("client=%1 domain=%2 result=%3 (%4) duration=%5ms")
                                .arg(client, domain).arg(status).arg(why).arg(clock.elapsed());
         return response;
     };
-
-    if (request.path != QLatin1String(path))
-        return refuse(400, QStringLiteral("unknown path"));
-    if (request.method != QLatin1String("POST"))
-        return refuse(400, QStringLiteral("only POST is served"));
-    if (request.bodyTooLarge || request.body.size() > maxBodyBytes)
-        return refuse(400, QStringLiteral("body larger than %1 bytes").arg(maxBodyBytes));
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return refuse(400, QStringLiteral("the body is not a JSON object"));
-    const QJsonObject object = document.object();
-    if (object.size() != 1 || !object.value(QStringLiteral("domain")).isString())
-        return refuse(400, QStringLiteral("the body must hold \"domain\" alone, a string"));
-    const QString typed = object.value(QStringLiteral("domain")).toString();
-    const DomainInput input = DomainInput::parse(typed);
-    // The name itself, not a URL around it: what is checked is exactly what
-    // was asked for.
-    static const QRegularExpression urlParts(QStringLiteral("[:/?#@\\[\\]\\s]"));
-    if (!input.isValid() || typed.contains(urlParts))
-        return refuse(400, QStringLiteral("not a domain name"), SafeText::forDisplay(DomainInput::shown(typed)));
-    const QString domain = input.host;
+    if (reading.refused())
+        return refuse(reading.status, reading.why, reading.logDomain);
+    const QString &domain = reading.domain;
 
     switch (admission.admit(client)) {
     case Admission::Verdict::TooManyFromClient:

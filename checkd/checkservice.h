@@ -4,6 +4,7 @@
 #include "addresspolicy.h"
 #include "admission.h"
 #include "checkdconfig.h"
+#include "requestreading.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -16,20 +17,9 @@
 class CheckService
 {
 public:
-    static constexpr char path[] = "/v1/check";
-    // The longest request body taken: {"domain": ...} with the longest name
-    // fits with room to spare.
-    static constexpr int maxBodyBytes = 1024;
+    static constexpr int maxBodyBytes = RequestReading::maxBodyBytes;
 
-    struct Request
-    {
-        QString method;
-        QString path;
-        QByteArray body;
-        bool bodyTooLarge = false;   // the server stopped reading at maxBodyBytes
-        QHostAddress peer;
-        QString forwardedFor;        // the X-Forwarded-For header, as sent
-    };
+    using Request = ServiceRequest;
     struct Response
     {
         int status = 200;
@@ -40,10 +30,6 @@ public:
     explicit CheckService(const CheckdConfig &config);
 
     Response handle(const Request &request);
-
-    // The client as the service reports it: the peer, or when the peer is a
-    // trusted proxy, the last address of X-Forwarded-For that is not one.
-    QString clientOf(const QHostAddress &peer, const QString &forwardedFor) const;
 
 private:
     CheckdConfig config;

@@ -6,7 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSysInfo>
+
+#include <cmath>
 
 namespace {
 
@@ -123,19 +126,22 @@ std::optional<ReportBundle> ReportBundle::fromJson(const QByteArray &bytes, QStr
         *error = QStringLiteral("not a report bundle: no \"format\": \"%1\"").arg(QLatin1String(formatName));
         return std::nullopt;
     }
+    // A whole number, compared as it stands: QJsonValue::toInt() gives 0
+    // for 0.5 or 4294967297, which would pass a newer bundle for an old one.
     const QJsonValue versionValue = o.value(QStringLiteral("version"));
-    if (!versionValue.isDouble() || versionValue.toDouble() < 0) {
+    const double version = versionValue.toDouble(-1);
+    if (!versionValue.isDouble() || version < 0 || version != std::floor(version)) {
         *error = QStringLiteral("not a report bundle: no version");
         return std::nullopt;
     }
-    ReportBundle b;
-    b.version = versionValue.toInt();
-    if (b.version > formatVersion) {
+    if (version > formatVersion) {
         *error = QStringLiteral("the bundle's format is version %1; this program reads versions up to %2: "
                                 "open it with a newer program")
-                     .arg(b.version).arg(formatVersion);
+                     .arg(version, 0, 'g', QLocale::FloatingPointShortest).arg(formatVersion);
         return std::nullopt;
     }
+    ReportBundle b;
+    b.version = int(version);
     const QJsonObject program = o.value(QStringLiteral("program")).toObject();
     b.programName = program.value(QStringLiteral("name")).toString();
     b.programVersion = program.value(QStringLiteral("version")).toString();

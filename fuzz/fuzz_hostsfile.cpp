@@ -3,49 +3,28 @@
 // line of the file.
 
 #include "hostsfile.h"
+#include "fuzzscratch.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <unistd.h>
 
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-// One scratch file per fuzzing process, rewritten for every input.
-QString scratchPath()
-{
-    static const QString path = QDir(QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm") : QDir::tempPath())
-                                    .filePath(QStringLiteral("orvena-fuzz-hosts-%1").arg(getpid()));
-    return path;
-}
-
-} // namespace
+using FuzzScratch::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    QFile file(scratchPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QString path = FuzzScratch::fileWith("hosts", bytes);
+    if (path.isEmpty())
         return 0;
-    file.write(bytes);
-    file.close();
 
     const QStringList names{QStringLiteral("example.test"), QStringLiteral("www.example.test."), QStringLiteral("a"),
                             QStringLiteral("localhost")};
     bool readable = false;
-    const QList<HostsFile::Entry> found = HostsFile::find(scratchPath(), names, &readable);
+    const QList<HostsFile::Entry> found = HostsFile::find(path, names, &readable);
     check(readable);
     const int lines = int(bytes.count('\n')) + 1;
     int lastLine = 0;

@@ -2,45 +2,25 @@
 // first usable IPv4 name server, a strict dotted quad, or nothing.
 
 #include "dns.h"
+#include "fuzzscratch.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <unistd.h>
 
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-QString scratchPath()
-{
-    static const QString path = QDir(QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm") : QDir::tempPath())
-                                    .filePath(QStringLiteral("orvena-fuzz-resolv-%1").arg(getpid()));
-    return path;
-}
-
-} // namespace
+using FuzzScratch::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    QFile file(scratchPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QString path = FuzzScratch::fileWith("resolv", bytes);
+    if (path.isEmpty())
         return 0;
-    file.write(bytes);
-    file.close();
 
-    const QString server = Dns::systemDnsServerFrom(scratchPath());
+    const QString server = Dns::systemDnsServerFrom(path);
     if (server.isEmpty())
         return 0;
     const QStringList parts = server.split(QLatin1Char('.'));

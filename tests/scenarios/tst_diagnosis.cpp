@@ -3,7 +3,6 @@
 // order and on the way the run ended.
 
 #include "advice.h"
-#include "trustanchor.h"
 #include "reportreading.h"
 #include "cacheexpiry.h"
 #include "dns.h"
@@ -11,20 +10,17 @@
 #include "dnsresponse.h"
 #include "dnsreplybuilder.h"
 #include "labscenarios.h"
-#include "publicresolvers.h"
-#include "remotecheck.h"
 #include "remotelab.h"
 #include "scenariolab.h"
+#include "scenariosuite.h"
 #include "scripteddnsserver.h"
 #include "tester.h"
-#include "tlscheck.h"
 #include "whois.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QThread>
 #include <QUdpSocket>
 #include <QScopeGuard>
 #include <QtTest>
@@ -157,17 +153,6 @@ QString isoDate(const QDateTime &date)
     return date.toUTC().toString(Qt::ISODate);
 }
 
-// Qt's words for a failed handshake with host, as a check from a worker
-// thread (as the diagnosis makes it) gets them.
-QString handshakeError(const QString &host)
-{
-    TlsCheckResult result;
-    std::unique_ptr<QThread> thread(QThread::create([&] { result = TlsCheck().check(host); }));
-    thread->start();
-    thread->wait();
-    return result.problems.isEmpty() ? QString() : result.problems.first().detail;
-}
-
 // A plain-http chain that ends in 200 is followed by one look at https.
 const QString httpsToo = QStringLiteral("+ HTTPS works too");
 
@@ -220,22 +205,6 @@ private:
 
 namespace {
 
-// The check service and the public resolvers for one test, as a lab build
-// would have them compiled in; none again afterwards.
-struct RemoteSettings
-{
-    RemoteSettings(bool service, const QString &resolvers)
-    {
-        RemoteCheck::setServiceUrl(service ? QUrl(RemoteLab::serviceUrl()) : QUrl());
-        PublicResolvers::setList(PublicResolvers::parse(resolvers));
-    }
-    ~RemoteSettings()
-    {
-        RemoteCheck::setServiceUrl(QUrl());
-        PublicResolvers::setList({});
-    }
-};
-
 // True when every row of want is among got, in this order.
 bool rowsAmong(const QStringList &got, const QStringList &want)
 {
@@ -254,15 +223,8 @@ bool rowsAmong(const QStringList &got, const QStringList &want)
 
 void TestDiagnosis::initTestCase()
 {
-    QVERIFY2(lab.start(), qPrintable(lab.errorText()));
-    QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));
-    Dns::setRootServers(LabWorld::rootServers());
-    TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
-    // The view from outside, started once the ISP holds its old copies:
-    // the public resolvers have seen none of them.
-    remote = std::make_unique<RemoteLab>(lab.tls());
-    remote->setCheckdProgram(QStringLiteral(ORVENA_CHECKD));
-    QVERIFY2(remote->start(), qPrintable(remote->errorText()));
+    QString error;
+    QVERIFY2(ScenarioSuite::start(lab, remote, QStringLiteral(ORVENA_CHECKD), &error), qPrintable(error));
 }
 
 void TestDiagnosis::cleanupTestCase()
@@ -318,19 +280,9 @@ void TestDiagnosis::healthyDomainReadsLineForLine()
 void TestDiagnosis::cases_data()
 {
     QTest::addColumn<LabScenarios::Case>("c");
-    // The lab's facts the table's texts need: the certificates and the
-    // signed zone's key made at its start, Qt's words for a failed handshake.
-    TlsLab &tls = lab.tls();
-    LabScenarios::LabFacts facts;
-    facts.certificateExpiry = [&tls](const QString &host) { return tls.leafCertificate(host).expiryDate(); };
-    facts.certificateStart = [&tls](const QString &host) { return tls.leafCertificate(host).effectiveDate(); };
-    facts.handshakeError = handshakeError;
-    facts.dsKeyTag = [this](const QString &zone) {
-        return lab.world().signedZoneDs(zone).split(QRegularExpression(QStringLiteral("\\s+"))).value(4);
-    };
-    const QString tls10 = handshakeError(QStringLiteral("tls10.test"));
+    const QString tls10 = ScenarioSuite::handshakeError(QStringLiteral("tls10.test"));
     QVERIFY2(tls10.contains(QStringLiteral("protocol version")), qPrintable(tls10));
-    for (const LabScenarios::Case &c : LabScenarios::casesFor(LabScenarios::FrontEnd::Worker, facts))
+    for (const LabScenarios::Case &c : LabScenarios::casesFor(LabScenarios::FrontEnd::Worker, ScenarioSuite::labFacts(lab)))
         QTest::newRow(qPrintable(c.name)) << c;
 }
 

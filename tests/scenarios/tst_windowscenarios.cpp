@@ -5,20 +5,16 @@
 // button, and what the copy button puts on the clipboard (the verdict, the
 // rows' advice, the log).
 
-#include "trustanchor.h"
 #include "advice.h"
 #include "cacheexpiry.h"
 #include "dns.h"
 #include "labscenarios.h"
-#include "labworld.h"
 #include "mainwidget.h"
 #include "reportreading.h"
-#include "publicresolvers.h"
-#include "remotecheck.h"
 #include "remotelab.h"
 #include "scenariolab.h"
+#include "scenariosuite.h"
 #include "tester.h"
-#include "tlscheck.h"
 #include "widgettesthelpers.h"
 
 #include <QApplication>
@@ -36,7 +32,6 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
-#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -122,17 +117,6 @@ QList<Rows> expectedRows(const Rows &rows, const QStringList &lines)
         }
     }
     return choices;
-}
-
-// Qt's words for a failed handshake with host, from a worker thread as the
-// diagnosis makes it.
-QString handshakeError(const QString &host)
-{
-    TlsCheckResult result;
-    std::unique_ptr<QThread> thread(QThread::create([&] { result = TlsCheck().check(host); }));
-    thread->start();
-    thread->wait();
-    return result.problems.isEmpty() ? QString() : result.problems.first().detail;
 }
 
 // The rows of the report table of a rendered document, in order.
@@ -223,13 +207,8 @@ private:
 void TestWindowScenarios::initTestCase()
 {
     QVERIFY2(qEnvironmentVariable("ORVENA_LAB") == QLatin1String("1"), "run inside tests/lab/lab-run");
-    QVERIFY2(lab.start(), qPrintable(lab.errorText()));
-    QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));
-    Dns::setRootServers(LabWorld::rootServers());
-    TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
-    remote = std::make_unique<RemoteLab>(lab.tls());
-    remote->setCheckdProgram(QStringLiteral(ORVENA_CHECKD));
-    QVERIFY2(remote->start(), qPrintable(remote->errorText()));
+    QString error;
+    QVERIFY2(ScenarioSuite::start(lab, remote, QStringLiteral(ORVENA_CHECKD), &error), qPrintable(error));
 }
 
 void TestWindowScenarios::cleanupTestCase()
@@ -241,19 +220,9 @@ void TestWindowScenarios::cleanupTestCase()
 void TestWindowScenarios::cases_data()
 {
     QTest::addColumn<LabScenarios::Case>("c");
-    // The lab's facts the table's texts need: the certificates and the
-    // signed zone's key made at its start, Qt's words for a failed handshake.
-    TlsLab &tls = lab.tls();
-    LabScenarios::LabFacts facts;
-    facts.certificateExpiry = [&tls](const QString &host) { return tls.leafCertificate(host).expiryDate(); };
-    facts.certificateStart = [&tls](const QString &host) { return tls.leafCertificate(host).effectiveDate(); };
-    facts.handshakeError = handshakeError;
-    facts.dsKeyTag = [this](const QString &zone) {
-        return lab.world().signedZoneDs(zone).split(QRegularExpression(QStringLiteral("\\s+"))).value(4);
-    };
-    const QString tls10 = handshakeError(QStringLiteral("tls10.test"));
+    const QString tls10 = ScenarioSuite::handshakeError(QStringLiteral("tls10.test"));
     QVERIFY2(tls10.contains(QStringLiteral("protocol version")), qPrintable(tls10));
-    for (const LabScenarios::Case &c : LabScenarios::casesFor(LabScenarios::FrontEnd::Window, facts))
+    for (const LabScenarios::Case &c : LabScenarios::casesFor(LabScenarios::FrontEnd::Window, ScenarioSuite::labFacts(lab)))
         QTest::newRow(qPrintable(c.name)) << c;
 }
 
@@ -582,12 +551,7 @@ void TestWindowScenarios::viewFromOutside()
     QFETCH(QStringList, logKeys);
     // As a lab build given the lab's service and resolvers has them; the
     // window lists their phases then.
-    RemoteCheck::setServiceUrl(QUrl(RemoteLab::serviceUrl()));
-    PublicResolvers::setList(PublicResolvers::parse(RemoteLab::publicResolvers()));
-    const auto reset = qScopeGuard([] {
-        RemoteCheck::setServiceUrl(QUrl());
-        PublicResolvers::setList({});
-    });
+    const RemoteSettings settings(true, RemoteLab::publicResolvers());
     drive(typed, verdict, rows, QStringList(), logKeys);
 }
 

@@ -568,6 +568,40 @@ bool LabWorld::signParent(Group group, const QString &zone)
     return false;
 }
 
+bool LabWorld::unboundServerClause(const QString &address, const QString &folder, QString *clause)
+{
+    QString hints;
+    const QStringList roots = rootServers();
+    for (int i = 0; i < roots.size(); ++i) {
+        const QString host = QString(QChar('a' + i)) + QStringLiteral(".root.lab.");
+        hints += QStringLiteral(".  3600000  NS  %1\n%1  3600000  A  %2\n").arg(host, roots.at(i));
+    }
+    QFile hintsFile(folder + QStringLiteral("/root.hints"));
+    if (!hintsFile.open(QIODevice::WriteOnly) || hintsFile.write(hints.toLatin1()) < 0)
+        return false;
+    *clause = QStringLiteral(
+                  "server:\n"
+                  "  interface: %1\n"
+                  "  port: 53\n"
+                  "  username: \"\"\n"
+                  "  chroot: \"\"\n"
+                  "  directory: \"%2\"\n"
+                  "  use-syslog: no\n"
+                  "  verbosity: 1\n"
+                  "  num-threads: 1\n"
+                  "  so-reuseport: no\n"
+                  "  do-ip6: no\n"
+                  "  root-hints: \"%2/root.hints\"\n"
+                  // The lab's servers all live on 127.x.
+                  "  do-not-query-localhost: no\n"
+                  "  qname-minimisation: no\n"
+                  // Otherwise Unbound answers NXDOMAIN for test. itself.
+                  "  local-zone: \"test.\" nodefault\n"
+                  "  access-control: 127.0.0.0/8 allow\n")
+                  .arg(address, folder);
+    return true;
+}
+
 bool LabWorld::writeConfig(const Instance &instance)
 {
     const ServerInfo &entry = info(instance.server);
@@ -575,36 +609,9 @@ bool LabWorld::writeConfig(const Instance &instance)
     if (faultOf(instance.server))
         return true;  // its fault and upstream are its arguments
     if (isResolver(instance.server)) {
-        QString hints;
-        const QStringList roots = rootServers();
-        for (int i = 0; i < roots.size(); ++i) {
-            const QString host = QString(QChar('a' + i)) + QStringLiteral(".root.lab.");
-            hints += QStringLiteral(".  3600000  NS  %1\n%1  3600000  A  %2\n").arg(host, roots.at(i));
-        }
-        QFile hintsFile(instance.folder + QStringLiteral("/root.hints"));
-        if (!hintsFile.open(QIODevice::WriteOnly) || hintsFile.write(hints.toLatin1()) < 0)
+        if (!unboundServerClause(listenAddress(entry.addresses.first()), instance.folder, &text))
             return false;
-        text = QStringLiteral(
-                   "server:\n"
-                   "  interface: %1\n"
-                   "  port: 53\n"
-                   "  username: \"\"\n"
-                   "  chroot: \"\"\n"
-                   "  directory: \"%2\"\n"
-                   "  logfile: \"%2/unbound.log\"\n"
-                   "  use-syslog: no\n"
-                   "  verbosity: 1\n"
-                   "  num-threads: 1\n"
-                   "  so-reuseport: no\n"
-                   "  do-ip6: no\n"
-                   "  root-hints: \"%2/root.hints\"\n"
-                   // The lab's servers all live on 127.x.
-                   "  do-not-query-localhost: no\n"
-                   "  qname-minimisation: no\n"
-                   // Otherwise Unbound answers NXDOMAIN for test. itself.
-                   "  local-zone: \"test.\" nodefault\n"
-                   "  access-control: 127.0.0.0/8 allow\n")
-                   .arg(listenAddress(entry.addresses.first()), instance.folder);
+        text += QStringLiteral("  logfile: \"%1/unbound.log\"\n").arg(instance.folder);
         if (instance.server == Server::Validator) {
             // The lab root's key as the trust anchor; the reason of every
             // SERVFAIL in the log.

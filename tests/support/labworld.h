@@ -73,6 +73,12 @@ public:
     // A validating resolver beside it (Unbound with the lab's trust anchor):
     // what visitors whose provider checks DNSSEC get.
     static QString validatingResolver();
+    // The start of every lab Unbound's configuration (the ISP's, the
+    // validating one, the data centre's and the public ones): a "server:"
+    // clause listening on address, port 53, with its files in folder, the
+    // lab's roots as its hints (written to folder/root.hints) and what a lab
+    // on 127.x under test. needs. False when the hints cannot be written.
+    static bool unboundServerClause(const QString &address, const QString &folder, QString *clause);
     // The DS of the lab root's key ("tag algorithm type hex"), for
     // TrustAnchor::setRootDs(): the root, ru. and test. are signed at every
     // start with fixed keys (tests/lab/dns/keys/), so that the lab build can

@@ -126,40 +126,14 @@ bool RemoteLab::startUnbound(const QString &name, const QString &address, const 
 {
     const QString folder = dir.filePath(name);
     QDir().mkpath(folder);
-    QString hints;
-    const QStringList roots = LabWorld::rootServers();
-    for (int i = 0; i < roots.size(); ++i) {
-        const QString host = QString(QChar('a' + i)) + QStringLiteral(".root.lab.");
-        hints += QStringLiteral(".  3600000  NS  %1\n%1  3600000  A  %2\n").arg(host, roots.at(i));
-    }
-    QFile hintsFile(folder + QStringLiteral("/root.hints"));
+    QString clause;
     QFile config(folder + QStringLiteral("/unbound.conf"));
-    if (!hintsFile.open(QIODevice::WriteOnly) || hintsFile.write(hints.toLatin1()) < 0
-        || !config.open(QIODevice::WriteOnly)) {
+    if (!LabWorld::unboundServerClause(address, folder, &clause) || !config.open(QIODevice::WriteOnly)) {
         lastError = QStringLiteral("cannot write the configuration of ") + name;
         return false;
     }
-    hintsFile.close();
-    config.write(QStringLiteral("server:\n"
-                                "  interface: %1\n"
-                                "  port: 53\n"
-                                "  username: \"\"\n"
-                                "  chroot: \"\"\n"
-                                "  directory: \"%2\"\n"
-                                "  use-syslog: no\n"
-                                "  verbosity: 1\n"
-                                "  num-threads: 1\n"
-                                "  so-reuseport: no\n"
-                                "  do-ip6: no\n"
-                                "  root-hints: \"%2/root.hints\"\n"
-                                "  do-not-query-localhost: no\n"
-                                "  module-config: \"iterator\"\n"
-                                "  qname-minimisation: no\n"
-                                "  local-zone: \"test.\" nodefault\n"
-                                "  access-control: 127.0.0.0/8 allow\n"
-                                "%3"
-                                "remote-control:\n  control-enable: no\n")
-                     .arg(address, folder, extra)
+    config.write((clause + QStringLiteral("  module-config: \"iterator\"\n") + extra
+                  + QStringLiteral("remote-control:\n  control-enable: no\n"))
                      .toUtf8());
     config.close();
     auto daemon = std::make_unique<Daemon>();
