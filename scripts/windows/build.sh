@@ -7,6 +7,7 @@
 #   ORVENA_WIN_BUILD_DIR  instead of build-win/
 #   ORVENA_WIN_LAB_DIR    instead of build-win-lab/
 #   ORVENA_WIN_LAB_WORLD  an orvena-lab already built (e.g. build-tests'), instead
+#   ORVENA_WIN_JOBS       parallel compile jobs (default: every core)
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${ORVENA_WIN_BUILD_DIR:-$top/build-win}
@@ -33,6 +34,6 @@ cmake -S "$top" -B "$build" -G Ninja \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DORVENA_QT_MINGW="$qt" \
     -DORVENA_LAB_WORLD="$world"
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${ORVENA_WIN_JOBS:-$(nproc)}"
 
 "$top/scripts/windows/package.sh"
