@@ -1,6 +1,8 @@
+#include "appsettings.h"
 #include "labguard.h"
 #include "mainwidget.h"
 #include "mallocarenas.h"
+#include "runningcopy.h"
 
 #include <QApplication>
 
@@ -11,7 +13,16 @@ int main(int argc, char *argv[])
     // of arenas that never shrink.
     MallocArenas::limit();
     QApplication app(argc, argv);
+    AppSettings::setUp(QCoreApplication::applicationDirPath());
     MainWidget window;
+    // The installer asks before it replaces the program's files: every
+    // window closes as if the user had closed it, and the program ends (a
+    // check under way stops as the window goes).
+    RunningCopy running;
+    QObject::connect(&running, &RunningCopy::closeRequested, &app, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
     window.show();
     return app.exec();
 }
