@@ -85,7 +85,7 @@ private slots:
 void TestWindowsDiagnosis::initTestCase()
 {
     // The lab's resolv.conf names the ISP resolver; on Windows the program
-    // learns it from GetNetworkParams, as on a customer's computer.
+    // learns it from GetAdaptersAddresses, as on a customer's computer.
     QCOMPARE(Dns::systemDnsServer(), QStringLiteral("127.0.53.1"));
     Dns::setRootServers(labRootServers);
 }
