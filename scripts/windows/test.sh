@@ -19,16 +19,8 @@ not_run_suites=(tst_dnsresolver_scripted tst_walkfaults tst_dnsexchange)   # scr
 not_run_functions=(closingDuringBlockedRunIsQuick)  # tst_mainwidget: its silent root swallows reverse lookups
 exclude="^($(IFS='|'; echo "${not_run_suites[*]}")|tst_mainwidget)\$"
 
-# tst_windowsdiagnosis runs the whole diagnosis through Wine's Schannel. Now
-# and then (about one run in ten on a loaded machine, always the same row,
-# www.cname.test) Wine's chain engine says a lab certificate is "not issued
-# by a trusted authority" where the same run an instant later, and every run
-# on Linux, finds it trusted; so that suite gets one more try, and a second
-# failure fails the run.
-flaky=tst_windowsdiagnosis
 status=0
-ctest --test-dir "$build" -L windows -E "$exclude|^$flaky\$" --output-on-failure || status=1
-ctest --test-dir "$build" -L windows -R "^$flaky\$" --repeat until-pass:2 --output-on-failure || status=1
+ctest --test-dir "$build" -L windows -E "$exclude" --output-on-failure || status=1
 
 echo "== tst_mainwidget under Wine, without ${not_run_functions[*]}"
 lab() { "$top/tests/lab/lab-run" --hosts "$build/tests/lab/hosts" -- "$@"; }
