@@ -609,6 +609,15 @@ Function un.onInit
     ${EndIf}
     ${If} $Mode == AllUsers
     ${AndIf} $Elevated = 0
+        ${IfNot} ${Silent}
+            ; From "Apps": the uninstaller starts again as administrator
+            ; (Windows asks) and this one ends.
+            ClearErrors
+            ExecShellWait "runas" "$EXEPATH" "/AllUsers _?=$INSTDIR"
+            ${IfNot} ${Errors}
+                Quit
+            ${EndIf}
+        ${EndIf}
         MessageBox MB_OK|MB_ICONSTOP "$(UnNeedAdmin)" /SD IDOK
         SetErrorLevel ${EXIT_ELEVATION_REQUIRED}
         Quit
