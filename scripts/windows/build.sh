@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program for 64-bit Windows and every test that can run there,
-# into build-win/, and makes the installer dist/orvena-assistant-setup.exe.
+# into build-win/, and makes the installer dist/orvena-assistant-setup.exe
+# and the portable zip dist/orvena-assistant-portable.zip (package.sh).
 # First installs the toolchain (setup.sh) and builds Qt for MinGW into the
 # cache (build-qt.sh) when they are missing. Also builds orvena-lab for Linux
 # (build-win-lab/): the Windows tests are clients of its lab world.
