@@ -8,6 +8,14 @@
 # has built build-win/.
 #   SUPPORT_URL in the build's CMake cache, when set, is the support address
 #   in the uninstall entry; else the one below.
+#   ORVENA_WIN_DLL_DIRS   more folders (':' between them) where a DLL the
+#                         programs import is looked for, before Qt's and
+#                         MinGW's (a library cross-built into a prefix of
+#                         its own, say).
+# What the installer and the zip hold is build-win/deploy/ as made here:
+# the two programs, the plugins below and every DLL they import (found in
+# the search folders); the installer takes the whole folder, so a DLL that
+# a program imports needs no other list.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${ORVENA_WIN_BUILD_DIR:-$top/build-win}
@@ -27,7 +35,9 @@ cp "$qt/plugins/tls/qschannelbackend.dll" "$deploy/tls/"
 
 # Every DLL that the program and the plugins import, found in the Qt or
 # MinGW runtime folders; the others are Windows' own.
-search=("$qt/bin" "$orvena_mingw_runtime" "$orvena_winpthread")
+search=()
+IFS=: read -r -a search <<< "${ORVENA_WIN_DLL_DIRS:-}"
+search+=("$qt/bin" "$orvena_mingw_runtime" "$orvena_winpthread")
 queue=("$deploy/orvena-assistant.exe" "$deploy/orvena-check.exe" "$deploy"/platforms/*.dll "$deploy"/styles/*.dll "$deploy"/tls/*.dll)
 while [ ${#queue[@]} -gt 0 ]; do
     file=${queue[0]}; queue=("${queue[@]:1}")
