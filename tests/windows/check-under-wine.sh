@@ -43,7 +43,7 @@ start=$SECONDS
 bounded wine "$program" --quiet good.test noaddr.test >"$out/pipe" 2>"$out/pipe.err"
 echo "check-under-wine: two domains on a pipe: exit $status after $((SECONDS - start)) s"
 [ "$status" != timeout ] || fail "the program did not exit within ${bound_s} s of its start"
-[ "$status" = 1 ] || fail "exit status $status, expected 1 (noaddr.test has problems)"
+[ "$status" = 2 ] || fail "exit status $status, expected 2 (noaddr.test has an error finding)"
 iconv -f UTF-8 -t UTF-8 "$out/pipe" >/dev/null 2>&1 || fail "stdout on a pipe is not UTF-8"
 grep -qF 'good.test: Проблем не выявлено!' "$out/pipe" || fail "no verdict of good.test on the pipe: $(head -c 300 "$out/pipe")"
 grep -qF 'noaddr.test: Обнаружены проблемы.' "$out/pipe" || fail "no verdict of noaddr.test on the pipe"
