@@ -6,12 +6,21 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char *argv[])
 {
     ORVENA_LAB_GUARD();
     // Check after check, the runs' threads would spread the heap over dozens
     // of arenas that never shrink.
     MallocArenas::limit();
+    // Answered before any window exists, so that it works without a
+    // display (a package's check, a script).
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("orvena-assistant " ORVENA_VERSION "\n", stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
     AppSettings::setUp(QCoreApplication::applicationDirPath());
     MainWidget window;

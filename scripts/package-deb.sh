@@ -2,7 +2,7 @@
 # Makes the Debian package dist/orvena-assistant_<version>_amd64.deb (CPack,
 # cmake/debpackage.cmake) from a release build in build-deb/, checks it with
 # lintian (no errors), installs it with apt into a fresh Debian 12 root and
-# runs orvena-check --version there, inside the lab.
+# runs both programs' --version there, inside the lab.
 #   ORVENA_DEB_BUILD_DIR  instead of build-deb/
 #   ORVENA_DEB_ROOT       the bare Debian 12 root (debootstrap, minbase) to
 #                         copy for the install check; made once, by default
@@ -75,4 +75,7 @@ fi
 # A program run: inside the lab, like every run of the program.
 got=$("$top/tests/lab/lab-run" -- chroot "$fresh" /usr/bin/orvena-check --version)
 [ "$got" = "orvena-check $version" ] || { echo "package-deb: orvena-check --version in the fresh root: '$got'" >&2; exit 1; }
-echo "package-deb: installed in a fresh Debian 12 root; orvena-check --version: $got"
+window=$("$top/tests/lab/lab-run" -- chroot "$fresh" /usr/bin/orvena-assistant --version)
+[ "$window" = "orvena-assistant $version" ] || { echo "package-deb: orvena-assistant --version in the fresh root: '$window'" >&2; exit 1; }
+[ ! -e "$fresh/usr/sbin/orvena-checkd" ] || { echo "package-deb: the package holds the hosting's check service" >&2; exit 1; }
+echo "package-deb: installed in a fresh Debian 12 root; orvena-check --version: $got; orvena-assistant --version: $window"
