@@ -18,12 +18,10 @@
 #include "tlscheck.h"
 #include "whois.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryFile>
 #include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
@@ -170,65 +168,21 @@ QString handshakeError(const QString &host)
 // A plain-http chain that ends in 200 is followed by one look at https.
 const QString httpsToo = QStringLiteral("+ HTTPS works too");
 
-// The lab's forward proxy (tests/lab/proxy/webproxy.py) on address:3128,
-// named to the program as this computer's proxy (http_proxy, https_proxy)
-// for as long as it lives; without arguments only named, never started
-// (a proxy that is down).
-class LabProxy
+// Names proxy (host:port) as this computer's proxy for as long as it lives.
+class ProxySetting
 {
 public:
-    static constexpr quint16 port = 3128;
-
-    LabProxy(const QString &address, const QStringList &arguments, bool started)
-        : address(address)
+    explicit ProxySetting(const QString &proxy)
     {
-        log.setAutoRemove(true);
-        if (started) {
-            QVERIFY(log.open());
-            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            process.start(QStringLiteral("python3"),
-                          QStringList{QStringLiteral(ORVENA_LAB_DIR "/proxy/webproxy.py"), QStringLiteral("--address"),
-                                      address, QStringLiteral("--log"), log.fileName()}
-                              + arguments);
-            QDeadlineTimer deadline(5000);
-            QByteArray out;
-            while (!out.contains("ready\n") && !deadline.hasExpired() && process.state() != QProcess::NotRunning) {
-                process.waitForReadyRead(int(deadline.remainingTime()));
-                out += process.readAllStandardOutput();
-            }
-            ready = out.contains("ready\n");
-        } else {
-            ready = true;
-        }
-        const QByteArray url = "http://" + address.toLatin1() + ':' + QByteArray::number(port);
+        const QByteArray url = "http://" + proxy.toLatin1();
         qputenv("http_proxy", url);
         qputenv("https_proxy", url);
     }
-    ~LabProxy()
+    ~ProxySetting()
     {
         qunsetenv("http_proxy");
         qunsetenv("https_proxy");
-        process.terminate();
-        process.waitForFinished(2000);
     }
-    bool isReady() const { return ready; }
-    QString name() const { return address + QLatin1Char(':') + QString::number(port); }
-    // The request lines the proxy was sent, in order.
-    QStringList requests()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return {};
-        QFile file(log.fileName());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-private:
-    QString address;
-    QProcess process;
-    QTemporaryFile log;
-    bool ready = false;
 };
 
 } // namespace
@@ -1166,67 +1120,32 @@ void TestDiagnosis::checkServiceDown()
 
 void TestDiagnosis::systemProxy_data()
 {
-    QTest::addColumn<QString>("domain");
-    QTest::addColumn<QString>("proxyAddress");
-    QTest::addColumn<QStringList>("proxyArguments");  // empty: the proxy is down
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QStringList>("lines");           // in order, among the run's own
-    QTest::addColumn<QStringList>("requests");        // what the proxy was asked, in order
-
-    const QString proxyLine = QStringLiteral("Proxy server %1:3128 from this computer's settings: the site is asked through it");
-    // refused.test's address refuses every connection; the proxy reaches
-    // the site at good.test's server, where the computer cannot.
-    QTest::newRow("site reached only through the proxy")
-        << QStringLiteral("refused.test") << QStringLiteral("127.0.87.1")
-        << QStringList{QStringLiteral("--map"), QStringLiteral("refused.test=127.0.80.1")}
-        << QStringList{warning("https-missing")}
-        << QStringList{QStringLiteral("Sending HTTP request..."), proxyLine.arg(QLatin1String("127.0.87.1")),
-                       QStringLiteral("HTTP request finished in *"), QStringLiteral("+ HTTP Response code is 200 Ok")}
-        << QStringList{QStringLiteral("GET http://refused.test/ HTTP/1.1")};
-    const QString denied = QStringLiteral("- Proxy server 127.0.87.1:3128 does not pass the request: HTTP 403 Forbidden");
-    QTest::newRow("proxy refuses the site")
-        << QStringLiteral("good.test") << QStringLiteral("127.0.87.1")
-        << QStringList{QStringLiteral("--deny"), QStringLiteral("good.test")}
-        << QStringList{errorRow("proxy-failed", {QStringLiteral("127.0.87.1:3128"), QStringLiteral("HTTP 403 Forbidden")})}
-        << QStringList{QStringLiteral("Sending HTTP request..."), proxyLine.arg(QLatin1String("127.0.87.1")),
-                       QStringLiteral("Sending HTTP request to http://good.test/ directly, without the proxy..."), denied,
-                       QStringLiteral("HTTP request finished in *"), QStringLiteral("+ HTTP Response code is 200 Ok"),
-                       httpsToo}
-        << QStringList{QStringLiteral("GET http://good.test/ HTTP/1.1")};
-    QTest::newRow("proxy down")
-        << QStringLiteral("good.test") << QStringLiteral("127.0.87.2") << QStringList{}
-        << QStringList{errorRow("proxy-failed", {QStringLiteral("127.0.87.2:3128"), QStringLiteral("Connection refused")})}
-        << QStringList{QStringLiteral("Sending HTTP request..."), proxyLine.arg(QLatin1String("127.0.87.2")),
-                       QStringLiteral("Sending HTTP request to http://good.test/ directly, without the proxy..."),
-                       QStringLiteral("- Proxy server 127.0.87.2:3128 does not pass the request: Connection refused"),
-                       QStringLiteral("+ HTTP Response code is 200 Ok"), httpsToo}
-        << QStringList{};
+    QTest::addColumn<LabScenarios::ProxyCase>("c");
+    for (const LabScenarios::ProxyCase &c : LabScenarios::proxyCases())
+        QTest::newRow(qPrintable(c.name)) << c;
 }
 
 // The site's requests go through the proxy this computer names, as the
 // browser's do; DNS and WHOIS do not (the proxy sees web requests only).
 void TestDiagnosis::systemProxy()
 {
-    QFETCH(QString, domain);
-    QFETCH(QString, proxyAddress);
-    QFETCH(QStringList, proxyArguments);
-    QFETCH(QStringList, rows);
-    QFETCH(QStringList, lines);
-    QFETCH(QStringList, requests);
+    QFETCH(LabScenarios::ProxyCase, c);
 
-    LabProxy proxy(proxyAddress, proxyArguments, !proxyArguments.isEmpty());
-    QVERIFY2(proxy.isReady(), "the lab proxy did not start");
-    const Run run = diagnose(domain);
+    const qsizetype before = lab.webProxy().requests().size();
+    const Run run = [&] {
+        const ProxySetting setting(c.proxy);
+        return diagnose(c.domain);
+    }();
     const QStringList own = ownLines(run.log);
     QVERIFY(run.finished);
-    QVERIFY2(run.rows == rows, qPrintable(run.rows.join(QLatin1String("\n|"))));
-    QString missing;
+    QVERIFY2(LabScenarios::reportRowsMatch(run.rows, c.rows), qPrintable(run.rows.join(QLatin1String("\n|"))));
     // The web part of the log, where a failure shows.
     const QStringList web = own.mid(std::max<qsizetype>(0, own.indexOf(QStringLiteral("Sending HTTP request...")) - 1));
-    QVERIFY2(inOrder(own, lines, &missing), qPrintable(missing + QLatin1String("\n---\n") + web.join(QLatin1String("\n|"))));
-    const QStringList asked = proxy.requests();
+    QString missing;
+    QVERIFY2(inOrder(own, c.lines, &missing), qPrintable(missing + QLatin1String("\n---\n") + web.join(QLatin1String("\n|"))));
+    const QStringList asked = lab.webProxy().requests().mid(before);
     QString notAsked;
-    QVERIFY2(inOrder(asked, requests, &notAsked), qPrintable(notAsked + QLatin1String("\n---\n") + asked.join(QLatin1String("\n|"))));
+    QVERIFY2(inOrder(asked, c.requests, &notAsked), qPrintable(notAsked + QLatin1String("\n---\n") + asked.join(QLatin1String("\n|"))));
     for (const QString &request : asked)
         QVERIFY2(request.startsWith(QLatin1String("GET http://")) || request.startsWith(QLatin1String("CONNECT ")),
                  qPrintable(request));
