@@ -1,8 +1,13 @@
+#include "appsettings.h"
 #include "labguard.h"
 #include "mainwidget.h"
 #include "mallocarenas.h"
+#include "runningcopy.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
@@ -10,8 +15,23 @@ int main(int argc, char *argv[])
     // Check after check, the runs' threads would spread the heap over dozens
     // of arenas that never shrink.
     MallocArenas::limit();
+    // Answered before any window exists, so that it works without a
+    // display (a package's check, a script).
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("orvena-assistant " ORVENA_VERSION "\n", stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
+    AppSettings::setUp(QCoreApplication::applicationDirPath());
     MainWidget window;
+    // The installer asks before it replaces the program's files: every
+    // window closes as if the user had closed it, and the program ends (a
+    // check under way stops as the window goes).
+    RunningCopy running;
+    QObject::connect(&running, &RunningCopy::closeRequested, &app, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
     window.show();
     return app.exec();
 }

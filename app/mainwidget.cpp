@@ -2,6 +2,7 @@
 #include "ui_mainwidget.h"
 
 #include "advice.h"
+#include "appsettings.h"
 #include "exchangerecorder.h"
 #include "report.h"
 #include "dnstestdialog.h"
@@ -32,6 +33,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QSaveFile>
+#include <QSettings>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTextBrowser>
@@ -54,6 +56,8 @@ constexpr int logLines = 12;
 // The progress list keeps at least this many rows when the window is low
 // (it scrolls to the phase under way), and is never taller than all of them.
 constexpr int phaseRowsAtLeast = 2;
+// The settings key of the folder the last report was saved in.
+constexpr char saveFolderKey[] = "report/folder";
 // How often the seconds counter looks at the clock: the shown second
 // changes at most this late.
 constexpr int elapsedTickMs = 200;
@@ -300,7 +304,13 @@ void MainWidget::on_saveReportPushButton_clicked()
     const QString bundleFilter = Advice::text(QStringLiteral("save-filter-bundle"));
     const QString name = QStringLiteral("orvena-%1.txt")
                              .arg(shownDomain.isEmpty() ? QStringLiteral("report") : shownDomain);
-    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
+    // The folder of the last report saved, remembered between runs; the
+    // documents folder the first time.
+    const std::unique_ptr<QSettings> settings = AppSettings::open();
+    QString folder = settings ? settings->value(QLatin1String(saveFolderKey)).toString() : QString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested = QDir(folder).filePath(name);
     QString filter = textFilter;
     const QString path = saveFileChooser
         ? saveFileChooser(this, suggested, {textFilter, htmlFilter, bundleFilter}, &filter)
@@ -318,8 +328,12 @@ void MainWidget::on_saveReportPushButton_clicked()
             && known != QLatin1String("htm"))) {
         QSaveFile file(path);
         const QByteArray bytes = sharedBundle().toJson();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
             showCritical(Advice::text(QStringLiteral("save-failed"), {QDir::toNativeSeparators(path), file.errorString()}));
+            return;
+        }
+        if (settings)
+            settings->setValue(QLatin1String(saveFolderKey), QFileInfo(path).absolutePath());
         return;
     }
 
@@ -334,8 +348,12 @@ void MainWidget::on_saveReportPushButton_clicked()
         const QByteArray bytes = (asHtml ? sharedHtml() : sharedText() + QLatin1Char('\n')).toUtf8();
         written = file.write(bytes) == bytes.size() && file.commit();
     }
-    if (!written)
+    if (!written) {
         showCritical(Advice::text(QStringLiteral("save-failed"), {QDir::toNativeSeparators(path), file.errorString()}));
+        return;
+    }
+    if (settings)
+        settings->setValue(QLatin1String(saveFolderKey), QFileInfo(path).absolutePath());
 }
 
 void MainWidget::on_testDomainPushButton_clicked()

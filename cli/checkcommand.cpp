@@ -4,6 +4,7 @@
 #include "checkoptions.h"
 #include "checkreport.h"
 #include "checkrunner.h"
+#include "consoleoutput.h"
 #include "domaininput.h"
 #include "domainlist.h"
 #include "exchangerecorder.h"
@@ -24,17 +25,18 @@
 
 namespace {
 
-// Each output goes out whole: one write, then a flush, so that what a signal
-// cuts short is never a half-written block.
-void writeOut(FILE *stream, const QByteArray &bytes)
+using ConsoleOutput::Stream;
+
+// Output for scripts (JSON, bundles' comparisons, findings' list) arrives
+// as UTF-8 bytes; a console is handed it as text all the same.
+void writeOut(Stream stream, const QByteArray &utf8)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    ConsoleOutput::write(stream, QString::fromUtf8(utf8));
 }
 
 void say(const QString &text)
 {
-    writeOut(stderr, (QStringLiteral("orvena-check: ") + text + QLatin1Char('\n')).toUtf8());
+    ConsoleOutput::write(Stream::Err, QStringLiteral("orvena-check: ") + text + QLatin1Char('\n'));
 }
 
 // The log's destination: the file of --log, else stderr unless --quiet.
@@ -57,12 +59,12 @@ public:
 
     void write(const LogLine &line)
     {
-        const QByteArray bytes = (CheckReport::stampedLine(line) + QLatin1Char('\n')).toUtf8();
+        const QString text = CheckReport::stampedLine(line) + QLatin1Char('\n');
         if (file.isOpen()) {
-            file.write(bytes);
+            file.write(text.toUtf8());
             file.flush();
         } else if (!options.quiet) {
-            writeOut(stderr, bytes);
+            ConsoleOutput::write(Stream::Err, text);
         }
     }
 
@@ -128,7 +130,7 @@ int show(const CheckOptions &options)
     const DomainCheck check = checkOf(*bundle);
     for (const LogLine &line : check.log)
         log.write(line);
-    writeOut(stdout, options.json ? CheckReport::json({check}) : CheckReport::text(check).toUtf8());
+    writeOut(Stream::Out, options.json ? CheckReport::json({check}) : CheckReport::text(check).toUtf8());
     return CheckReport::exitCode(check);
 }
 
@@ -158,13 +160,13 @@ int CheckCommand::run(QCoreApplication &app, const QStringList &arguments)
     const CheckOptions options = CheckOptions::parse(arguments);
     switch (options.action) {
     case CheckOptions::Action::Help:
-        writeOut(stdout, options.helpText.toUtf8());
+        ConsoleOutput::write(Stream::Out, options.helpText);
         return 0;
     case CheckOptions::Action::Version:
-        writeOut(stdout, options.versionText.toUtf8());
+        ConsoleOutput::write(Stream::Out, options.versionText);
         return 0;
     case CheckOptions::Action::ListFindings:
-        writeOut(stdout, FindingFacts::markdown().toUtf8());
+        ConsoleOutput::write(Stream::Out, FindingFacts::markdown());
         return 0;
     case CheckOptions::Action::UsageError:
         say(options.usageError);
@@ -252,7 +254,7 @@ int CheckCommand::check(QCoreApplication &app, const CheckOptions &options, cons
         const DomainCheck &check = runner.checks().at(index);
         status = std::max(status, CheckReport::exitCode(check));
         if (options.ndjson)
-            writeOut(stdout, CheckReport::ndjsonLine(check));
+            writeOut(Stream::Out, CheckReport::ndjsonLine(check));
     });
     QObject::connect(&runner, &CheckRunner::checkReady, &app, [&](int index) {
         if (!options.bundleFile.isEmpty()) {
@@ -263,17 +265,17 @@ int CheckCommand::check(QCoreApplication &app, const CheckOptions &options, cons
         if (options.json || earlier)
             return;
         if (!options.ndjson)
-            writeOut(stdout, CheckReport::text(runner.checks().at(index)).toUtf8());
+            ConsoleOutput::write(Stream::Out, CheckReport::text(runner.checks().at(index)));
         runner.release(index);
     });
     QObject::connect(&runner, &CheckRunner::allDone, &app, [&] {
         if (earlier) {
             const ReportBundle now = bundleOf(runner.checks().constFirst());
             const BundleCompare::Comparison comparison = BundleCompare::compare(*earlier, now);
-            writeOut(stdout, options.json ? BundleCompare::json(*earlier, now, comparison)
+            writeOut(Stream::Out, options.json ? BundleCompare::json(*earlier, now, comparison)
                                           : BundleCompare::text(*earlier, comparison).toUtf8());
         } else if (options.json)
-            writeOut(stdout, CheckReport::json(runner.checks()));
+            writeOut(Stream::Out, CheckReport::json(runner.checks()));
         app.exit(status);
     });
     QObject::connect(&stopSignal, &StopSignal::received, &app, [&](int number) {

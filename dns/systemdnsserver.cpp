@@ -8,25 +8,63 @@
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <iphlpapi.h>
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+
+namespace {
+
+// GetAdaptersAddresses wants the buffer sized by the caller; Microsoft
+// suggests starting at 15 KB. Between two calls adapters may come and go,
+// so the size it asks for is tried a few times.
+constexpr ULONG adaptersBufferStart = 15000;
+constexpr int adaptersAttempts = 3;
+
+// The DNS servers of every adapter that is up, IPv4 and IPv6, in the order
+// Windows lists the adapters (its own order of preference) and each
+// adapter's servers, without repeats. GetNetworkParams, which this
+// replaces, sees IPv4 servers only.
+QList<QHostAddress> adapterDnsServers()
+{
+    const ULONG flags = GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST
+                        | GAA_FLAG_SKIP_FRIENDLY_NAME;
+    ULONG size = adaptersBufferStart;
+    QByteArray buffer;
+    ULONG result = ERROR_BUFFER_OVERFLOW;
+    for (int attempt = 0; attempt < adaptersAttempts && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
+        buffer.resize(qsizetype(size));
+        result = GetAdaptersAddresses(AF_UNSPEC, flags, nullptr,
+                                      reinterpret_cast<IP_ADAPTER_ADDRESSES *>(buffer.data()), &size);
+    }
+    QList<QHostAddress> servers;
+    if (result != NO_ERROR)
+        return servers;
+    for (auto *adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES *>(buffer.constData()); adapter;
+         adapter = adapter->Next) {
+        if (adapter->OperStatus != IfOperStatusUp)
+            continue;
+        for (auto *dns = adapter->FirstDnsServerAddress; dns; dns = dns->Next) {
+            const QHostAddress address(dns->Address.lpSockaddr);
+            if (!address.isNull() && !servers.contains(address))
+                servers.append(address);
+        }
+    }
+    return servers;
+}
+
+} // namespace
 
 QString Dns::systemDnsServer()
 {
-    QString result;
-    // One FIXED_INFO in the 32-bit layout; the first call says if more is needed.
-    QByteArray buffer(584, '\0');
-    ULONG length = 584;
-    if (GetNetworkParams(reinterpret_cast<FIXED_INFO *>(buffer.data()), &length)
-        == ERROR_BUFFER_OVERFLOW)
-        buffer = QByteArray(int(length), '\0');
-    // Asked again whatever the first answer was; only this answer counts.
-    if (GetNetworkParams(reinterpret_cast<FIXED_INFO *>(buffer.data()), &length) == ERROR_SUCCESS) {
-        const auto *info = reinterpret_cast<const FIXED_INFO *>(buffer.constData());
-        result = QString::fromLatin1(info->DnsServerList.IpAddress.String);
+    // The client speaks IPv4: the first IPv4 server is the one it asks.
+    for (const QHostAddress &server : adapterDnsServers()) {
+        if (server.protocol() == QAbstractSocket::IPv4Protocol)
+            return server.toString();
     }
-    return result;
+    return QString();
 }
 
 #else

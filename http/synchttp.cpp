@@ -4,6 +4,7 @@
 
 #include "httptarget.h"
 #include "replywait.h"
+#include "systemproxy.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -18,6 +19,11 @@ SyncHTTP::SyncHTTP(QObject *parent)
 }
 
 SyncHTTP::~SyncHTTP() = default;
+
+void SyncHTTP::setProxy(const QNetworkProxy &proxy)
+{
+    manager->setProxy(proxy);
+}
 
 void SyncHTTP::setHost(const QString &newHost, quint16 newPort)
 {
@@ -73,6 +79,7 @@ void SyncHTTP::exchange(const QUrl &url)
     failed = false;
     errorText.clear();
     failureKind = Failure::None;
+    proxyFailure = false;
     bodyBytes = 0;
 
     requestUrl = url;
@@ -101,6 +108,7 @@ void SyncHTTP::exchange(const QUrl &url)
     disconnect(reply, nullptr, this, nullptr);
     if (reply->isFinished()) {
         takeHeader(reply);
+        proxyFailure = SystemProxy::isProxyError(reply->error());
         if (!lastHeader.isValid()) {
             switch (reply->error()) {
             case QNetworkReply::ConnectionRefusedError:

@@ -5,6 +5,7 @@
 #include "stoptoken.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -49,6 +50,9 @@ public:
     // header: a check that has looked the name up itself asks the address
     // it checked, never one the system resolver might give instead.
     void setConnectAddress(const QHostAddress &address) { connectAddress = address; }
+    // The proxy of the following requests (SystemProxy::forUrl); NoProxy,
+    // the default: the site itself is asked.
+    void setProxy(const QNetworkProxy &proxy);
     // GET path on the current host; an empty path is sent as "/". Returns
     // when the response has arrived whole (its body cut at maxBodyBytes,
     // replywait.h), the request has failed, timeoutMs have passed or the
@@ -70,6 +74,8 @@ public:
         Other,          // a broken connection, TLS, a bad URL, ...
     };
     Failure failure() const { return failureKind; }
+    // True when the last request failed at its proxy (SystemProxy::isProxyError).
+    bool proxyFailed() const { return proxyFailure; }
 
     // True when the last request ended without any response header
     // (refused, unknown host, timed out, broken, interrupted).
@@ -103,6 +109,7 @@ private:
     bool failed = false;
     QString errorText;
     Failure failureKind = Failure::None;
+    bool proxyFailure = false;
     qint64 bodyBytes = 0;
 };
 

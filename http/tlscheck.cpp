@@ -1,5 +1,7 @@
 #include "tlscheck.h"
 
+#include "systemproxy.h"
+
 #include "exchangerecorder.h"
 
 #include "httptarget.h"
@@ -172,6 +174,11 @@ TlsCheck::TlsCheck(QObject *parent)
 
 TlsCheck::~TlsCheck() = default;
 
+void TlsCheck::setProxy(const QNetworkProxy &proxy)
+{
+    manager->setProxy(proxy);
+}
+
 TlsCheckResult TlsCheck::check(const QString &host, const QString &path, quint16 port)
 {
     QUrl url;
@@ -269,6 +276,7 @@ TlsCheckResult TlsCheck::exchange(const QUrl &url)
     if (reply->isFinished()) {
         takeChain();
         error = reply->error();
+        result.proxyFailed = SystemProxy::isProxyError(error);
         if (!result.header.isValid()) {
             result.errorText = reply->errorString();
             switch (error) {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslError>
@@ -70,6 +71,9 @@ struct TlsCheckResult
     // came), so a caller treats an https step of a redirect chain like any
     // other request.
     SyncHTTP::Failure failure = SyncHTTP::Failure::None;
+    // True when the request failed at its proxy (SystemProxy::isProxyError):
+    // the site itself was never reached.
+    bool proxyFailed = false;
     // The response, once one came over the accepted connection.
     HttpResponseHeader header;
     // How much of its body was read (and dropped): at most maxBodyBytes
@@ -108,6 +112,10 @@ public:
     // run fetches each once; it must outlive the checks. Without one, each
     // TlsCheck remembers its own.
     void setIssuerFetch(IssuerFetch *fetch) { issuers = fetch ? fetch : &ownIssuers; }
+    // The proxy of the following checks (SystemProxy::forUrl), reached with
+    // CONNECT; NoProxy, the default: the site itself is asked. An issuer's
+    // certificate is always fetched direct.
+    void setProxy(const QNetworkProxy &proxy);
 
     // Asks https://host[:port]path (an empty path is "/") over a fresh
     // connection and classifies what the handshake and the answer showed.

@@ -26,6 +26,8 @@ packages=(
     libmicrohttpd-dev
     # DNSSEC in the lab: a zone signed at start, its DS for the parent
     ldnsutils
+    # the Debian package: its check and a fresh root to install it in
+    lintian debootstrap
     # screenshots and the demo under Xvfb
     xvfb xauth xdotool imagemagick fonts-dejavu-core
 )

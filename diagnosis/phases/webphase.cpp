@@ -9,6 +9,7 @@
 #include "redirect.h"
 #include "safetext.h"
 #include "synchttp.h"
+#include "systemproxy.h"
 #include "tlscheck.h"
 
 #include <QElapsedTimer>
@@ -93,6 +94,96 @@ QUrl frontPage(const QString &scheme, const QString &host)
     return url;
 }
 
+// The site's requests go through the proxy this computer's settings name
+// for each URL, as a browser sends them. An answer through the proxy that
+// may be the proxy's own (no response, a proxy error, or a status proxies
+// give) is compared with the same request made direct: when the site
+// answers otherwise there, the proxy is to blame (its row, once), and the
+// rest of the check goes direct, so that it still finds what else is wrong.
+class ProxyRoute
+{
+public:
+    // The proxy for url, NoProxy once the proxy has failed or when the
+    // settings say direct; the log names each proxy the first time.
+    QNetworkProxy proxyFor(PhaseOutput &out, const QUrl &url)
+    {
+        if (failed)
+            return QNetworkProxy(QNetworkProxy::NoProxy);
+        const QNetworkProxy proxy = SystemProxy::forUrl(url);
+        if (proxy.type() != QNetworkProxy::NoProxy && !named.contains(SystemProxy::name(proxy))) {
+            named << SystemProxy::name(proxy);
+            out.log(QStringLiteral("Proxy server %1 from this computer's settings: the site is asked through it")
+                        .arg(named.constLast()));
+        }
+        return proxy;
+    }
+
+    // Whether an answer through proxy calls for the same request direct.
+    static bool worthDirect(const QNetworkProxy &proxy, bool proxyError, const HttpResponseHeader &header)
+    {
+        return proxy.type() != QNetworkProxy::NoProxy
+               && (proxyError || !header.isValid() || SystemProxy::isProxyStatus(header.statusCode()));
+    }
+
+    // What the proxy said, as the row gives it: its status, or the error.
+    static QString reason(const HttpResponseHeader &header, const QString &error)
+    {
+        if (!header.isValid())
+            return error;
+        return QStringLiteral("HTTP %1 %2").arg(header.statusCode()).arg(header.reasonPhrase()).trimmed();
+    }
+
+    // After the direct request: true, with the log line and the row, when
+    // the site answered direct what the proxy did not pass.
+    bool judge(PhaseOutput &out, const QNetworkProxy &proxy, const QUrl &url, const HttpResponseHeader &viaProxy,
+               const QString &proxyError, const HttpResponseHeader &direct)
+    {
+        const bool blamed = direct.isValid() && (!viaProxy.isValid() || viaProxy.statusCode() != direct.statusCode());
+        if (!blamed) {
+            out.log(QStringLiteral("Direct answer is the same: it is the site's"));
+            return false;
+        }
+        const QString name = SystemProxy::name(proxy);
+        const QString why = reason(viaProxy, proxyError);
+        out.log(QStringLiteral("- Proxy server %1 does not pass the request: %2").arg(name, SafeText::forDisplay(why)));
+        if (!failed) {
+            out.add(QStringLiteral("proxy-failed"),
+                    {{QStringLiteral("proxy"), name},
+                     {QStringLiteral("url"), url.toString()},
+                     {QStringLiteral("status"), viaProxy.statusCode()},
+                     {QStringLiteral("error"), why}},
+                    {name, SafeText::forDisplay(why)});
+        }
+        failed = true;
+        return true;
+    }
+
+private:
+    QStringList named;
+    bool failed = false;
+};
+
+// One https request along the route: through the proxy, and direct too
+// when the proxy may have failed it. *took: how long the answer taken took.
+TlsCheckResult checkTls(PhaseOutput &out, ProxyRoute &route, TlsCheck &tls, const QUrl &url,
+                        const QNetworkProxy &proxy, TlsCheckResult result, qint64 *took)
+{
+    if (result.interrupted || !ProxyRoute::worthDirect(proxy, result.proxyFailed, result.header))
+        return result;
+    out.log(QStringLiteral("Sending HTTP request to %1 directly, without the proxy...").arg(url.toString()));
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    tls.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    TlsCheckResult direct = tls.check(url);
+    if (direct.interrupted)
+        return direct;
+    // The same answer direct: the proxy's one stands (it is the browser's).
+    if (!route.judge(out, proxy, url, result.header, result.errorText, direct.header) && result.header.isValid())
+        return result;
+    *took = stopwatch.elapsed();
+    return direct;
+}
+
 // https://<domain>/ asked beside the plain http chain, since the chain
 // mostly needs just that answer: a redirect to it, or the look at https
 // once the site works over http. Dropped (and stopped) when nobody needs it.
@@ -100,10 +191,11 @@ class HttpsAhead
 {
 public:
     HttpsAhead(RunClients &clients, const StopToken &stop, const QUrl &url, IssuerFetch *issuers)
-        : url(url)
+        : url(url), proxy(SystemProxy::forUrl(url))
     {
         task = std::make_unique<Aside>(clients.shared(), stop, [this, issuers](PhaseOutput &, RunClients &own) {
             TlsCheck tls;
+            tls.setProxy(proxy);
             tls.setStopToken(own.stop());
             tls.setRecorder(own.shared().recorder);
             tls.setIssuerFetch(issuers);
@@ -114,8 +206,9 @@ public:
         });
     }
     // The answer to `asked`, when that is the URL asked ahead and it has not
-    // been taken yet; *took says how long the request took.
-    bool take(PhaseOutput &out, const QUrl &asked, TlsCheckResult *got, qint64 *took)
+    // been taken yet; *took says how long the request took, *through the
+    // proxy it went through.
+    bool take(PhaseOutput &out, const QUrl &asked, TlsCheckResult *got, qint64 *took, QNetworkProxy *through)
     {
         // "https://host" asks for the same page as "https://host/".
         QUrl same = asked;
@@ -127,6 +220,7 @@ public:
         task.reset();
         *got = result;
         *took = ms;
+        *through = proxy;
         if (!finished)
             got->interrupted = true;
         return true;
@@ -134,6 +228,7 @@ public:
 
 private:
     const QUrl url;
+    const QNetworkProxy proxy;
     TlsCheckResult result;
     qint64 ms = 0;
     std::unique_ptr<Aside> task;
@@ -141,18 +236,21 @@ private:
 
 // The site works over plain http: does it over https as well? One request
 // to https://<domain>/, no redirect followed from it.
-void checkHttpsToo(PhaseOutput &out, const QString &zone, TlsCheck &tls, HttpsAhead &ahead)
+void checkHttpsToo(PhaseOutput &out, const QString &zone, ProxyRoute &route, TlsCheck &tls, HttpsAhead &ahead)
 {
     const QUrl url = frontPage(QStringLiteral("https"), zone);
     out.log(QStringLiteral("Sending HTTP request to ") + url.toString() + QStringLiteral("..."));
     TlsCheckResult result;
     qint64 took = 0;
-    if (!ahead.take(out, url, &result, &took)) {
+    QNetworkProxy proxy = route.proxyFor(out, url);
+    if (!ahead.take(out, url, &result, &took, &proxy)) {
         QElapsedTimer stopwatch;
         stopwatch.start();
+        tls.setProxy(proxy);
         result = tls.check(url);
         took = stopwatch.elapsed();
     }
+    result = checkTls(out, route, tls, url, proxy, result, &took);
     if (result.interrupted)
         return;
     out.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(took));
@@ -200,6 +298,7 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
     tls.setRecorder(clients.shared().recorder);
     tls.setIssuerFetch(&issuers);
     HttpsAhead httpsAhead(clients, chainStop.token(), frontPage(QStringLiteral("https"), in.zone), &issuers);
+    ProxyRoute route;
     auto tooSlow = [&] {
         if (!chainTooSlow || stop.stopRequested())
             return false;
@@ -213,13 +312,16 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
     // chain ends there, its findings added.
     auto request = [&](const QUrl &url) {
         stopwatch.start();
+        QNetworkProxy proxy = route.proxyFor(out, url);
         if (isHttps(url)) {
             TlsCheckResult result;
             qint64 took = 0;
-            if (!httpsAhead.take(out, url, &result, &took)) {
+            if (!httpsAhead.take(out, url, &result, &took, &proxy)) {
+                tls.setProxy(proxy);
                 result = tls.check(url);
                 took = stopwatch.elapsed();
             }
+            result = checkTls(out, route, tls, url, proxy, result, &took);
             out.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(took));
             answer = {result.url, result.header, result.failure, result.errorText};
             for (const QString &line : TlsReport::logLines(result))
@@ -228,7 +330,23 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
             if (HttpsFindings::endsChain(result))
                 return false;
         } else {
+            http.setProxy(proxy);
             http.blockingGet(url);
+            if (ProxyRoute::worthDirect(proxy, http.proxyFailed(), http.lastHeader)
+                && http.failure() != SyncHTTP::Failure::Interrupted) {
+                const Answer viaProxy{http.url(), http.lastHeader, http.failure(), http.errorString()};
+                out.log(QStringLiteral("Sending HTTP request to %1 directly, without the proxy...").arg(url.toString()));
+                stopwatch.start();
+                http.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+                http.blockingGet(url);
+                if (http.failure() != SyncHTTP::Failure::Interrupted
+                    && !route.judge(out, proxy, url, viaProxy.header, viaProxy.error, http.lastHeader)
+                    && viaProxy.header.isValid()) {
+                    out.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(stopwatch.elapsed()));
+                    answer = viaProxy;
+                    return true;
+                }
+            }
             out.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(stopwatch.elapsed()));
             answer = {http.url(), http.lastHeader, http.failure(), http.errorString()};
         }
@@ -300,7 +418,7 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
     if (status == 200) {
         out.log(QStringLiteral("+ HTTP Response code is 200 Ok"));
         if (!isHttps(answer.url)) {
-            checkHttpsToo(out, in.zone, tls, httpsAhead);
+            checkHttpsToo(out, in.zone, route, tls, httpsAhead);
             tooSlow();
         }
         return out;

@@ -6,6 +6,8 @@
 # and does nothing when that cache is complete. Prints the prefix last.
 #   ORVENA_QT_JOBS   parallel jobs (default: every core)
 #   ORVENA_QT_PREFIX install here instead of the cache (a scratch build)
+# The configure and build output goes to <prefix>.build.log; a line a
+# minute says how far the build is.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
@@ -47,13 +49,44 @@ srcdir=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'qt6-base-*' | head 
 
 mkdir -p build
 cd build
-"$srcdir/configure" -prefix "$prefix" "${switches[@]}" -- \
+# The configure and build output goes to a log (a long build would bury the
+# rest); the script says every minute which step it is at.
+log=$prefix.build.log
+: > "$log"
+echo "build-qt: configure and build output in $log"
+# Runs "$@" with its output in the log; a line a minute with its last
+# progress line ("[done/all] what"); on failure the log's end.
+logged() {
+    local step=$1; shift
+    "$@" >>"$log" 2>&1 &
+    local pid=$! started=$SECONDS
+    while ! wait_briefly "$pid"; do
+        local last
+        last=$(grep -aoE '^\[[0-9]+/[0-9]+\] .{0,90}' "$log" | tail -n1 || true)
+        echo "build-qt: $step, $(( (SECONDS - started) / 60 )) min: ${last:-$(tail -n1 "$log" | cut -c1-100)}"
+    done
+    if ! wait "$pid"; then
+        echo "build-qt: $step FAILED; the end of $log:" >&2
+        tail -n 40 "$log" >&2
+        exit 1
+    fi
+}
+# True when the process has ended; otherwise waits up to a minute first.
+wait_briefly() {
+    local _
+    for _ in $(seq 60); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 1
+    done
+    return 1
+}
+logged configure "$srcdir/configure" -prefix "$prefix" "${switches[@]}" -- \
     -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-cmake --build . --parallel "$jobs"
+logged build cmake --build . --parallel "$jobs"
 rm -rf "$prefix"
-cmake --install .
+logged install cmake --install .
 printf 'qtbase %s (Debian %s) for MinGW-w64\nswitches: %s\n' \
     "$version" "$host_version" "${switches[*]}" > "$stamp"
 cd /

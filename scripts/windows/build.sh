@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program for 64-bit Windows and every test that can run there,
-# into build-win/, and makes the installer dist/orvena-assistant-setup.exe.
+# into build-win/, and makes the installer dist/orvena-assistant-setup.exe
+# and the portable zip dist/orvena-assistant-portable.zip (package.sh).
 # First installs the toolchain (setup.sh) and builds Qt and libcrypto for
 # MinGW into the cache (build-qt.sh, build-openssl.sh) when they are missing.
 # Also builds orvena-lab for Linux (build-win-lab/): the Windows tests are
@@ -8,7 +9,7 @@
 #   ORVENA_WIN_BUILD_DIR  instead of build-win/
 #   ORVENA_WIN_LAB_DIR    instead of build-win-lab/
 #   ORVENA_WIN_LAB_WORLD  an orvena-lab already built (e.g. build-tests'), instead
-#   ORVENA_WIN_JOBS       parallel jobs of the program's build (default: every core)
+#   ORVENA_WIN_JOBS       parallel compile jobs (default: every core)
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${ORVENA_WIN_BUILD_DIR:-$top/build-win}

@@ -20,11 +20,15 @@ not_run_functions=(closingDuringBlockedRunIsQuick)  # tst_mainwidget: its silent
 exclude="^($(IFS='|'; echo "${not_run_suites[*]}")|tst_mainwidget)\$"
 
 # tst_windowsdiagnosis runs the whole diagnosis through Wine's Schannel. Now
-# and then (about one run in ten on a loaded machine, always the same row,
-# www.cname.test) Wine's chain engine says a lab certificate is "not issued
-# by a trusted authority" where the same run an instant later, and every run
-# on Linux, finds it trusted; so that suite gets one more try, and a second
-# failure fails the run.
+# and then (about one run in five to ten, on changing rows: www.cname.test,
+# wrongname.test, good.test) a run gets one more row, "not issued by a
+# trusted authority", for a lab certificate that the same run an instant
+# later, and every run on Linux, finds trusted. Not the cause: the MinGW
+# runtime's thread_local emulation (the JIT off changed nothing here), two
+# handshakes of the same certificate at once at a program's start (a small
+# program doing that never failed in 25 starts), intermediates kept in the
+# prefix's CA store (it stays empty). So that suite still gets one more
+# try, and a second failure fails the run.
 flaky=tst_windowsdiagnosis
 status=0
 ctest --test-dir "$build" -L windows -E "$exclude|^$flaky\$" --output-on-failure || status=1
@@ -38,8 +42,9 @@ functions=$(lab "$top/scripts/windows/wine-test" --gui "$build/tst_mainwidget.ex
 # shellcheck disable=SC2086
 lab "$top/scripts/windows/wine-test" --gui "$build/tst_mainwidget.exe" $functions || status=1
 
-echo "== the installer: silent per-user install, start, uninstall; the same machine-wide"
-"$top/tests/lab/lab-run" -- "$top/scripts/windows/install-check.sh" "$top/dist/orvena-assistant-setup.exe" || status=1
+echo "== the installer and the portable zip (scripts/windows/install-check.sh)"
+"$top/tests/lab/lab-run" -- "$top/scripts/windows/install-check.sh" "$top/dist/orvena-assistant-setup.exe" \
+    "$top/dist/orvena-assistant-portable.zip" "$build/stubborn-running-copy.exe" || status=1
 
 echo "NOT RUN under Wine (Wine's UDP bind, see above): ${not_run_suites[*]}, tst_mainwidget::${not_run_functions[*]}"
 exit $status

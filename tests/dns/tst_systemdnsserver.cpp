@@ -66,7 +66,7 @@ void tst_SystemDnsServer::labResolver()
     // CTest runs this inside the lab, whose resolv.conf names the ISP resolver;
     // the runs with another of the lab's resolv.conf files name the server
     // they expect (empty: none). On Windows the answer comes from
-    // GetNetworkParams, which Wine fills from the same file.
+    // GetAdaptersAddresses, which Wine fills from the same file.
     if (qgetenv("ORVENA_LAB") != "1")
         QSKIP("needs the lab's resolv.conf (run through tests/lab/lab-run)");
     const QString expected = qEnvironmentVariableIsSet("ORVENA_EXPECTED_DNS_SERVER")

@@ -156,6 +156,23 @@ QString isoDate(const QDateTime &date)
 // A plain-http chain that ends in 200 is followed by one look at https.
 const QString httpsToo = QStringLiteral("+ HTTPS works too");
 
+// Names proxy (host:port) as this computer's proxy for as long as it lives.
+class ProxySetting
+{
+public:
+    explicit ProxySetting(const QString &proxy)
+    {
+        const QByteArray url = "http://" + proxy.toLatin1();
+        qputenv("http_proxy", url);
+        qputenv("https_proxy", url);
+    }
+    ~ProxySetting()
+    {
+        qunsetenv("http_proxy");
+        qunsetenv("https_proxy");
+    }
+};
+
 } // namespace
 
 class TestDiagnosis : public QObject
@@ -193,6 +210,8 @@ private slots:
     void silentIspHealthySite();
     void checkServiceDown();
     void ispResolverDown();
+    void systemProxy_data();
+    void systemProxy();
     void cleanupTestCase();
 
 private:
@@ -1061,6 +1080,40 @@ void TestDiagnosis::checkServiceDown()
              qPrintable(run.log.join(QLatin1String("\n|"))));
     QVERIFY(run.rows.isEmpty());
     QVERIFY(run.data.remote.isEmpty());
+}
+
+
+void TestDiagnosis::systemProxy_data()
+{
+    QTest::addColumn<LabScenarios::ProxyCase>("c");
+    for (const LabScenarios::ProxyCase &c : LabScenarios::proxyCases())
+        QTest::newRow(qPrintable(c.name)) << c;
+}
+
+// The site's requests go through the proxy this computer names, as the
+// browser's do; DNS and WHOIS do not (the proxy sees web requests only).
+void TestDiagnosis::systemProxy()
+{
+    QFETCH(LabScenarios::ProxyCase, c);
+
+    const qsizetype before = lab.webProxy().requests().size();
+    const Run run = [&] {
+        const ProxySetting setting(c.proxy);
+        return diagnose(c.domain);
+    }();
+    const QStringList own = ownLines(run.log);
+    QVERIFY(run.finished);
+    QVERIFY2(LabScenarios::reportRowsMatch(run.rows, c.rows), qPrintable(run.rows.join(QLatin1String("\n|"))));
+    // The web part of the log, where a failure shows.
+    const QStringList web = own.mid(std::max<qsizetype>(0, own.indexOf(QStringLiteral("Sending HTTP request...")) - 1));
+    QString missing;
+    QVERIFY2(inOrder(own, c.lines, &missing), qPrintable(missing + QLatin1String("\n---\n") + web.join(QLatin1String("\n|"))));
+    const QStringList asked = lab.webProxy().requests().mid(before);
+    QString notAsked;
+    QVERIFY2(inOrder(asked, c.requests, &notAsked), qPrintable(notAsked + QLatin1String("\n---\n") + asked.join(QLatin1String("\n|"))));
+    for (const QString &request : asked)
+        QVERIFY2(request.startsWith(QLatin1String("GET http://")) || request.startsWith(QLatin1String("CONNECT ")),
+                 qPrintable(request));
 }
 
 QTEST_GUILESS_MAIN(TestDiagnosis)

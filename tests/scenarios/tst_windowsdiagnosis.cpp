@@ -19,6 +19,10 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 Q_DECLARE_METATYPE(LabScenarios::Outcome)
 
 namespace {
@@ -75,6 +79,79 @@ Run diagnose(const QString &domain)
     return run;
 }
 
+// The run's own lines, first lines of dumps only: Qt Test cuts long
+// messages short.
+QString ownLog(const Run &run)
+{
+    QStringList own;
+    for (const QString &line : run.log) {
+        if (!line.startsWith(QLatin1String("Resolving ")) && !line.startsWith(QLatin1String("dns: "))
+            && !line.startsWith(QLatin1String("whois: ")))
+            own << line.section(QLatin1Char('\n'), 0, 0);
+    }
+    return QLatin1String("\n--- log:\n|") + own.join(QLatin1String("\n|"));
+}
+
+// Names proxy (host:port) as this computer's proxy for as long as it
+// lives, where the platform keeps it: on Windows the Internet Options'
+// connection settings of the user (what the browser and WinHTTP read; the
+// earlier value is put back), elsewhere http_proxy and https_proxy.
+class ProxySetting
+{
+public:
+    explicit ProxySetting(const QString &proxy)
+    {
+#ifdef Q_OS_WIN
+        // The value's layout: a header (0x46, a change counter, the flags:
+        // direct and named proxy), then the proxy, the bypass list and the
+        // script address, each as a length and its characters.
+        const QByteArray server = proxy.toLatin1();
+        QByteArray blob;
+        for (quint32 word : {0x46u, 0u, 0x3u, quint32(server.size())})
+            blob.append(reinterpret_cast<const char *>(&word), sizeof word);
+        blob += server;
+        blob.append(8, '\0');
+        RegCreateKeyExW(HKEY_CURRENT_USER, connectionsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
+        DWORD size = 0;
+        if (RegQueryValueExW(key, settingsValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+            earlier.resize(size);
+            RegQueryValueExW(key, settingsValue, nullptr, nullptr, reinterpret_cast<BYTE *>(earlier.data()), &size);
+            hadEarlier = true;
+        }
+        RegSetValueExW(key, settingsValue, 0, REG_BINARY, reinterpret_cast<const BYTE *>(blob.constData()), DWORD(blob.size()));
+#else
+        const QByteArray url = "http://" + proxy.toLatin1();
+        qputenv("http_proxy", url);
+        qputenv("https_proxy", url);
+#endif
+    }
+    ~ProxySetting()
+    {
+#ifdef Q_OS_WIN
+        if (hadEarlier)
+            RegSetValueExW(key, settingsValue, 0, REG_BINARY, reinterpret_cast<const BYTE *>(earlier.constData()),
+                           DWORD(earlier.size()));
+        else
+            RegDeleteValueW(key, settingsValue);
+        RegCloseKey(key);
+#else
+        qunsetenv("http_proxy");
+        qunsetenv("https_proxy");
+#endif
+    }
+    ProxySetting(const ProxySetting &) = delete;
+    ProxySetting &operator=(const ProxySetting &) = delete;
+
+private:
+#ifdef Q_OS_WIN
+    static constexpr const wchar_t *connectionsKey =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+    static constexpr const wchar_t *settingsValue = L"DefaultConnectionSettings";
+    HKEY key = nullptr;
+    QByteArray earlier;
+    bool hadEarlier = false;
+#endif
+};
 
 } // namespace
 
@@ -86,12 +163,14 @@ private slots:
     void initTestCase();
     void demoDomains_data();
     void demoDomains();
+    void systemProxy_data();
+    void systemProxy();
 };
 
 void TestWindowsDiagnosis::initTestCase()
 {
     // The lab's resolv.conf names the ISP resolver; on Windows the program
-    // learns it from GetNetworkParams, as on a customer's computer.
+    // learns it from GetAdaptersAddresses, as on a customer's computer.
     QCOMPARE(Dns::systemDnsServer(), QStringLiteral("127.0.53.1"));
     Dns::setRootServers(labRootServers);
     TrustAnchor::setRootDs({labTrustAnchor});
@@ -151,6 +230,30 @@ void TestWindowsDiagnosis::demoDomains()
     QCOMPARE(run.ok, outcome == O::Healthy);
     if (outcome == O::Healthy)
         QCOMPARE(run.result, QStringLiteral("Проблем не выявлено"));
+}
+
+void TestWindowsDiagnosis::systemProxy_data()
+{
+    QTest::addColumn<LabScenarios::ProxyCase>("c");
+    for (const LabScenarios::ProxyCase &c : LabScenarios::proxyCases())
+        QTest::newRow(qPrintable(c.name)) << c;
+}
+
+// The proxy as the platform names it (Windows: the Internet Options'
+// settings), the lab world's proxy or one that is down.
+void TestWindowsDiagnosis::systemProxy()
+{
+    QFETCH(LabScenarios::ProxyCase, c);
+
+    const Run run = [&] {
+        const ProxySetting setting(c.proxy);
+        return diagnose(c.domain);
+    }();
+    const QString log = ownLog(run);
+    QVERIFY2(run.finished, qPrintable(log));
+    const QString missing = ReportReading::firstMissing(run.log, c.lines);
+    QVERIFY2(missing.isNull(), qPrintable(QStringLiteral("missing: ") + missing + log));
+    QVERIFY2(LabScenarios::reportRowsMatch(run.rows, c.rows), qPrintable(run.rows.join(QLatin1Char('\n')) + log));
 }
 
 QTEST_GUILESS_MAIN(TestWindowsDiagnosis)

@@ -777,4 +777,32 @@ int exitStatus(const Case &c)
     return status;
 }
 
+QList<ProxyCase> proxyCases()
+{
+    const QString proxy = QStringLiteral("127.0.87.1:3128");
+    const QString down = QStringLiteral("127.0.87.2:3128");
+    const QString through = line("Proxy server %1 from this computer's settings: the site is asked through it");
+    const QString direct = line("Sending HTTP request to http://good.test/ directly, without the proxy...");
+    const QString denied = line("- Proxy server %1 does not pass the request: %2");
+    return {
+        // refused.test's own address refuses every connection: only the
+        // proxy reaches its site. Port 443 answers neither way.
+        {QStringLiteral("site reached only through the proxy"), QStringLiteral("refused.test"), proxy,
+         {warning("https-missing")},
+         {line("Sending HTTP request..."), through.arg(proxy), line("HTTP request finished in *"),
+          line("+ HTTP Response code is 200 Ok")},
+         {line("GET http://refused.test/ HTTP/1.1")}},
+        {QStringLiteral("proxy refuses the site"), QStringLiteral("good.test"), proxy,
+         {error("proxy-failed", {proxy, QStringLiteral("HTTP 403 Forbidden")})},
+         {line("Sending HTTP request..."), through.arg(proxy), direct, denied.arg(proxy, QStringLiteral("HTTP 403 Forbidden")),
+          line("HTTP request finished in *"), line("+ HTTP Response code is 200 Ok"), line("+ HTTPS works too")},
+         {line("GET http://good.test/ HTTP/1.1")}},
+        {QStringLiteral("proxy down"), QStringLiteral("good.test"), down,
+         {error("proxy-failed", {down, QStringLiteral("Connection refused")})},
+         {line("Sending HTTP request..."), through.arg(down), direct, denied.arg(down, QStringLiteral("Connection refused")),
+          line("+ HTTP Response code is 200 Ok"), line("+ HTTPS works too")},
+         {}},
+    };
+}
+
 } // namespace LabScenarios

@@ -147,10 +147,26 @@ QString reportRow(const ExpectedRow &row);
 bool reportRowMatches(const QString &got, const ExpectedRow &row);
 bool reportRowsMatch(const QStringList &got, const QList<ExpectedRow> &rows);
 
+// A check made while this computer names a web proxy (the lab's WebProxy,
+// or an address where none listens): what every front end that can name
+// one (an environment variable; Windows: the Internet Options' settings)
+// must give.
+struct ProxyCase
+{
+    QString name;
+    QString domain;
+    QString proxy;              // host:port named as the computer's proxy
+    QList<ExpectedRow> rows;    // every finding, in report order
+    QStringList lines;          // in this order among the others ("*" as in Case)
+    QStringList requests;       // what the proxy is sent, in this order (WebProxy's log)
+};
+QList<ProxyCase> proxyCases();
+
 } // namespace LabScenarios
 
 // A case, or its rows, as one column of a test table.
 Q_DECLARE_METATYPE(LabScenarios::Case)
 Q_DECLARE_METATYPE(QList<LabScenarios::ExpectedRow>)
+Q_DECLARE_METATYPE(LabScenarios::ProxyCase)
 
 #endif

@@ -53,6 +53,10 @@ bool ScenarioLab::start(WhoisResponder::Mode whoisMode)
         lastError = QStringLiteral("cannot bind the silent TLS peer");
         return false;
     }
+    if (!proxy.start(scratch.filePath(QStringLiteral("web-proxy.log")))) {
+        lastError = proxy.errorText();
+        return false;
+    }
     // An ISP's resolver has long known the hosting's name servers, nsc's
     // silence included; one that must find out while it asks about
     // ns-silent.test takes seconds, longer than a client waits for it.
@@ -79,6 +83,7 @@ void ScenarioLab::stop()
     silent.reset();
     slowChain.reset();
     silentTls.reset();
+    proxy.stop();
     tlsSites.stop();
     nginx.stop();
     whois.reset();

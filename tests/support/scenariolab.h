@@ -5,6 +5,7 @@
 #include "nginxlab.h"
 #include "scriptedhttpserver.h"
 #include "tlslab.h"
+#include "webproxy.h"
 #include "whoisresponder.h"
 
 #include <QDateTime>
@@ -20,7 +21,7 @@
 // private trust store, so run under `lab-run --trust`), the scripted TLS
 // peer that never answers (slowtls.test and https-silent.test, 127.0.83.200
 // port 443) and the scripted server whose redirects each take 14 s
-// (slow-chain.test).
+// (slow-chain.test), and the web proxy a computer may name (WebProxy).
 // Start it from the test's main thread, inside the lab.
 class ScenarioLab
 {
@@ -64,6 +65,7 @@ public:
     TlsLab &tls() { return tlsSites; }
     ScriptedHttpServer &silentTlsPeer() { return *silentTls; }
     WhoisResponder &whoisResponder() { return *whois; }
+    WebProxy &webProxy() { return proxy; }
 
 private:
     // dig at the ISP resolver, waiting at most seconds for each of tries.
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<ScriptedHttpServer> slowChain;
     TlsLab tlsSites;
     std::unique_ptr<ScriptedHttpServer> silentTls;
+    WebProxy proxy;
     QString lastError;
     QMap<QString, QDateTime> askedAt;   // "name type" -> first asked
     QTemporaryDir scratch;
