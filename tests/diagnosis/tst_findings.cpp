@@ -5,11 +5,67 @@
 #include "advice.h"
 #include "domaininput.h"
 #include "finding.h"
+#include "labscenarios.h"
 #include "report.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
+
+namespace {
+
+// The faults of style a Russian text of the catalogue must not have, each
+// a pattern precise enough that a correct text never matches, and why.
+struct Rule
+{
+    const char *name;
+    const char *pattern;
+};
+const Rule proofreadingRules[] = {
+    // "вы" in lower case except where a sentence begins.
+    {"capital Вы inside a sentence", "(?<![.!?…»]\\s)(?<!^)(?<!\\n)\\b(Вы|Вас|Вам|Вами|Ваш\\w*)\\b"},
+    {"ip адрес", "\\b(ip|IP)(\\s+|-(?=адрес)(?<=ip-))адрес"},
+    {"DNS сервер without a hyphen", "\\bDNS\\s+сервер"},
+    {"Неверный URL", "Неверный URL"},
+    // A word of Cyrillic and Latin letters together (a Latin "A" or "c"
+    // typed for a Russian one); "IPv6-адрес" is two words.
+    {"Latin letters inside a Russian word", "(?i)\\b(?=\\w*[а-яё])(?=\\w*[a-z])\\w+\\b"},
+    {"double space", "  "},
+    {"a blank before a punctuation mark", " [.,:;!?]"},
+    // The backends' and servers' words stay in the log.
+    // (a word of a name or an address, "refused.test", is none).
+    {"English error text", "(?i)(?<![\\w.:/-])(connection|refused|timeout|timed out|error|failed|alert|handshake|host not found|unknown)(?![\\w.:/(-])"},
+    {"тайм-аут spelled together", "(?i)таймаут"},
+    {"иформацию", "иформаци"},
+    {"не доступен apart", "\\bне доступ"},
+    {"не доверенный apart", "\\bне доверенн"},
+    {"не находится в DNS", "не находится в DNS"},
+    {"record type before запись", "\\b(A|AAAA|CNAME|NS|MX|DS|TXT) запис"},
+    // The commas of parenthetical words and of the clauses they begin.
+    {"Возможно without its comma", "(^|[.!?]\\s+)Возможно\\s"},
+    {"скорее всего without its commas", "(?i)(?<!,\\s)(?<!^)(?<![.!?]\\s)скорее всего|скорее всего(?!,)"},
+    {"означает что without a comma", "означает что"},
+    {"подождать пока without a comma", "подождать пока"},
+    // ё where it belongs.
+    {"е for ё", "\\b(еще|истек|нашел|отчет|размещен|ее|удален|включен)\\b"},
+    // The customer's own ISP is the интернет-провайдер (other ISPs may be провайдеры).
+    {"провайдер alone where the ISP is meant", "(?i)\\b(кеш\\w*|сервер\\w*|ваш\\w*|когда)\\s+провайдер"},
+    {"Orvena in Latin letters", "Orvena"},
+};
+
+QString faultIn(const QString &text)
+{
+    for (const Rule &rule : proofreadingRules) {
+        const QRegularExpression pattern(QString::fromUtf8(rule.pattern), QRegularExpression::UseUnicodePropertiesOption);
+        Q_ASSERT(pattern.isValid());
+        const QRegularExpressionMatch m = pattern.match(text);
+        if (m.hasMatch())
+            return QString::fromUtf8(rule.name) + QStringLiteral(": \"") + m.captured() + QStringLiteral("\"");
+    }
+    return QString();
+}
+
+} // namespace
 
 class TestFindings : public QObject
 {
@@ -17,6 +73,14 @@ class TestFindings : public QObject
 
 private slots:
     void catalogueIsWhole();
+    void proofreadingRulesCatchTheirFaults_data();
+    void proofreadingRulesCatchTheirFaults();
+    void everyTextReadsRight_data();
+    void everyTextReadsRight();
+    void termsInAText_data();
+    void termsInAText();
+    void oneRowPerCause_data();
+    void oneRowPerCause();
     void substitutionIsPlain();
     void outsideValuesEscapedInRows();
     void findingTakesCatalogueSeverity_data();
@@ -45,6 +109,174 @@ void TestFindings::catalogueIsWhole()
     }
     QVERIFY(!Advice::has(QStringLiteral("no-such-code")));
     QCOMPARE(Advice::text(QStringLiteral("no-such-code")), QString());
+}
+
+void TestFindings::proofreadingRulesCatchTheirFaults_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("rule");   // empty: the text is right
+    QTest::newRow("capital Вы") << QString::fromUtf8("Для Вашего домена указан сервер.") << "capital Вы inside a sentence";
+    QTest::newRow("Вы at a sentence start") << QString::fromUtf8("Готово. Вы можете перенести домен.") << "";
+    QTest::newRow("ip адрес") << QString::fromUtf8("на ip адрес 1.2.3.4") << "ip адрес";
+    QTest::newRow("IP-адрес") << QString::fromUtf8("с IP-адресом 1.2.3.4") << "";
+    QTest::newRow("DNS сервер") << QString::fromUtf8("Нет ответа от DNS сервера.") << "DNS сервер without a hyphen";
+    QTest::newRow("Неверный URL") << QString::fromUtf8("Неверный URL") << "Неверный URL";
+    QTest::newRow("Latin c in a word") << QString::fromUtf8("Веб-cервер не отвечает.") << "Latin letters inside a Russian word";
+    QTest::newRow("IPv6-адрес") << QString::fromUtf8("с IPv6-адресом 2001:db8::1") << "";
+    QTest::newRow("double space") << QString::fromUtf8("Сайт  недоступен.") << "double space";
+    QTest::newRow("English error") << QString::fromUtf8("Сервер не смог установить соединение: tlsv1 alert protocol version.") << "English error text";
+    QTest::newRow("Возможно without a comma") << QString::fromUtf8("Возможно вы недавно изменили запись.") << "Возможно without its comma";
+    QTest::newRow("Возможно, with it") << QString::fromUtf8("Возможно, вы недавно изменили запись.") << "";
+    QTest::newRow("скорее всего without commas") << QString::fromUtf8("то скорее всего это ошибка") << "скорее всего without its commas";
+    QTest::newRow("скорее всего with them") << QString::fromUtf8("то, скорее всего, это ошибка") << "";
+    QTest::newRow("Скорее всего, at a start") << QString::fromUtf8("Скорее всего, это ошибка.") << "";
+    QTest::newRow("означает что") << QString::fromUtf8("Это означает что сайт недоступен.") << "означает что without a comma";
+    QTest::newRow("истек") << QString::fromUtf8("Срок истек.") << "е for ё";
+    QTest::newRow("провайдер alone") << QString::fromUtf8("Кеш провайдера") << "провайдер alone where the ISP is meant";
+    QTest::newRow("providers that check") << QString::fromUtf8("Провайдеры, которые проверяют DNSSEC, не откроют сайт.") << "";
+    QTest::newRow("ваш интернет-провайдер") << QString::fromUtf8("ваш интернет-провайдер помнит") << "";
+    QTest::newRow("a name with an English word") << QString::fromUtf8("Веб-сервер сайта refused.test не отвечает.") << "";
+    QTest::newRow("record type first") << QString::fromUtf8("A запись на сервере") << "record type before запись";
+    QTest::newRow("запись A") << QString::fromUtf8("Запись A на сервере") << "";
+    QTest::newRow("не доступен") << QString::fromUtf8("DNS-сервер не доступен.") << "не доступен apart";
+}
+
+void TestFindings::proofreadingRulesCatchTheirFaults()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, rule);
+    const QString fault = faultIn(text);
+    if (rule.isEmpty())
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    else
+        QVERIFY2(fault.startsWith(rule + QLatin1Char(':')), qPrintable(text + QStringLiteral(" -> ") + fault));
+}
+
+void TestFindings::everyTextReadsRight_data()
+{
+    QTest::addColumn<QString>("text");
+    // Every text of the catalogue, as it stands (its markers unfilled) ...
+    for (const QString &code : Advice::codes())
+        QTest::newRow(qPrintable(code)) << Advice::text(code);
+    // ... and every row of the lab's cases as the report shows it, filled
+    // with what the lab's runs give (names, addresses, dates).
+    for (const LabScenarios::Case &c : LabScenarios::cases()) {
+        // Without the lab's facts (its certificates' dates) a row is not whole.
+        if (c.lacksFacts)
+            continue;
+        int i = 0;
+        for (const LabScenarios::ExpectedRow &row : c.reportRows())
+            QTest::newRow(qPrintable(QStringLiteral("%1, row %2").arg(c.name).arg(++i))) << Advice::text(row.code, row.args);
+    }
+}
+
+void TestFindings::everyTextReadsRight()
+{
+    QFETCH(QString, text);
+    const QString fault = faultIn(text);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" in \"") + text + QLatin1Char('"')));
+}
+
+void TestFindings::termsInAText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("terms");
+    QTest::newRow("A and CNAME") << Advice::text(QStringLiteral("a-and-cname")) << QStringList{"term-a", "term-cname"};
+    QTest::newRow("AAAA alone") << Advice::text(QStringLiteral("aaaa-cache-stale")) << QStringList{"term-aaaa", "term-cache"};
+    // "ns" of a server's name and "DNS" are no NS; DNSSEC is no DS.
+    QTest::newRow("names") << QString::fromUtf8("DNS-сервер ns.foreign.test не отвечает.") << QStringList();
+    QTest::newRow("DNSSEC and DS") << Advice::text(QStringLiteral("ds-without-dnskey"))
+                                   << QStringList{"term-dnssec", "term-ds", "term-registrar"};
+    QTest::newRow("NS records") << Advice::text(QStringLiteral("ns-cache-stale"))
+                                << QStringList{"term-ns", "term-cache"};
+    QTest::newRow("nothing") << Advice::text(QStringLiteral("http-redirect-loop")) << QStringList();
+}
+
+void TestFindings::termsInAText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, terms);
+    QStringList expected;
+    for (const QString &code : terms)
+        expected << Advice::text(code);
+    QCOMPARE(Advice::termsIn(text), expected);
+}
+
+void TestFindings::oneRowPerCause_data()
+{
+    QTest::addColumn<QList<Finding>>("findings");
+    QTest::addColumn<QStringList>("rows");   // "severity code: advice" of each row
+
+    const auto f = [](const char *code, const QVariantMap &facts = {}, const QStringList &args = {}) {
+        return Advice::finding(QLatin1String(code), facts, args);
+    };
+    const auto row = [](const char *severity, const char *code, const QStringList &args = {}) {
+        return QLatin1String(severity) + QLatin1Char(' ') + QLatin1String(code) + QStringLiteral(": ")
+               + Advice::text(QLatin1String(code), args);
+    };
+    const QVariantMap noaddr{{QStringLiteral("domain"), QStringLiteral("noaddr.test")}};
+    const QVariantMap noaddrUrl{{QStringLiteral("url"), QStringLiteral("http://noaddr.test/")}};
+    const QVariantMap otherUrl{{QStringLiteral("url"), QStringLiteral("http://www.noaddr.test/")}};
+    const Finding notFound = f("http-host-not-found", noaddrUrl, {QStringLiteral("noaddr.test")});
+
+    QTest::newRow("no address, name not found") << QList<Finding>{f("no-address", noaddr), notFound}
+                                                << QStringList{row("error", "site-no-address", {"noaddr.test"})};
+    QTest::newRow("no address, another name not found")
+        << QList<Finding>{f("no-address", noaddr), f("http-host-not-found", otherUrl, {QStringLiteral("www.noaddr.test")})}
+        << QStringList{row("error", "no-address"), row("error", "http-host-not-found", {"www.noaddr.test"})};
+    QTest::newRow("foreign server, elsewhere")
+        << QList<Finding>{f("ns-foreign", {{QStringLiteral("server"), QStringLiteral("ns.foreign.test")}}, {QStringLiteral("ns.foreign.test")}),
+                          f("ns-elsewhere"), f("a-many")}
+        << QStringList{row("warning", "ns-foreign-elsewhere", {"ns.foreign.test"}), row("warning", "a-many")};
+    QTest::newRow("two foreign addresses, one twice")
+        << QList<Finding>{f("a-foreign", {{QStringLiteral("address"), QStringLiteral("127.0.90.1")}}, {QStringLiteral("127.0.90.1")}),
+                          f("a-foreign", {{QStringLiteral("address"), QStringLiteral("127.0.90.2")}}, {QStringLiteral("127.0.90.2")}),
+                          f("a-foreign", {{QStringLiteral("address"), QStringLiteral("127.0.90.1")}}, {QStringLiteral("127.0.90.1")}),
+                          f("a-elsewhere")}
+        << QStringList{row("warning", "a-foreign-elsewhere-many", {"127.0.90.1, 127.0.90.2"})};
+    QTest::newRow("foreign AAAA alone stays")
+        << QList<Finding>{f("aaaa-foreign", {{QStringLiteral("address"), QStringLiteral("2001:db8::1")}}, {QStringLiteral("2001:db8::1")})}
+        << QStringList{row("warning", "aaaa-foreign", {"2001:db8::1"})};
+
+    // The ISP's remembered absence: the latest end, in local time rounded up.
+    const QDateTime end = QDateTime(QDate(2030, 5, 6), QTime(10, 20, 30), Qt::UTC);
+    const QString clock = end.toLocalTime().addSecs(30).toString(QStringLiteral("HH:mm"));
+    const auto negative = [&](const char *code, const QDateTime &until) {
+        Finding finding = Advice::finding(QLatin1String(code));
+        finding.facts = {{QStringLiteral("ispCopyNegative"), true},
+                         {QStringLiteral("ispCopyExpires"), until.toString(Qt::ISODate)}};
+        return finding;
+    };
+    const Finding lateNotFound = f("http-host-not-found", {{QStringLiteral("url"), QStringLiteral("http://late.test/")}},
+                                   {QStringLiteral("late.test")});
+    QTest::newRow("a new domain")
+        << QList<Finding>{negative("ns-cache-stale", end.addSecs(-600)), negative("a-cache-stale", end), lateNotFound}
+        << QStringList{row("error", "cache-absence-domain", {"late.test", clock})};
+    QTest::newRow("a new address")
+        << QList<Finding>{negative("a-cache-stale", end),
+                          f("http-host-not-found", {{QStringLiteral("url"), QStringLiteral("http://added-a.test/")}},
+                            {QStringLiteral("added-a.test")})}
+        << QStringList{row("error", "cache-absence-address", {"added-a.test", clock})};
+    // An old copy that is not an absence is its own cause.
+    Finding stale = Advice::finding(QStringLiteral("a-cache-stale"));
+    stale.facts = {{QStringLiteral("ispCopyNegative"), false}, {QStringLiteral("ispCopyExpires"), end.toString(Qt::ISODate)}};
+    QTest::newRow("an old address and a name not found")
+        << QList<Finding>{stale, lateNotFound}
+        << QStringList{row("warning", "a-cache-stale"), row("error", "http-host-not-found", {"late.test"})};
+    // Names in ACE form read as people write them.
+    QTest::newRow("an IDN") << QList<Finding>{f("http-host-not-found", {}, {QStringLiteral("xn--80aswg.xn--p1ai")})}
+                            << QStringList{QStringLiteral("error http-host-not-found: ")
+                                           + Advice::text(QStringLiteral("http-host-not-found"), {QString::fromUtf8("сайт.рф")})};
+}
+
+void TestFindings::oneRowPerCause()
+{
+    QFETCH(QList<Finding>, findings);
+    QFETCH(QStringList, rows);
+    QStringList got;
+    for (const Report::Row &r : Report::rows(findings))
+        got << Finding::severityName(r.severity) + QLatin1Char(' ') + r.code + QStringLiteral(": ") + r.advice;
+    QCOMPARE(got, rows);
 }
 
 void TestFindings::substitutionIsPlain()

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QList>
+#include <QString>
 
 
 
@@ -22,6 +24,28 @@ T *child(QWidget &w, const char *name)
         qFatal("no child %s", name);
     return c;
 }
+
+// One finding card of the main window as the customer sees it: its icon's
+// name (error, warning, good) and its text.
+struct ShownRow
+{
+    QString icon;
+    QString text;
+};
+
+// The window's finding cards, top to bottom.
+QList<ShownRow> shownRows(QWidget &window);
+// "icon | text" of each, one a line, for a failure message.
+QString shownRowsText(const QList<ShownRow> &rows);
+
+// Whether text is the window's headline of code ("headline-ok", ...) for
+// domain, at any time of day.
+bool isHeadline(const QString &text, const QString &code, const QString &domain);
+
+// Why some card of the window is not wholly in view, left to right and top
+// to bottom, inside the findings pane (a line cut, the pane scrolled
+// sideways); empty when every one is.
+QString cardsNotInView(QWidget &window);
 
 // Closes every modal message box as soon as it shows, and keeps what each said.
 class MessageBoxCatcher : public QObject
