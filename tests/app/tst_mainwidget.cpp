@@ -34,6 +34,8 @@ class TestMainWidget : public QObject
     Q_OBJECT
 
 private slots:
+    // No test may leave a modal box open: it would block until CTest kills the program.
+    void cleanup();
     void hostFromInput_data();
     void hostFromInput();
     void initTestCase();
@@ -52,10 +54,20 @@ private slots:
     void runWithoutAnyDnsEndsWithNoAnswerReport();
     void closingDuringBlockedRunIsQuick();
     void enterDuringRunDoesNothing();
+
+private:
+    UnexpectedBoxGuard boxGuard;
 };
+
+void TestMainWidget::cleanup()
+{
+    const QStringList boxes = boxGuard.take();
+    QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("a box nobody expected: ") + boxes.join(QStringLiteral("; "))));
+}
 
 void TestMainWidget::initTestCase()
 {
+    useOwnSettings();
     // What the window remembers goes to the tests' own settings.
     QStandardPaths::setTestModeEnabled(true);
 }

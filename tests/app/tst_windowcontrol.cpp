@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -140,6 +141,8 @@ class TestWindowControl : public QObject
     Q_OBJECT
 
 private slots:
+    // No test may leave a modal box open: it would block until CTest kills the program.
+    void cleanup();
     void initTestCase();
     void stopDuringHang_data();
     void stopDuringHang();
@@ -158,14 +161,22 @@ private slots:
     void cleanupTestCase();
 
 private:
+    UnexpectedBoxGuard boxGuard;
     // Types domain, presses Enter and waits until the run has ended.
     bool check(MainWidget &w, const QString &domain);
 
     ScenarioLab lab;
 };
 
+void TestWindowControl::cleanup()
+{
+    const QStringList boxes = boxGuard.take();
+    QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("a box nobody expected: ") + boxes.join(QStringLiteral("; "))));
+}
+
 void TestWindowControl::initTestCase()
 {
+    useOwnSettings();
     QStandardPaths::setTestModeEnabled(true);
     QSettings().remove(QStringLiteral("window/logOpen"));
     if (qgetenv("ORVENA_LAB") != "1")
@@ -208,6 +219,11 @@ void TestWindowControl::stopDuringHang()
     QFETCH(bool, escape);
     QVERIFY2(lab.restartWhois(whoisHangs ? WhoisResponder::Mode::Hang : WhoisResponder::Mode::Normal),
              qPrintable(lab.errorText()));
+    // A failure here must not leave the hang to the tests after it.
+    auto answerAgain = qScopeGuard([this, whoisHangs] {
+        if (whoisHangs)
+            lab.restartWhois(WhoisResponder::Mode::Normal);
+    });
 
     MainWidget w;
     w.show();
@@ -265,6 +281,7 @@ void TestWindowControl::stopDuringHang()
     QCOMPARE(stateName(list->item(0)->data(MainWidget::PhaseStateRole).toInt()), QStringLiteral("passed"));
 
     // The next check runs as usual.
+    answerAgain.dismiss();
     QVERIFY2(lab.restartWhois(WhoisResponder::Mode::Normal), qPrintable(lab.errorText()));
     QVERIFY(check(w, QStringLiteral("good.test")));
     QVERIFY(isHeadline(result->text(), QStringLiteral("headline-ok"), QStringLiteral("good.test")));
@@ -567,6 +584,8 @@ void TestWindowControl::progressDuringWhoisHang()
     // The WHOIS responder never closes: the check waits on the first name
     // server's address, and the window says so while the seconds go by.
     QVERIFY2(lab.restartWhois(WhoisResponder::Mode::Hang), qPrintable(lab.errorText()));
+    // A failure here must not leave the hang to the tests after it.
+    auto answerAgain = qScopeGuard([this] { lab.restartWhois(WhoisResponder::Mode::Normal); });
     MainWidget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -579,8 +598,12 @@ void TestWindowControl::progressDuringWhoisHang()
     QVERIFY(child<QWidget>(w, "progressWidget")->isVisible());
     QCOMPARE(elapsed->text(), QString::fromUtf8("0 с"));
 
-    const QString waiting = QString::fromUtf8("Проверяю адрес 127.0.10.1 в базе RIPE…");
-    QTRY_COMPARE_WITH_TIMEOUT(step->text(), waiting, runTimeoutMs);
+    // The WHOIS check of a name server's address: the first's or, on a
+    // loaded machine where the first wait is over before the window shows
+    // it, the second's (each waits its 5 s).
+    const QStringList waiting{Advice::text(QStringLiteral("step-whois"), {QStringLiteral("127.0.10.1")}),
+                              Advice::text(QStringLiteral("step-whois"), {QStringLiteral("127.0.10.2")})};
+    QTRY_VERIFY2_WITH_TIMEOUT(waiting.contains(step->text()), qPrintable(step->text()), runTimeoutMs);
     QVERIFY(step->isVisible());
     QCOMPARE(stateName(phaseState(list, QStringLiteral("delegation"))), QStringLiteral("passed"));
     QCOMPARE(stateName(phaseState(list, QStringLiteral("ns-hosting"))), QStringLiteral("running"));
@@ -595,7 +618,7 @@ void TestWindowControl::progressDuringWhoisHang()
              running->text() + QStringLiteral(": ") + Advice::text(QStringLiteral("phase-state-running")));
     // The seconds count on while the worker says nothing new.
     QTRY_COMPARE_WITH_TIMEOUT(elapsed->text(), QString::fromUtf8("2 с"), 4000);
-    QCOMPARE(step->text(), waiting);
+    QVERIFY2(waiting.contains(step->text()), qPrintable(step->text()));
 
     // Under the input row, above the checklist; every phase in view.
     const QWidget *progress = child<QWidget>(w, "progressWidget");
@@ -619,6 +642,7 @@ void TestWindowControl::progressDuringWhoisHang()
     QVERIFY(!field->isReadOnly());
     QCoreApplication::processEvents();
     QCOMPARE(w.size(), given);
+    answerAgain.dismiss();
     QVERIFY2(lab.restartWhois(WhoisResponder::Mode::Normal), qPrintable(lab.errorText()));
 }
 
@@ -629,7 +653,10 @@ void TestWindowControl::copyTakesVerdictRowsAndLog()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(check(w, QStringLiteral("foreign-a.test")));
     const DiagnosisResult result = w.findChild<Tester *>()->lastResult();
-    QCOMPARE(result.findings.size(), 2);
+    QStringList codes;
+    for (const Finding &f : result.findings)
+        codes << f.code;
+    QVERIFY2(codes == (QStringList{QStringLiteral("a-foreign"), QStringLiteral("a-elsewhere")}), qPrintable(codes.join(QLatin1Char(' '))));
     const QList<Report::Row> rows = Report::rows(result.findings);
     QCOMPARE(rows.size(), 1);   // one cause: the address outside the hosting network
 

@@ -64,16 +64,26 @@ class TestWindowMemory : public QObject
     Q_OBJECT
 
 private slots:
+    // No test may leave a modal box open: it would block until CTest kills the program.
+    void cleanup();
     void initTestCase();
     void flatAcrossChecks();
     void cleanupTestCase();
 
 private:
+    UnexpectedBoxGuard boxGuard;
     ScenarioLab lab;
 };
 
+void TestWindowMemory::cleanup()
+{
+    const QStringList boxes = boxGuard.take();
+    QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("a box nobody expected: ") + boxes.join(QStringLiteral("; "))));
+}
+
 void TestWindowMemory::initTestCase()
 {
+    useOwnSettings();
     if (qgetenv("ORVENA_LAB") != "1")
         QSKIP("needs the lab (run through ctest)");
     // As the program's main() does, before any run's thread.

@@ -63,6 +63,8 @@ class TestCheckWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // No test may leave a modal box open: it would block until CTest kills the program.
+    void cleanup();
     void initTestCase();
     void cleanupTestCase();
     void sameFindings_data();
@@ -71,11 +73,19 @@ private slots:
     void bundleFromTheWindow();
 
 private:
+    UnexpectedBoxGuard boxGuard;
     ScenarioLab lab;
 };
 
+void TestCheckWindow::cleanup()
+{
+    const QStringList boxes = boxGuard.take();
+    QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("a box nobody expected: ") + boxes.join(QStringLiteral("; "))));
+}
+
 void TestCheckWindow::initTestCase()
 {
+    useOwnSettings();
     QVERIFY2(qEnvironmentVariable("ORVENA_LAB") == QLatin1String("1"), "run inside tests/lab/lab-run");
     QVERIFY2(lab.start(), qPrintable(lab.errorText()));
     QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));

@@ -676,7 +676,8 @@ void TestOrvenaCheck::batchFromList()
     const QStringList blocks = text.outText().chopped(2).split(QStringLiteral("\n\n"));
     QCOMPARE(blocks.size(), entries.size() - commandLine.size());
     const int at = int(entries.indexOf(QStringLiteral("my_site.ru"))) - int(commandLine.size());
-    QCOMPARE(blocks.at(at), QStringLiteral("my_site.ru: Ошибка\n[error input-bad-character] Неверный URL\n")
+    QCOMPARE(blocks.at(at), QStringLiteral("my_site.ru: Ошибка\n[error input-bad-character] ") + Advice::text(QStringLiteral("input-invalid"))
+                                + QLatin1Char('\n')
                                 + QString(QStringLiteral("[error input-bad-character] ").size(), QLatin1Char(' '))
                                 + DomainInput::parse(QStringLiteral("my_site.ru")).message().section(QLatin1Char('\n'), 1));
 }

@@ -14,45 +14,56 @@
 
 namespace {
 
-// The faults of style a Russian text of the catalogue must not have, each
-// a pattern precise enough that a correct text never matches, and why.
+// How every Russian text of the catalogue is written, as rules a text can
+// break: each a pattern precise enough that a right text never matches it,
+// what the fault is called, and how to mend it. everyTextReadsRight() runs
+// them over every code of the catalogue (a text added later included) and
+// every row of the lab's cases; proofreadingRulesCatchTheirFaults() keeps
+// each rule honest with a wrong and a right example. A new rule: one line
+// here and its two rows there.
 struct Rule
 {
     const char *name;
     const char *pattern;
+    const char *fix;
 };
 const Rule proofreadingRules[] = {
-    // "вы" in lower case except where a sentence begins.
-    {"capital Вы inside a sentence", "(?<![.!?…»]\\s)(?<!^)(?<!\\n)\\b(Вы|Вас|Вам|Вами|Ваш\\w*)\\b"},
-    {"ip адрес", "\\b(ip|IP)(\\s+|-(?=адрес)(?<=ip-))адрес"},
-    {"DNS сервер without a hyphen", "\\bDNS\\s+сервер"},
-    {"Неверный URL", "Неверный URL"},
-    // A word of Cyrillic and Latin letters together (a Latin "A" or "c"
-    // typed for a Russian one); "IPv6-адрес" is two words.
-    {"Latin letters inside a Russian word", "(?i)\\b(?=\\w*[а-яё])(?=\\w*[a-z])\\w+\\b"},
-    {"double space", "  "},
-    {"a blank before a punctuation mark", " [.,:;!?]"},
-    // The backends' and servers' words stay in the log.
-    // (a word of a name or an address, "refused.test", is none).
-    {"English error text", "(?i)(?<![\\w.:/-])(connection|refused|timeout|timed out|error|failed|alert|handshake|host not found|unknown)(?![\\w.:/(-])"},
-    {"тайм-аут spelled together", "(?i)таймаут"},
-    {"иформацию", "иформаци"},
-    {"не доступен apart", "\\bне доступ"},
-    {"не доверенный apart", "\\bне доверенн"},
-    {"не находится в DNS", "не находится в DNS"},
-    {"record type before запись", "\\b(A|AAAA|CNAME|NS|MX|DS|TXT) запис"},
+    {"capital Вы inside a sentence", "(?<![.!?…»]\\s)(?<!^)(?<!\\n)\\b(Вы|Вас|Вам|Вами|Ваш\\w*)\\b",
+     "«вы», «ваш» in lower case; a capital only where a sentence begins"},
+    {"ip адрес", "\\b(ip|IP)(\\s+|-(?=адрес)(?<=ip-))адрес", "write «IP-адрес»"},
+    {"DNS сервер without a hyphen", "\\bDNS\\s+сервер", "write «DNS-сервер»"},
+    {"Неверный URL", "Неверный URL", "write «Неверный адрес сайта»"},
+    // A Latin "A" or "c" typed for a Russian one; "IPv6-адрес" is two words.
+    {"Latin letters inside a Russian word", "(?i)\\b(?=\\w*[а-яё])(?=\\w*[a-z])\\w+\\b",
+     "retype the word in Cyrillic letters only"},
+    {"double space", "  ", "one space between words"},
+    {"a blank before a punctuation mark", " [.,:;!?]", "no space before . , : ; ! ?"},
+    // The backends' and servers' words stay in the log and the facts (a
+    // word of a name or an address, "refused.test", is none).
+    {"English error text", "(?i)(?<![\\w.:/-])(connection|refused|timeout|timed out|error|failed|alert|handshake|host not found|unknown)(?![\\w.:/(-])",
+     "say the cause in Russian; pass the backend's words to the facts and the log, not to the text"},
+    {"таймаут", "(?i)таймаут", "say «нет ответа за N с» (or «тайм-аут»)"},
+    {"иформацию", "иформаци", "write «информацию»"},
+    {"не доступен apart", "\\bне доступ", "write «недоступен»"},
+    {"не доверенный apart", "\\bне доверенн", "write «недоверенный»"},
+    {"не находится в DNS", "не находится в DNS", "write «не найдено в DNS»"},
+    {"record type before запись", "\\b(A|AAAA|CNAME|NS|MX|DS|TXT) запис", "the word first: «запись A», «записи NS»"},
     // The commas of parenthetical words and of the clauses they begin.
-    {"Возможно without its comma", "(^|[.!?]\\s+)Возможно\\s"},
-    {"скорее всего without its commas", "(?i)(?<!,\\s)(?<!^)(?<![.!?]\\s)скорее всего|скорее всего(?!,)"},
-    {"означает что without a comma", "означает что"},
-    {"подождать пока without a comma", "подождать пока"},
-    // ё where it belongs.
-    {"е for ё", "\\b(еще|истек|нашел|отчет|размещен|ее|удален|включен)\\b"},
-    // The customer's own ISP is the интернет-провайдер (other ISPs may be провайдеры).
-    {"провайдер alone where the ISP is meant", "(?i)\\b(кеш\\w*|сервер\\w*|ваш\\w*|когда)\\s+провайдер"},
-    {"Orvena in Latin letters", "Orvena"},
+    {"Возможно without its comma", "(^|[.!?]\\s+)Возможно\\s", "«Возможно, …»"},
+    {"скорее всего without its commas", "(?i)(?<!,\\s)(?<!^)(?<![.!?]\\s)скорее всего|скорее всего(?!,)",
+     "set it off: «…, скорее всего, …»"},
+    {"означает что without a comma", "означает что", "«означает, что»"},
+    {"подождать пока without a comma", "подождать пока", "«подождать, пока»"},
+    {"е for ё", "\\b(еще|истек|нашел|отчет|размещен|ее|удален|включен)\\b", "write ё: «ещё», «истёк», «отчёт», «её»"},
+    // The customer's own ISP is the интернет-провайдер; providers in
+    // general ("провайдеры, которые проверяют DNSSEC") may stay провайдеры.
+    {"провайдер alone where the ISP is meant", "(?i)\\b(кеш\\w*|сервер\\w*|ваш\\w*|когда)\\s+провайдер(?!ов|ам|ами|ах)",
+     "the customer's ISP is «интернет-провайдер»"},
+    {"Orvena in Latin letters", "Orvena", "the hosting is «Орвена» in Cyrillic"},
 };
 
+// The first rule text breaks, as "rule: «what matched». Fix: how"; empty
+// when it breaks none.
 QString faultIn(const QString &text)
 {
     for (const Rule &rule : proofreadingRules) {
@@ -60,7 +71,8 @@ QString faultIn(const QString &text)
         Q_ASSERT(pattern.isValid());
         const QRegularExpressionMatch m = pattern.match(text);
         if (m.hasMatch())
-            return QString::fromUtf8(rule.name) + QStringLiteral(": \"") + m.captured() + QStringLiteral("\"");
+            return QString::fromUtf8(rule.name) + QString::fromUtf8(": «") + m.captured() + QString::fromUtf8("». Fix: ")
+                   + QString::fromUtf8(rule.fix);
     }
     return QString();
 }
@@ -139,6 +151,19 @@ void TestFindings::proofreadingRulesCatchTheirFaults_data()
     QTest::newRow("record type first") << QString::fromUtf8("A запись на сервере") << "record type before запись";
     QTest::newRow("запись A") << QString::fromUtf8("Запись A на сервере") << "";
     QTest::newRow("не доступен") << QString::fromUtf8("DNS-сервер не доступен.") << "не доступен apart";
+    QTest::newRow("недоступен") << QString::fromUtf8("DNS-сервер недоступен.") << "";
+    QTest::newRow("не доверенный") << QString::fromUtf8("выдан не доверенным центром") << "не доверенный apart";
+    QTest::newRow("недоверенный") << QString::fromUtf8("выдан недоверенным центром") << "";
+    QTest::newRow("иформацию") << QString::fromUtf8("Не удалось получить иформацию.") << "иформацию";
+    QTest::newRow("таймаут") << QString::fromUtf8("Таймаут при попытке соединения.") << "таймаут";
+    QTest::newRow("нет ответа за 5 с") << QString::fromUtf8("Нет ответа за 5 с.") << "";
+    QTest::newRow("не находится в DNS") << QString::fromUtf8("Имя не находится в DNS.") << "не находится в DNS";
+    QTest::newRow("не найдено в DNS") << QString::fromUtf8("Имя не найдено в DNS.") << "";
+    QTest::newRow("подождать пока") << QString::fromUtf8("Нужно подождать пока он обновится.") << "подождать пока without a comma";
+    QTest::newRow("a blank before a comma") << QString::fromUtf8("Сайт недоступен , увы.") << "a blank before a punctuation mark";
+    QTest::newRow("Orvena") << QString::fromUtf8("хостинга «Orvena»") << "Orvena in Latin letters";
+    QTest::newRow("other ISPs") << QString::fromUtf8("DNS-серверы провайдеров его не примут") << "";
+    QTest::newRow("DNS-сервер провайдера") << QString::fromUtf8("через DNS-сервер провайдера") << "провайдер alone where the ISP is meant";
 }
 
 void TestFindings::proofreadingRulesCatchTheirFaults()
@@ -154,10 +179,11 @@ void TestFindings::proofreadingRulesCatchTheirFaults()
 
 void TestFindings::everyTextReadsRight_data()
 {
+    QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("text");
     // Every text of the catalogue, as it stands (its markers unfilled) ...
     for (const QString &code : Advice::codes())
-        QTest::newRow(qPrintable(code)) << Advice::text(code);
+        QTest::newRow(qPrintable(code)) << code << Advice::text(code);
     // ... and every row of the lab's cases as the report shows it, filled
     // with what the lab's runs give (names, addresses, dates).
     for (const LabScenarios::Case &c : LabScenarios::cases()) {
@@ -166,15 +192,20 @@ void TestFindings::everyTextReadsRight_data()
             continue;
         int i = 0;
         for (const LabScenarios::ExpectedRow &row : c.reportRows())
-            QTest::newRow(qPrintable(QStringLiteral("%1, row %2").arg(c.name).arg(++i))) << Advice::text(row.code, row.args);
+            QTest::newRow(qPrintable(QStringLiteral("%1, row %2").arg(c.name).arg(++i)))
+                << row.code << Advice::text(row.code, row.args);
     }
 }
 
 void TestFindings::everyTextReadsRight()
 {
+    QFETCH(QString, code);
     QFETCH(QString, text);
+    // Named so that whoever adds a text finds it at once: the code (in
+    // diagnosis/findings/advice.cpp), the rule, what broke it, the mend.
     const QString fault = faultIn(text);
-    QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" in \"") + text + QLatin1Char('"')));
+    QVERIFY2(fault.isEmpty(), qPrintable(code + QStringLiteral(" — ") + fault + QString::fromUtf8(" In «") + text
+                                         + QString::fromUtf8("»")));
 }
 
 void TestFindings::termsInAText_data()

@@ -200,6 +200,8 @@ class TestWindowScenarios : public QObject
     Q_OBJECT
 
 private slots:
+    // No test may leave a modal box open: it would block until CTest kills the program.
+    void cleanup();
     void initTestCase();
     void cleanupTestCase();
     // The lab's cases (labscenarios.h) the window runs.
@@ -214,6 +216,7 @@ private slots:
     void viewFromOutside();
 
 private:
+    UnexpectedBoxGuard boxGuard;
     // Types the text, presses Enter, and checks what the window shows;
     // logKeys in order among the lines, as ReportReading::firstMissing() reads them.
     void drive(const QString &typed, const QString &domain, LabScenarios::Outcome outcome, const Rows &rows,
@@ -227,8 +230,15 @@ private:
     DiagnosisResult lastResult;
 };
 
+void TestWindowScenarios::cleanup()
+{
+    const QStringList boxes = boxGuard.take();
+    QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("a box nobody expected: ") + boxes.join(QStringLiteral("; "))));
+}
+
 void TestWindowScenarios::initTestCase()
 {
+    useOwnSettings();
     QVERIFY2(qEnvironmentVariable("ORVENA_LAB") == QLatin1String("1"), "run inside tests/lab/lab-run");
     QVERIFY2(lab.start(), qPrintable(lab.errorText()));
     QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));

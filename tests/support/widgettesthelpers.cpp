@@ -3,6 +3,10 @@
 #include "advice.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -66,8 +70,58 @@ QString cardsNotInView(QWidget &window)
     return QString();
 }
 
+namespace {
+
+int catchers = 0;
+// A box nobody expects is closed this soon.
+constexpr int guardIntervalMs = 100;
+
+} // namespace
+
+void useOwnSettings()
+{
+    // Lives as long as the program; removed at its end.
+    static QTemporaryDir folder;
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, folder.path());
+}
+
+int MessageBoxCatcher::alive()
+{
+    return catchers;
+}
+
+MessageBoxCatcher::~MessageBoxCatcher()
+{
+    --catchers;
+}
+
+UnexpectedBoxGuard::UnexpectedBoxGuard()
+{
+    timer.setInterval(guardIntervalMs);
+    connect(&timer, &QTimer::timeout, this, [this] {
+        if (MessageBoxCatcher::alive() > 0)
+            return;
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        const auto *box = qobject_cast<QMessageBox *>(dialog);
+        closed << dialog->windowTitle() + QStringLiteral(": ") + (box ? box->text() : dialog->objectName());
+        dialog->reject();
+    });
+    timer.start();
+}
+
+QStringList UnexpectedBoxGuard::take()
+{
+    QStringList all;
+    all.swap(closed);
+    return all;
+}
+
 MessageBoxCatcher::MessageBoxCatcher()
 {
+    ++catchers;
     timer.setInterval(20);
     connect(&timer, &QTimer::timeout, this, [this] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());

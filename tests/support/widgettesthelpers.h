@@ -47,11 +47,20 @@ bool isHeadline(const QString &text, const QString &code, const QString &domain)
 // sideways); empty when every one is.
 QString cardsNotInView(QWidget &window);
 
+// Gives this test program a settings folder of its own (a temporary one),
+// so that what one program remembers (the log open or folded) is not what
+// another, running at the same time, reads or removes. Call it before any
+// QSettings is made.
+void useOwnSettings();
+
 // Closes every modal message box as soon as it shows, and keeps what each said.
 class MessageBoxCatcher : public QObject
 {
 public:
     MessageBoxCatcher();
+    ~MessageBoxCatcher() override;
+    // How many catchers there are now: a box is expected while one is.
+    static int alive();
 
     // Also note whether this button was enabled while a box showed.
     void watch(QPushButton *button) { watched = button; }
@@ -67,6 +76,22 @@ public:
 private:
     QTimer timer;
     QPointer<QPushButton> watched;
+};
+
+// Closes any modal dialog that shows while no MessageBoxCatcher expects
+// one, and keeps what it said: a box nobody waits for (its exec() would
+// block the test for good, until CTest kills it) becomes a failure that
+// take() reports, after a fraction of a second.
+class UnexpectedBoxGuard : public QObject
+{
+public:
+    UnexpectedBoxGuard();
+    // "title: text" of each dialog closed since the last call.
+    QStringList take();
+
+private:
+    QTimer timer;
+    QStringList closed;
 };
 
 #endif
