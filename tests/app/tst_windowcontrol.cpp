@@ -598,12 +598,10 @@ void TestWindowControl::progressDuringWhoisHang()
     QVERIFY(child<QWidget>(w, "progressWidget")->isVisible());
     QCOMPARE(elapsed->text(), QString::fromUtf8("0 с"));
 
-    // The WHOIS check of a name server's address: the first's or, on a
-    // loaded machine where the first wait is over before the window shows
-    // it, the second's (each waits its 5 s).
-    const QStringList waiting{Advice::text(QStringLiteral("step-whois"), {QStringLiteral("127.0.10.1")}),
-                              Advice::text(QStringLiteral("step-whois"), {QStringLiteral("127.0.10.2")})};
-    QTRY_VERIFY2_WITH_TIMEOUT(waiting.contains(step->text()), qPrintable(step->text()), runTimeoutMs);
+    // Shown while the check waits, also when the phase before it was still
+    // under way as the WHOIS check began (a loaded machine).
+    const QString waiting = Advice::text(QStringLiteral("step-whois"), {QStringLiteral("127.0.10.1")});
+    QTRY_COMPARE_WITH_TIMEOUT(step->text(), waiting, runTimeoutMs);
     QVERIFY(step->isVisible());
     QCOMPARE(stateName(phaseState(list, QStringLiteral("delegation"))), QStringLiteral("passed"));
     QCOMPARE(stateName(phaseState(list, QStringLiteral("ns-hosting"))), QStringLiteral("running"));
@@ -618,7 +616,7 @@ void TestWindowControl::progressDuringWhoisHang()
              running->text() + QStringLiteral(": ") + Advice::text(QStringLiteral("phase-state-running")));
     // The seconds count on while the worker says nothing new.
     QTRY_COMPARE_WITH_TIMEOUT(elapsed->text(), QString::fromUtf8("2 с"), 4000);
-    QVERIFY2(waiting.contains(step->text()), qPrintable(step->text()));
+    QCOMPARE(step->text(), waiting);
 
     // Under the input row, above the checklist; every phase in view.
     const QWidget *progress = child<QWidget>(w, "progressWidget");
