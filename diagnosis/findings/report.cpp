@@ -152,6 +152,13 @@ QList<Merge> merges(const QList<Finding> &findings)
         }
         if (!absence.members.isEmpty() && lastEnd.isValid()) {
             absence.members << notFound;
+            // The hosting's data centre opens the site while this computer
+            // gets no answer at all: the same absence, not a block.
+            for (int i = 0; i < findings.size(); ++i) {
+                if (findings.at(i).code == QLatin1String("remote-ok-local-fails")
+                    && findings.at(i).facts.value(QStringLiteral("localStatus")).toInt() == 0)
+                    absence.members << i;
+            }
             absence.code = domainNew ? QStringLiteral("cache-absence-domain") : QStringLiteral("cache-absence-address");
             absence.args = {urlHost(findings.at(notFound)), clockOf(lastEndText)};
             take(absence);

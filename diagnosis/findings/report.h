@@ -53,7 +53,8 @@ bool isOk(const QList<Finding> &findings);
 //  - the ISP's remembered absence (cache warnings of a negative copy) and
 //    http-host-not-found: "cache-absence-domain" when the NS copy is among
 //    them (the domain is new), "cache-absence-address" otherwise, with the
-//    local time the last copy expires.
+//    local time the last copy expires; a remote-ok-local-fails without a
+//    local answer (the data centre opens the site) joins it.
 // An IDN's ACE labels (xn--...) in a row read in Unicode, as people write them.
 QList<Row> rows(const QList<Finding> &findings);
 

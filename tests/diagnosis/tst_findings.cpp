@@ -283,6 +283,19 @@ void TestFindings::oneRowPerCause_data()
     QTest::newRow("a new domain")
         << QList<Finding>{negative("ns-cache-stale", end.addSecs(-600)), negative("a-cache-stale", end), lateNotFound}
         << QStringList{row("error", "cache-absence-domain", {"late.test", clock})};
+    // The data centre opens the site; here the name is not found: the same
+    // absence. A block (an answer here, 403) stays its own row.
+    const auto remoteSeen = [&](int localStatus) {
+        return f("remote-ok-local-fails", {{QStringLiteral("remoteStatus"), 200}, {QStringLiteral("localStatus"), localStatus}},
+                 {QStringLiteral("200"), QStringLiteral("-"), QStringLiteral("127.0.0.1")});
+    };
+    QTest::newRow("a new domain the data centre opens")
+        << QList<Finding>{negative("ns-cache-stale", end), negative("a-cache-stale", end), lateNotFound, remoteSeen(0)}
+        << QStringList{row("error", "cache-absence-domain", {"late.test", clock})};
+    QTest::newRow("a new domain, and a block here")
+        << QList<Finding>{negative("a-cache-stale", end), lateNotFound, remoteSeen(403)}
+        << QStringList{row("error", "cache-absence-address", {"late.test", clock}),
+                       row("error", "remote-ok-local-fails", {"200", "-", "127.0.0.1"})};
     QTest::newRow("a new address")
         << QList<Finding>{negative("a-cache-stale", end),
                           f("http-host-not-found", {{QStringLiteral("url"), QStringLiteral("http://added-a.test/")}},
