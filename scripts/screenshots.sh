@@ -14,7 +14,11 @@ if [ "${1:-}" = --inside ]; then
     build=$2
     out=$3
     . "$top/scripts/lab-xvfb.sh"
-    trap stop_x EXIT
+    # A settings folder of its own: what the user's window remembers (the
+    # log open or folded) does not change the pictures.
+    settings=$(mktemp -d)
+    export XDG_CONFIG_HOME=$settings
+    trap 'stop_x; rm -rf "$settings"' EXIT
     # Room for the window at 200 % scale.
     XVFB_SCREEN=1600x1300x24 start_xvfb
     win=$(start_program "$build/app/orvena-assistant")
