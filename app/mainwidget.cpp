@@ -649,7 +649,9 @@ void MainWidget::finished(QString, bool ok)
                                                : QStringLiteral("headline-problems");
     showHeadline(code, ok ? QStringLiteral(":/icons/good.png") : QStringLiteral(":/icons/bad.png"));
     showFindings();
-    ui->testDomainPushButton->setEnabled(true);
+    // The check is over for the customer: the field takes a new domain at
+    // once, while the worker's thread may still be ending.
+    showRunning(false);
     updateShareButtons();
 }
 

@@ -409,6 +409,8 @@ void TestWindowScenarios::typedTextRefused()
     QTest::keyClick(field, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!resultLabel->text().isEmpty(), runTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(tester->isFinished(), runTimeoutMs);
+    // Typed into only once it takes text again.
+    QTRY_VERIFY(!field->isReadOnly());
     const QString headline = resultLabel->text();
     const QString rows = rowsText(renderedRows(w));
     const QString log = child<QTextBrowser>(w, "textBrowser")->toPlainText();
