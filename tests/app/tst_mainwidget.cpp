@@ -36,6 +36,7 @@ class TestMainWidget : public QObject
 private slots:
     // No test may leave a modal box open: it would block until CTest kills the program.
     void cleanup();
+    void unexpectedBoxEndsAtOnce();
     void hostFromInput_data();
     void hostFromInput();
     void initTestCase();
@@ -63,6 +64,19 @@ void TestMainWidget::cleanup()
 {
     const QStringList boxes = boxGuard.take();
     QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("a box nobody expected: ") + boxes.join(QStringLiteral("; "))));
+}
+
+void TestMainWidget::unexpectedBoxEndsAtOnce()
+{
+    // The guard every window test has: a box nobody waits for is closed
+    // within a fraction of a second and reported, so that no test program
+    // sits in its exec() until CTest's limit.
+    QElapsedTimer clock;
+    clock.start();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("title"), QStringLiteral("nobody waits"), QMessageBox::Ok);
+    box.exec();
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxGuard.take(), QStringList{QStringLiteral("title: nobody waits")});
 }
 
 void TestMainWidget::initTestCase()
