@@ -5,6 +5,10 @@
 #include "runningcopy.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +27,18 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     AppSettings::setUp(QCoreApplication::applicationDirPath());
+
+    // Qt's own texts (the file dialog, a text field's context menu) in
+    // Russian, as the window's: qtbase_ru.qm from Qt's translations, or on
+    // Windows from "translations" beside the program.
+    QTranslator qtTexts;
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    if (qtTexts.load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || qtTexts.load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))))
+        QApplication::installTranslator(&qtTexts);
+
     MainWidget window;
     // The installer asks before it replaces the program's files: every
     // window closes as if the user had closed it, and the program ends (a

@@ -3,10 +3,11 @@
 
 #include "advice.h"
 #include "appsettings.h"
-#include "exchangerecorder.h"
-#include "report.h"
+#include "buildconfig.h"
 #include "dnstestdialog.h"
+#include "exchangerecorder.h"
 #include "domaininput.h"
+#include "report.h"
 #include "reportexport.h"
 #include "safetext.h"
 #include "tester.h"
@@ -16,14 +17,17 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusFrame>
+#include <QHBoxLayout>
+#include <QHostAddress>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -31,8 +35,10 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
-#include <QScrollBar>
+#include <QResizeEvent>
 #include <QSaveFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QStandardPaths>
@@ -40,7 +46,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
-#include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -51,16 +57,20 @@ namespace {
 constexpr int openWidth = 610;
 // The height the results area opens with the first time (the form's height).
 constexpr int resultsWindowHeight = 533;
-// The log shows at least this many lines.
-constexpr int logLines = 12;
-// The progress list keeps at least this many rows when the window is low
-// (it scrolls to the phase under way), and is never taller than all of them.
-constexpr int phaseRowsAtLeast = 2;
+// The log, when open, shows at least this many lines.
+constexpr int logLines = 8;
 // The settings key of the folder the last report was saved in.
 constexpr char saveFolderKey[] = "report/folder";
 // How often the seconds counter looks at the clock: the shown second
 // changes at most this late.
 constexpr int elapsedTickMs = 200;
+// The images of the headline and of a card, in logical pixels.
+constexpr int headlineImageSize = 18;
+constexpr int cardImageSize = 16;
+// A card's text is never narrower than this (a few words a line).
+constexpr int minimumTextWidth = 120;
+// Where the window remembers whether the log is open.
+const char logOpenKey[] = "window/logOpen";
 
 // The image and the catalogue code of each state of a phase.
 QString stateImage(PhaseState state)
@@ -97,7 +107,6 @@ QString stateName(PhaseState state)
     return Advice::text(QStringLiteral("phase-state-error"));
 }
 
-
 // The "@2x"/"@3x" file beside an embedded image, painted for scaled screens.
 QString scaledFile(const QString &path, int scale)
 {
@@ -107,16 +116,16 @@ QString scaledFile(const QString &path, int scale)
     return file;
 }
 
-// An embedded image for the widget's screen, from the file painted for the
-// next scale up (brought down for 150 %), so nothing is blocky.
-QPixmap sharpPixmap(const QString &path, const QWidget *on)
+// An embedded image at size logical pixels for the widget's screen, from
+// the file painted for the next scale up (brought down for 150 %), so
+// nothing is blocky.
+QPixmap sharpPixmap(const QString &path, const QWidget *on, int size)
 {
     const qreal ratio = on->devicePixelRatioF();
-    const QSize logical = QImage(path).size();
     QImage image(scaledFile(path, std::clamp(int(std::ceil(ratio - 0.01)), 1, 3)));
     if (image.isNull())
         image.load(path);
-    const QSize device(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+    const QSize device(qRound(size * ratio), qRound(size * ratio));
     if (image.size() != device)
         image = image.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image.setDevicePixelRatio(ratio);
@@ -132,25 +141,65 @@ QIcon sharpIcon(const QString &path)
     return icon;
 }
 
+// The domain as people write it: an IDN in Unicode (сайт.рф), whatever
+// its top-level domain (Qt's own list of such domains is for browsers
+// guarding against look-alikes; the customer typed this one).
+QString shownName(const QString &ascii)
+{
+    return QUrl::fromAce(ascii.toLatin1(), QUrl::IgnoreIDNWhitelist);
+}
+
+// The support page a build may open: any in a normal build; in a lab build
+// only one on a 127.x address, so that nothing leaves the lab.
+bool mayOpen(const QUrl &url)
+{
+    if (!url.isValid() || url.isEmpty())
+        return false;
+#ifdef ORVENA_LAB_BUILD
+    const QHostAddress host(url.host());
+    return host.protocol() == QAbstractSocket::IPv4Protocol && host.isInSubnet(QHostAddress(0x7f000000), 8);
+#else
+    return true;
+#endif
+}
+
+// The first local file among what is dragged, or an empty string.
+QString droppedFile(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return QString();
+    for (const QUrl &url : mime->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return QString();
+}
+
 } // namespace
 
-void MainWidget::setItemState(QListWidgetItem *item, PhaseState state)
+QIcon MainWidget::stateIcon(PhaseState state)
 {
     auto icon = stateIcons.constFind(int(state));
     if (icon == stateIcons.constEnd())
         icon = stateIcons.insert(int(state), sharpIcon(stateImage(state)));
-    item->setIcon(*icon);
-    item->setData(MainWidget::PhaseStateRole, int(state));
+    return *icon;
+}
+
+void MainWidget::setItemState(QListWidgetItem *item, PhaseState state)
+{
+    item->setIcon(stateIcon(state));
+    item->setData(PhaseStateRole, int(state));
     // What a screen reader says: "title: state".
     item->setData(Qt::AccessibleTextRole, item->text() + QStringLiteral(": ") + stateName(state));
 }
 
-QPixmap MainWidget::verdictPixmap(const QString &path)
+QPixmap MainWidget::imageFor(const QString &path, int size)
 {
-    const QString key = path + QLatin1Char('@') + QString::number(devicePixelRatioF());
-    auto pixmap = verdictPixmaps.constFind(key);
-    if (pixmap == verdictPixmaps.constEnd())
-        pixmap = verdictPixmaps.insert(key, sharpPixmap(path, this));
+    const QString key = path + QLatin1Char('@') + QString::number(size) + QLatin1Char('x')
+                        + QString::number(devicePixelRatioF());
+    auto pixmap = pixmaps.constFind(key);
+    if (pixmap == pixmaps.constEnd())
+        pixmap = pixmaps.insert(key, sharpPixmap(path, this, size));
     return *pixmap;
 }
 
@@ -159,6 +208,7 @@ MainWidget::MainWidget(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowIcon(sharpIcon(QStringLiteral(":/icons/icons/16x16.png")));
+    setWindowTitle(Advice::text(QStringLiteral("window-title")));
 
     // The form has no place for the dialog: it opens from the window's
     // context menu and by its shortcut, which the domain field's tool tip names.
@@ -171,25 +221,32 @@ MainWidget::MainWidget(QWidget *parent)
     });
     addAction(dnsTestAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    // The input row; a refused text is said in red under it, and the
+    // result of the check before stays as it was.
     ui->domainLineEdit->setToolTip(Advice::text(QStringLiteral("domain-tooltip")));
+    ui->domainLineEdit->setPlaceholderText(Advice::text(QStringLiteral("domain-placeholder")));
+    QPalette problemPalette = ui->inputErrorLabel->palette();
+    problemPalette.setColor(QPalette::WindowText, QColor(0xc0, 0x10, 0x10));
+    ui->inputErrorLabel->setPalette(problemPalette);
+    ui->inputErrorLabel->hide();
+    connect(ui->domainLineEdit, &QLineEdit::textEdited, ui->inputErrorLabel, &QLabel::hide);
 
     tester = new Tester(this);
-    connect(tester, &Tester::error, this, &MainWidget::error);
     connect(tester, &Tester::finished, this, &MainWidget::finished);
     connect(tester, &Tester::log, this, &MainWidget::log);
-    // The run's findings as values, for sharing; they arrive just before its verdict.
-    connect(tester, &Tester::result, this, [this](const DiagnosisResult &result) {
-        shownFindings = result.findings;
-        shownDomain = result.domain;
-        shownResult = result;
-    });
+    // The run's findings as values; they arrive just before its verdict. A
+    // run that ends early (not delegated, no answer) has its message as
+    // its one row: Tester::error repeats it and is not shown.
+    connect(tester, &Tester::result, this, &MainWidget::takeResult);
 
-    // An opened report says so above its verdict; one opens with Ctrl+O or
-    // by dropping its file on the window.
+    // An opened report says so above its headline; one opens with Ctrl+O
+    // or by dropping its file on the window.
     openedLabel = new QLabel(ui->additionalWidget);
     openedLabel->setObjectName(QStringLiteral("openedReportLabel"));
+    openedLabel->setWordWrap(true);
     openedLabel->hide();
-    ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->horizontalLayout_2), openedLabel);
+    ui->resultsLayout->insertWidget(ui->resultsLayout->indexOf(ui->headlineLayout), openedLabel);
     auto *openShortcut = new QShortcut(QKeySequence::Open, this);
     connect(openShortcut, &QShortcut::activated, this, [this] {
         const QString path = openFileChooser
@@ -201,7 +258,7 @@ MainWidget::MainWidget(QWidget *parent)
     });
     setAcceptDrops(true);
 
-    // Progress: the worker says what it does; the window only counts the seconds.
+    // The checklist: during a run each phase's state, after it what was checked.
     QListWidget *phaseList = ui->phaseListWidget;
     for (const PhaseInfo &phase : Tester::phases()) {
         auto *item = new QListWidgetItem(phase.title, phaseList);
@@ -213,11 +270,8 @@ MainWidget::MainWidget(QWidget *parent)
     QPalette listPalette = phaseList->palette();
     listPalette.setBrush(QPalette::Base, listPalette.brush(QPalette::Window));
     phaseList->setPalette(listPalette);
-    const int rowHeight = qMax(phaseList->sizeHintForRow(0), 1);
-    const int frame = 2 * phaseList->frameWidth();
-    phaseList->setMinimumHeight(qMin(phaseRowsAtLeast, phaseList->count()) * rowHeight + frame);
-    phaseList->setMaximumHeight(phaseList->count() * rowHeight + frame);
     phaseList->setAccessibleName(Advice::text(QStringLiteral("progress-list-name")));
+    ui->checklistLabel->setText(Advice::text(QStringLiteral("checklist-title")));
     ui->stepLabel->setAccessibleName(Advice::text(QStringLiteral("progress-step-name")));
     ui->elapsedLabel->setAccessibleName(Advice::text(QStringLiteral("progress-elapsed-name")));
     connect(tester, &Tester::step, this, &MainWidget::showStep);
@@ -225,30 +279,49 @@ MainWidget::MainWidget(QWidget *parent)
     elapsedTimer->setInterval(elapsedTickMs);
     connect(elapsedTimer, &QTimer::timeout, this, &MainWidget::showElapsed);
     ui->progressWidget->hide();
+    fitChecklist();
 
-    // Sharing: both buttons give the verdict, the rows' advice and the log.
+    // The findings: the pane only scrolls up and down; the cards wrap.
+    ui->resultScrollArea->setAccessibleName(Advice::text(QStringLiteral("findings-name")));
+    // Its width changes with the window and with its own scroll bar: the
+    // cards are measured again each time.
+    ui->resultScrollArea->viewport()->installEventFilter(this);
+    ui->resultLayout->setContentsMargins(6, 6, 6, 6);
+    QPalette paneBackground = ui->resultWidget->palette();
+    ui->resultScrollArea->viewport()->setAutoFillBackground(false);
+    ui->resultWidget->setAutoFillBackground(false);
+    ui->resultWidget->setPalette(paneBackground);
+
+    // Sharing: the report (domain, time, verdict, rows, log) to the
+    // clipboard, a file, or support.
+    ui->copyPushButton->setText(Advice::text(QStringLiteral("button-copy")));
     ui->copyPushButton->setAccessibleName(Advice::text(QStringLiteral("button-copy-name")));
     ui->saveReportPushButton->setText(Advice::text(QStringLiteral("button-save")));
     ui->saveReportPushButton->setAccessibleName(Advice::text(QStringLiteral("button-save-name")));
+    ui->supportPushButton->setText(Advice::text(QStringLiteral("button-support")));
+    ui->supportPushButton->setAccessibleName(Advice::text(QStringLiteral("button-support-name")));
+    urlOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    setSupportUrl(QUrl(QString::fromUtf8(ORVENA_SUPPORT_URL)));
 
-    // Stop, layout and keyboard. The thread's end (after the verdict, an
-    // error, or a stop) puts the start button back; the report pane is fitted
-    // after the verdict has filled it.
-    connect(tester, &QThread::finished, this, &MainWidget::runEnded);
-    connect(tester, &Tester::finished, this, &MainWidget::fitReport);
-    // Enter in the field starts a check; during a run it does not stop it.
-    connect(ui->domainLineEdit, &QLineEdit::returnPressed, this, [this] {
-        if (!runUnderWay())
-            ui->testDomainPushButton->click();
-    });
-    auto *stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(stopShortcut, &QShortcut::activated, this, &MainWidget::stopRun);
+    // The log, folded under its title unless the user left it open.
+    ui->logToggleButton->setText(Advice::text(QStringLiteral("log-section-title")));
+    ui->logToggleButton->setAccessibleName(Advice::text(QStringLiteral("log-section-name")));
     QTextBrowser *logView = ui->textBrowser;
+    // Its lines are never wrapped: the sideways scroll bar takes its room too.
     logView->setMinimumHeight(logLines * logView->fontMetrics().lineSpacing()
-                              + 2 * int(std::ceil(logView->document()->documentMargin())) + 2 * logView->frameWidth());
+                              + 2 * int(std::ceil(logView->document()->documentMargin())) + 2 * logView->frameWidth()
+                              + logView->horizontalScrollBar()->sizeHint().height());
+    {
+        const std::unique_ptr<QSettings> settings = AppSettings::open();
+        setLogOpen(settings && settings->value(QLatin1String(logOpenKey), false).toBool());
+    }
+    connect(ui->logToggleButton, &QToolButton::toggled, this, [this](bool open) {
+        setLogOpen(open);
+        if (const std::unique_ptr<QSettings> settings = AppSettings::open())
+            settings->setValue(QLatin1String(logOpenKey), open);
+    });
     // The log follows its end until the user scrolls up, also when its pane
-    // changes height (the progress list goes) and the document is laid out
-    // again piece by piece.
+    // changes height and the document is laid out again piece by piece.
     QScrollBar *logBar = logView->verticalScrollBar();
     connect(logBar, &QScrollBar::valueChanged, this, [this, logBar](int value) {
         logFollowsEnd = value == logBar->maximum();
@@ -257,21 +330,40 @@ MainWidget::MainWidget(QWidget *parent)
         if (logFollowsEnd)
             logBar->setValue(maximum);
     });
-    // The style draws no focus on a text pane's frame: a focus frame in the
-    // highlight colour follows the keyboard focus onto the log and the report.
+
+    // Stop and keyboard. The thread's end (after the verdict or a stop)
+    // puts the start button back.
+    connect(tester, &QThread::finished, this, &MainWidget::runEnded);
+    // Enter in the field starts a check; during a run the field is read-only
+    // and Enter does nothing (the button reads "Стоп").
+    connect(ui->domainLineEdit, &QLineEdit::returnPressed, this, [this] {
+        if (!runUnderWay())
+            ui->testDomainPushButton->click();
+    });
+    auto *stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stopShortcut, &QShortcut::activated, this, &MainWidget::stopRun);
+
+    // The style draws no focus on a pane's frame: a focus frame in the
+    // highlight colour follows the keyboard focus onto the log and the findings.
     auto *focusFrame = new QFocusFrame(this);
     focusFrame->setObjectName(QStringLiteral("paneFocusFrame"));
     QPalette framePalette = focusFrame->palette();
     framePalette.setBrush(QPalette::WindowText, framePalette.brush(QPalette::Highlight));
     focusFrame->setPalette(framePalette);
-    const QWidget *panes[] = {ui->textBrowser, ui->resultTextBrowser};
-    connect(qApp, &QApplication::focusChanged, focusFrame, [panes, focusFrame](QWidget *, QWidget *now) {
+    const QWidget *panes[] = {ui->textBrowser, ui->resultScrollArea};
+    connect(qApp, &QApplication::focusChanged, focusFrame, [panes, focusFrame](QWidget *before, QWidget *now) {
         const bool pane = now && (now == panes[0] || now == panes[1]);
         focusFrame->setWidget(pane ? now : nullptr);
+        // A frame is drawn again on its own only when its content changes:
+        // its focused look must follow the focus.
+        for (const QWidget *p : panes) {
+            if (p == before || p == now)
+                const_cast<QWidget *>(p)->update();
+        }
     });
 
     ui->additionalWidget->hide();
-    ui->resultTextBrowser->hide();
+    updateShareButtons();
     adjustSize();
     resize(openWidth, height());
 }
@@ -292,9 +384,55 @@ QString MainWidget::hostFromInput(const QString &text)
     return DomainInput::parse(text).host;
 }
 
+void MainWidget::setSupportUrl(const QUrl &url)
+{
+    support = mayOpen(url) ? url : QUrl();
+    ui->supportPushButton->setToolTip(Advice::text(support.isEmpty() ? QStringLiteral("support-tooltip-copy")
+                                                                     : QStringLiteral("support-tooltip")));
+}
+
+void MainWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitResults();
+}
+
+bool MainWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // After the scroll area has placed its scroll bars (it sizes its
+    // content before a scroll bar comes or goes): the content is measured
+    // again at the viewport's final width.
+    if (watched == ui->resultScrollArea->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &MainWidget::fitResults);
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Another screen, another scale or font: the images for it, the rows
+    // measured again.
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::FontChange
+        || event->type() == QEvent::StyleChange) {
+        refreshImages();
+        fitChecklist();
+        fitResults();
+    }
+}
+
 void MainWidget::on_copyPushButton_clicked()
 {
-    QApplication::clipboard()->setText(sharedText());
+    const QString text = sharedText();
+    // Nothing to copy leaves what the clipboard holds.
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void MainWidget::on_supportPushButton_clicked()
+{
+    on_copyPushButton_clicked();
+    if (!support.isEmpty() && urlOpener)
+        urlOpener(support);
 }
 
 void MainWidget::on_saveReportPushButton_clicked()
@@ -302,8 +440,13 @@ void MainWidget::on_saveReportPushButton_clicked()
     const QString textFilter = Advice::text(QStringLiteral("save-filter-text"));
     const QString htmlFilter = Advice::text(QStringLiteral("save-filter-html"));
     const QString bundleFilter = Advice::text(QStringLiteral("save-filter-bundle"));
-    const QString name = QStringLiteral("orvena-%1.txt")
-                             .arg(shownDomain.isEmpty() ? QStringLiteral("report") : shownDomain);
+    // The domain as people write it and when it was checked, so that files
+    // of several checks sort by domain and time.
+    const QString when = (checkedAt.isValid() ? checkedAt : QDateTime::currentDateTimeUtc())
+                             .toLocalTime()
+                             .toString(QStringLiteral("yyyy-MM-dd-HHmm"));
+    const QString name = QStringLiteral("orvena-%1-%2.txt")
+                             .arg(shownDomain.isEmpty() ? QStringLiteral("report") : shownName(shownDomain), when);
     // The folder of the last report saved, remembered between runs; the
     // documents folder the first time.
     const std::unique_ptr<QSettings> settings = AppSettings::open();
@@ -364,14 +507,13 @@ void MainWidget::on_testDomainPushButton_clicked()
         return;
     }
 
-    ui->textBrowser->clear();
     const DomainInput input = DomainInput::parse(ui->domainLineEdit->text());
     if (!input.isValid()) {
-        // What stays on screen must not read as the verdict on this text.
-        clearVerdict();
-        showCritical(input.message());
+        // Said under the field; the result of the check before stays.
+        showInputProblem(input.inlineMessage());
         return;
     }
+    ui->inputErrorLabel->hide();
     const QString host = input.host;
 
     // The previous run has delivered its verdict; let its thread end.
@@ -385,9 +527,11 @@ void MainWidget::on_testDomainPushButton_clicked()
     openedReport.reset();
     openedLabel->hide();
     verdictArrived = false;
-    shownErrors.clear();
 
+    ui->textBrowser->clear();
     clearVerdict();
+    shownDomain = host;
+    checkedAt = QDateTime::currentDateTimeUtc();
     startProgress();
     openResults();
 
@@ -422,6 +566,21 @@ void MainWidget::appendLogLine(const QDateTime &time, QString line)
     cursor.insertText(text);
     if (atEnd)
         bar->setValue(bar->maximum());
+    updateShareButtons();
+}
+
+void MainWidget::takeResult(const DiagnosisResult &result)
+{
+    shownFindings = result.findings;
+    shownDomain = result.domain;
+    shownResult = result;
+    if (!checkedAt.isValid())
+        checkedAt = QDateTime::currentDateTimeUtc().addMSecs(-result.durationMs);
+    // Nothing is known about the domain after a run that ended early:
+    // its own message, or no DNS server that answered or is configured.
+    const QString last = result.findings.isEmpty() ? QString() : result.findings.constLast().code;
+    shownUndiagnosed = !result.error.isEmpty() || last == QLatin1String("dns-no-answer")
+                       || last == QLatin1String("dns-no-server");
 }
 
 ReportBundle MainWidget::sharedBundle() const
@@ -458,40 +617,30 @@ bool MainWidget::openReport(const QString &path)
     }
     tester->wait();
     clearVerdict();
+    endProgress();
     openResults();
+    ui->inputErrorLabel->hide();
     ui->textBrowser->clear();
     for (const ReportBundle::LogLine &line : std::as_const(bundle->log))
         appendLogLine(line.time, line.line);
     ui->domainLineEdit->setText(bundle->typed);
     shownTyped = bundle->typed;
-    shownResult = bundle->result;
     shownLog = bundle->log;
     runRecorder.reset();
-    finished(Report::html(bundle->result.findings), bundle->result.ok);
-    shownFindings = bundle->result.findings;
-    shownDomain = bundle->domain;
+    // The check's own time: its first log line, else the bundle's less the run.
+    checkedAt = bundle->log.isEmpty() ? bundle->created.addMSecs(-bundle->result.durationMs)
+                                      : bundle->log.constFirst().time;
+    takeResult(bundle->result);
+    if (shownDomain.isEmpty())
+        shownDomain = bundle->domain;
+    verdictArrived = true;
+    finished(QString(), bundle->result.ok);
     openedLabel->setText(Advice::text(QStringLiteral("report-opened"),
                                       {bundle->created.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))}));
     openedLabel->show();
     openedReport = std::move(bundle);
     return true;
 }
-
-namespace {
-
-// The first local file among what is dragged, or an empty string.
-QString droppedFile(const QMimeData *mime)
-{
-    if (!mime || !mime->hasUrls())
-        return QString();
-    for (const QUrl &url : mime->urls()) {
-        if (url.isLocalFile())
-            return url.toLocalFile();
-    }
-    return QString();
-}
-
-} // namespace
 
 void MainWidget::dragEnterEvent(QDragEnterEvent *event)
 {
@@ -508,42 +657,26 @@ void MainWidget::dropEvent(QDropEvent *event)
     openReport(path);
 }
 
-void MainWidget::error(QString err)
-{
-    // A failing server may give the same message for every address it is
-    // asked about: one box says it, the log has the rest.
-    if (shownErrors.contains(err)) {
-        ui->testDomainPushButton->setEnabled(true);
-        return;
-    }
-    shownErrors.insert(err);
-    QMessageBox box(QMessageBox::Critical, Advice::text(QStringLiteral("box-title")), err, QMessageBox::Ok, this);
-    box.exec();
-    ui->testDomainPushButton->setEnabled(true);
-}
-
-void MainWidget::finished(QString result, bool ok)
+void MainWidget::finished(QString, bool ok)
 {
     verdictArrived = true;
     endProgress();
-    if (ok) {
-        shownVerdictImage = QStringLiteral(":/icons/good.png");
-        ui->resultLabel->setText(Advice::text(QStringLiteral("verdict-ok")));
-        ui->pixmapLabel->setPixmap(verdictPixmap(shownVerdictImage));
-        // Info rows (the address the check service saw) are worth reading
-        // beside a good verdict too.
-        if (!shownFindings.isEmpty()) {
-            ui->resultTextBrowser->setText(result);
-            ui->resultTextBrowser->show();
-        }
-    } else {
-        shownVerdictImage = QStringLiteral(":/icons/bad.png");
-        ui->resultLabel->setText(Advice::text(QStringLiteral("verdict-problems")));
-        ui->pixmapLabel->setPixmap(verdictPixmap(shownVerdictImage));
-        ui->resultTextBrowser->setText(result);
-        ui->resultTextBrowser->show();
-    }
-    ui->testDomainPushButton->setEnabled(true);
+    // A run that could not diagnose the domain has its message as a row.
+    const QString code = ok ? QStringLiteral("headline-ok")
+                            : shownUndiagnosed ? QStringLiteral("headline-undiagnosed")
+                                               : QStringLiteral("headline-problems");
+    showHeadline(code, ok ? QStringLiteral(":/icons/good.png") : QStringLiteral(":/icons/bad.png"));
+    showFindings();
+    // The check is over for the customer: the field takes a new domain at
+    // once, while the worker's thread may still be ending.
+    showRunning(false);
+    updateShareButtons();
+}
+
+void MainWidget::showInputProblem(const QString &text)
+{
+    ui->inputErrorLabel->setText(text);
+    ui->inputErrorLabel->show();
 }
 
 void MainWidget::showCritical(const QString &text)
@@ -554,11 +687,15 @@ void MainWidget::showCritical(const QString &text)
 void MainWidget::clearVerdict()
 {
     shownFindings.clear();
+    shownUndiagnosed = false;
     shownDomain.clear();
+    checkedAt = QDateTime();
     shownVerdictImage.clear();
     ui->resultLabel->clear();
     ui->pixmapLabel->setPixmap(QPixmap());
-    ui->resultTextBrowser->hide();
+    showFindings();
+    setWindowTitle(Advice::text(QStringLiteral("window-title")));
+    updateShareButtons();
 }
 
 bool MainWidget::runUnderWay() const
@@ -573,6 +710,7 @@ void MainWidget::showRunning(bool running)
     ui->testDomainPushButton->setAccessibleName(Advice::text(running ? QStringLiteral("button-stop-name")
                                                                      : QStringLiteral("button-start-name")));
     ui->testDomainPushButton->setEnabled(true);
+    ui->domainLineEdit->setReadOnly(running);
 }
 
 void MainWidget::openResults()
@@ -602,51 +740,158 @@ void MainWidget::runEnded()
         return;
     if (stopRequested && !verdictArrived) {
         log(QStringLiteral("Test stopped by the user"));
-        ui->resultLabel->setText(Advice::text(QStringLiteral("verdict-stopped")));
-        ui->pixmapLabel->setPixmap(QPixmap());
-        shownVerdictImage.clear();
+        showHeadline(QStringLiteral("headline-stopped"), QString());
+        // The checklist shows where the run stopped.
+        QListWidget *list = ui->phaseListWidget;
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem *item = list->item(row);
+            if (PhaseState(item->data(PhaseStateRole).toInt()) != PhaseState::Running)
+                continue;
+            item->setData(PhaseStoppedRole, true);
+            item->setText(Advice::text(QStringLiteral("phase-stopped-here"), {item->text()}));
+            item->setIcon(stateIcon(PhaseState::Waiting));
+            item->setData(Qt::AccessibleTextRole, item->text());
+        }
     }
     stopRequested = false;
     endProgress();
     showRunning(false);
+    updateShareButtons();
 }
 
-void MainWidget::fitReport()
+void MainWidget::showHeadline(const QString &code, const QString &image)
 {
-    QTextBrowser *report = ui->resultTextBrowser;
-    if (report->isHidden())
+    const QString domain = shownName(shownDomain);
+    const QString time = checkedAt.toLocalTime().toString(QStringLiteral("HH:mm"));
+    ui->resultLabel->setText(Advice::text(code, {domain, time}));
+    shownVerdictImage = image;
+    ui->pixmapLabel->setPixmap(image.isEmpty() ? QPixmap() : imageFor(image, headlineImageSize));
+    setWindowTitle(Advice::text(QStringLiteral("window-title-domain"), {domain}));
+}
+
+void MainWidget::showFindings()
+{
+    QLayout *cards = ui->findingsLayout;
+    while (QLayoutItem *item = cards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const Report::Row &row : Report::rows(shownFindings)) {
+        auto *card = new QFrame(ui->findingsWidget);
+        card->setObjectName(QStringLiteral("findingCard"));
+        card->setProperty("icon", row.icon);
+        card->setProperty("code", row.code);
+        card->setFrameShape(QFrame::StyledPanel);
+        auto *layout = new QHBoxLayout(card);
+        layout->setContentsMargins(6, 6, 6, 6);
+        layout->setSpacing(8);
+        auto *icon = new QLabel(card);
+        icon->setObjectName(QStringLiteral("findingIcon"));
+        icon->setProperty("image", row.iconPath());
+        icon->setPixmap(imageFor(row.iconPath(), cardImageSize));
+        icon->setAlignment(Qt::AlignTop);
+        icon->setAccessibleName(Advice::text(QStringLiteral("severity-") + Finding::severityName(row.severity)));
+        auto *text = new QLabel(card);
+        text->setObjectName(QStringLiteral("findingText"));
+        text->setTextFormat(Qt::PlainText);
+        // An advice over two lines reads as one paragraph.
+        text->setText(row.advice.simplified());
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Its lines wrap to any width: the pane never grows wider than the
+        // window for a long advice (the sideways scroll bar is off).
+        text->setMinimumWidth(minimumTextWidth);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setAccessibleName(icon->accessibleName() + QStringLiteral(": ") + text->text());
+        const QStringList terms = Advice::termsIn(row.advice);
+        if (!terms.isEmpty())
+            card->setToolTip(terms.join(QLatin1Char('\n')));
+        layout->addWidget(icon);
+        layout->addWidget(text, 1);
+        cards->addWidget(card);
+    }
+    ui->findingsWidget->setVisible(!shownFindings.isEmpty());
+    fitResults();
+}
+
+void MainWidget::fitResults()
+{
+    // With the log open the findings take what they need at the pane's
+    // whole width (then no scroll bar takes from it) and the log the rest;
+    // folded, the findings have the whole height. Either way the pane
+    // scrolls, up and down only, when the window is too low for them; the
+    // scroll area lays its content out at its width (height for width).
+    QScrollArea *pane = ui->resultScrollArea;
+    if (ui->textBrowser->isHidden()) {
+        if (pane->maximumHeight() != QWIDGETSIZE_MAX)
+            pane->setMaximumHeight(QWIDGETSIZE_MAX);
+        pane->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         return;
-    // The progress list has just gone: the splitter's height must be the new one.
-    layout()->activate();
-    // The report pane takes what its rows need, as far as the log's twelve
-    // lines leave room; the rest stays with the log.
-    QTextDocument *document = report->document();
-    // The viewport of a pane just shown may not have its width yet: the splitter's is known.
-    document->setTextWidth(ui->splitter->width() - 2 * report->frameWidth());
-    const int wanted = int(std::ceil(document->size().height())) + 2 * report->frameWidth();
-    const int room = ui->splitter->height() - ui->splitter->handleWidth();
-    const int logPane = ui->widget->minimumSizeHint().height();
-    const int reportPane = qBound(report->minimumSizeHint().height(), wanted, qMax(room - logPane, 0));
-    QScrollBar *bar = ui->textBrowser->verticalScrollBar();
-    const bool logAtEnd = bar->value() == bar->maximum();
-    // The pane just shown takes its place in the splitter first, or the
-    // splitter would share the space out again after us.
-    ui->splitter->refresh();
-    ui->splitter->setSizes({room - reportPane, reportPane});
-    // The log pane got lower: its last line stays in view.
-    if (logAtEnd)
-        bar->setValue(bar->maximum());
+    }
+    QLayout *layout = ui->resultWidget->layout();
+    const int width = pane->width() - 2 * pane->frameWidth();
+    const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                   : layout->totalSizeHint().height();
+    const int most = wanted + 2 * pane->frameWidth();
+    if (pane->maximumHeight() != most)
+        pane->setMaximumHeight(most);
+    // A pane that holds all of it needs no scroll bar; one left over from a
+    // lower window would keep the content at the width without it, under it.
+    // The pane's height is known once the window's layout has run.
+    QTimer::singleShot(0, pane, [pane, most] {
+        const Qt::ScrollBarPolicy policy = pane->height() >= most ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+        if (pane->verticalScrollBarPolicy() != policy)
+            pane->setVerticalScrollBarPolicy(policy);
+    });
+}
+
+void MainWidget::fitChecklist()
+{
+    // Every phase in view: the list never scrolls.
+    QListWidget *list = ui->phaseListWidget;
+    const int rowHeight = qMax(list->sizeHintForRow(0), 1);
+    list->setFixedHeight(list->count() * rowHeight + 2 * list->frameWidth());
+}
+
+void MainWidget::setLogOpen(bool open)
+{
+    const QSignalBlocker quiet(ui->logToggleButton);
+    ui->logToggleButton->setChecked(open);
+    ui->logToggleButton->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    ui->textBrowser->setVisible(open);
+    fitResults();
+}
+
+void MainWidget::refreshImages()
+{
+    if (!shownVerdictImage.isEmpty())
+        ui->pixmapLabel->setPixmap(imageFor(shownVerdictImage, headlineImageSize));
+    for (QLabel *icon : ui->findingsWidget->findChildren<QLabel *>(QStringLiteral("findingIcon")))
+        icon->setPixmap(imageFor(icon->property("image").toString(), cardImageSize));
+}
+
+void MainWidget::updateShareButtons()
+{
+    const bool something = !ui->textBrowser->document()->isEmpty() || !ui->resultLabel->text().isEmpty();
+    ui->copyPushButton->setEnabled(something);
+    ui->saveReportPushButton->setEnabled(something);
 }
 
 void MainWidget::startProgress()
 {
     QListWidget *list = ui->phaseListWidget;
-    for (int row = 0; row < list->count(); ++row)
-        setItemState(list->item(row), PhaseState::Waiting);
-    list->scrollToTop();
+    const QList<PhaseInfo> phases = Tester::phases();
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem *item = list->item(row);
+        item->setText(phases.value(row).title);
+        item->setData(PhaseStoppedRole, false);
+        setItemState(item, PhaseState::Waiting);
+    }
     ui->stepLabel->clear();
     ui->stepLabel->setToolTip(QString());
+    stepText.clear();
     runClock.start();
+    stepClock.start();
     showElapsed();
     elapsedTimer->start();
     ui->progressWidget->show();
@@ -663,14 +908,12 @@ void MainWidget::showStep(const QString &phase, PhaseState state, const QString 
         if (item->data(PhaseIdRole).toString() != phase)
             continue;
         setItemState(item, state);
-        if (state == PhaseState::Running)
-            list->scrollToItem(item);
         break;
     }
     if (state == PhaseState::Running && !text.isEmpty()) {
-        ui->stepLabel->setText(text);
-        // The label may be too narrow for a long address.
-        ui->stepLabel->setToolTip(text);
+        stepText = text;
+        stepClock.start();
+        showElapsed();
     }
 }
 
@@ -680,6 +923,12 @@ void MainWidget::showElapsed()
                                       {QString::number(runClock.elapsed() / 1000)});
     if (ui->elapsedLabel->text() != text)
         ui->elapsedLabel->setText(text);
+    // A step that waits says how long it has waited, and how long it will at most.
+    const QString step = Advice::withSeconds(stepText, stepClock.elapsed() / 1000);
+    if (ui->stepLabel->text() != step) {
+        ui->stepLabel->setText(step);
+        ui->stepLabel->setToolTip(step);
+    }
 }
 
 void MainWidget::endProgress()
@@ -691,6 +940,8 @@ void MainWidget::endProgress()
 QString MainWidget::sharedText() const
 {
     ReportExport::Content content;
+    content.domain = shownName(shownDomain);
+    content.checkedAt = checkedAt;
     content.verdict = ui->resultLabel->text();
     content.findings = shownFindings;
     content.log = ui->textBrowser->toPlainText();
@@ -700,7 +951,8 @@ QString MainWidget::sharedText() const
 QString MainWidget::sharedHtml() const
 {
     ReportExport::Content content;
-    content.domain = shownDomain;
+    content.domain = shownName(shownDomain);
+    content.checkedAt = checkedAt;
     content.verdict = ui->resultLabel->text();
     content.verdictImage = shownVerdictImage;
     content.findings = shownFindings;

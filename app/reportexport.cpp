@@ -1,6 +1,7 @@
 #include "reportexport.h"
 
 #include "advice.h"
+#include "buildconfig.h"
 #include "report.h"
 
 #include <QFile>
@@ -8,14 +9,35 @@
 
 namespace ReportExport {
 
+QStringList headLines(const Content &content)
+{
+    if (content.domain.isEmpty())
+        return {};
+    QStringList lines{Advice::text(QStringLiteral("report-head-domain"), {content.domain})};
+    if (content.checkedAt.isValid()) {
+        const QDateTime local = content.checkedAt.toLocalTime();
+        const int offset = local.offsetFromUtc();
+        const QString zone = QStringLiteral("UTC%1%2:%3")
+                                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                 .arg(qAbs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                                 .arg(qAbs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
+        lines << Advice::text(QStringLiteral("report-head-time"),
+                              {local.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), zone,
+                               content.checkedAt.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    }
+    lines << Advice::text(QStringLiteral("report-head-version"), {QStringLiteral(ORVENA_PROGRAM_VERSION)});
+    return lines;
+}
+
 QString plainText(const Content &content)
 {
-    QStringList lines;
+    QStringList lines = headLines(content);
     if (!content.verdict.isEmpty())
         lines << content.verdict;
     for (const Report::Row &row : Report::rows(content.findings)) {
         // One row, one line: an advice that runs over two lines is joined.
-        lines << row.advice.simplified();
+        lines << Advice::text(QStringLiteral("severity-") + Finding::severityName(row.severity))
+                     + QStringLiteral(": ") + row.advice.simplified();
     }
     if (!content.log.isEmpty()) {
         if (!lines.isEmpty())
@@ -38,6 +60,9 @@ QString embeddedImage(const QString &path)
 QString html(const Content &content)
 {
     QString body;
+    const QStringList head = headLines(content);
+    if (!head.isEmpty())
+        body += QStringLiteral("<p class=\"check\">%1</p>\n").arg(head.join(QLatin1Char('\n')).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>")));
     if (!content.verdict.isEmpty()) {
         const QString image = content.verdictImage.isEmpty()
                                   ? QString()

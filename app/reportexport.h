@@ -3,18 +3,22 @@
 
 #include "finding.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
-// What the customer sends to support: the verdict, the report's rows and the
-// technical log, as plain text (the clipboard, a text file) or as a web page
+// What the customer sends to support: which domain was checked when and by
+// which version of the program, the verdict, the report's rows (each headed
+// by its severity) and the technical log, as plain text (the clipboard, a text file) or as a web page
 // that carries its images inside (data: URIs), so it shows alone.
 namespace ReportExport {
 
 struct Content
 {
-    // The checked domain (ASCII form); may be empty.
+    // The checked domain as people write it (an IDN in Unicode); may be empty.
     QString domain;
+    // When the check began; invalid when nothing was checked.
+    QDateTime checkedAt;
     // The verdict line as the window shows it; empty while a run is under way.
     QString verdict;
     // The verdict's image (":/icons/good.png", ":/icons/bad.png"); may be empty.
@@ -24,7 +28,12 @@ struct Content
     QString log;
 };
 
-// The verdict, each row's advice on a line of its own, an empty line, then the log.
+// The lines that name the check: the domain, its time (local, with the
+// offset from UTC, and UTC) and the program's version; none without a domain.
+QStringList headLines(const Content &content);
+
+// The head lines, the verdict, each row on a line of its own headed by its
+// severity ("Ошибка: ..."), an empty line, then the log.
 QString plainText(const Content &content);
 
 // A UTF-8 HTML page with the same parts: the report's table of rows, its

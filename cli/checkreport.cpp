@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 #include <QStringList>
 
 #include <algorithm>
@@ -69,7 +70,7 @@ QString CheckReport::text(const DomainCheck &check)
     QString head = check.refusal.isEmpty() ? check.typed : DomainInput::shown(check.typed);
     // A host inside a zone: say which zone was diagnosed.
     if (!result.checkedZone.isEmpty() && result.checkedZone != check.host)
-        head += QStringLiteral(" (") + result.checkedZone + QLatin1Char(')');
+        head += QStringLiteral(" (") + QUrl::fromAce(result.checkedZone.toLatin1(), QUrl::IgnoreIDNWhitelist) + QLatin1Char(')');
     // A run that could not diagnose the domain is headed as the window's
     // message box is titled, "Ошибка", and its message follows as a row.
     head += QStringLiteral(": ") + (undiagnosed(check) ? Advice::text(QStringLiteral("box-title")) : result.verdict);
@@ -101,12 +102,14 @@ QJsonObject CheckReport::jsonObject(const DomainCheck &check)
 {
     const DiagnosisResult &result = check.result;
     QJsonArray findings;
-    for (const Report::Row &row : Report::rows(result.findings)) {
+    // The findings as data, one each (the text output shows the report's
+    // rows, one per cause); their advice as people read it.
+    for (const Finding &f : result.findings) {
         findings.append(QJsonObject{
-            {QStringLiteral("severity"), Finding::severityName(row.severity)},
-            {QStringLiteral("code"), row.code},
-            {QStringLiteral("advice"), row.advice},
-            {QStringLiteral("facts"), QJsonObject::fromVariantMap(row.facts)},
+            {QStringLiteral("severity"), Finding::severityName(f.severity)},
+            {QStringLiteral("code"), f.code},
+            {QStringLiteral("advice"), Report::readable(f.advice)},
+            {QStringLiteral("facts"), QJsonObject::fromVariantMap(f.facts)},
         });
     }
     QJsonArray log;
@@ -118,7 +121,9 @@ QJsonObject CheckReport::jsonObject(const DomainCheck &check)
     }
     QJsonObject object{
         {QStringLiteral("domain"), check.typed},
-        {QStringLiteral("checked"), nullIfEmpty(result.checkedZone)},
+        // As people write it (an IDN in Unicode), and as DNS carries it.
+        {QStringLiteral("checked"), nullIfEmpty(QUrl::fromAce(result.checkedZone.toLatin1(), QUrl::IgnoreIDNWhitelist))},
+        {QStringLiteral("checkedAscii"), nullIfEmpty(result.checkedZone)},
         {QStringLiteral("ok"), result.ok},
         // A refused line is headed as the window's message box is titled.
         {QStringLiteral("verdict"), check.refusal.isEmpty() ? result.verdict : Advice::text(QStringLiteral("box-title"))},

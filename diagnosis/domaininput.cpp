@@ -200,6 +200,20 @@ QString DomainInput::message() const
            + Advice::text(problem, {problemArgument});
 }
 
+QString DomainInput::inlineMessage() const
+{
+    if (problem.isEmpty())
+        return QString();
+    if (problem == QLatin1String("input-empty") || problem == QLatin1String("input-invalid"))
+        return Advice::text(problem);
+    // The reason goes on after the colon: its first letter in lower case
+    // ("IP-адрес" and other capitals inside it stay).
+    QString reason = Advice::text(problem, {problemArgument});
+    if (!reason.isEmpty())
+        reason[0] = reason.at(0).toLower();
+    return Advice::text(QStringLiteral("input-invalid-because"), {reason});
+}
+
 QString DomainInput::shown(const QString &typed)
 {
     if (typed.size() <= maxNameLength)

@@ -26,6 +26,9 @@ struct DomainInput
     // The Russian text of the refusal as the window's box shows it: the
     // general line, then the reason on a second line where there is one.
     QString message() const;
+    // The same as one sentence, as the window says it under the field:
+    // "Неверный адрес сайта: имя домена не может содержать «_»."
+    QString inlineMessage() const;
 
     static DomainInput parse(const QString &text);
 

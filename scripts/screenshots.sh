@@ -2,7 +2,7 @@
 # Takes the README's screenshots: the real program under Xvfb inside the
 # isolated lab (tests/lab/lab-run, with the lab world of orvena-lab), driven
 # with xdotool, each window captured with ImageMagick's import. Writes
-# docs/screenshots/{fresh,healthy,problems,progress,stopped,dnsdialog,dnsdialog-nxdomain,scaled200}.png.
+# docs/screenshots/{fresh,healthy,problems,narrow,log,progress,stopped,dnsdialog,dnsdialog-nxdomain,scaled200}.png.
 #
 #   scripts/screenshots.sh [BUILD_DIR]    (default build-lab, as scripts/demo.sh makes it)
 set -euo pipefail
@@ -14,7 +14,11 @@ if [ "${1:-}" = --inside ]; then
     build=$2
     out=$3
     . "$top/scripts/lab-xvfb.sh"
-    trap stop_x EXIT
+    # A settings folder of its own: what the user's window remembers (the
+    # log open or folded) does not change the pictures.
+    settings=$(mktemp -d)
+    export XDG_CONFIG_HOME=$settings
+    trap 'stop_x; rm -rf "$settings"' EXIT
     # Room for the window at 200 % scale.
     XVFB_SCREEN=1600x1300x24 start_xvfb
     win=$(start_program "$build/app/orvena-assistant")
@@ -36,6 +40,25 @@ if [ "${1:-}" = --inside ]; then
     settle 1
     import -window "$win" "$out/problems.png"
 
+    # Two causes outside the hosting network at the narrowest width: the
+    # cards wrap, nothing is cut or scrolled sideways.
+    check_domain "$win" elsewhere.test
+    settle
+    xdotool windowsize "$win" 480 600
+    settle 1
+    import -window "$win" "$out/narrow.png"
+
+    # The log opened under its title (Tab: the button, the findings, the
+    # title), as support asks; folded again, as the window remembers it.
+    xdotool windowsize "$win" 610 600
+    xdotool windowfocus --sync "$win"
+    xdotool key --window "$win" ctrl+a
+    xdotool key Tab Tab Tab space
+    settle 1
+    import -window "$win" "$out/log.png"
+    xdotool key space shift+Tab shift+Tab shift+Tab
+    settle 0.5
+
     # silent.test's web server takes the request and never answers: the
     # check in progress (every phase but the web server's done, the step,
     # the seconds), then the user stops it with Esc ("Стоп" does the same).
@@ -51,10 +74,10 @@ if [ "${1:-}" = --inside ]; then
     xdotool key --window "$win" ctrl+a
     xdotool type --delay 20 good.test
     xdotool key ctrl+d
-    dlg=$(wait_window 'Проверка DNS записей')
+    dlg=$(wait_window 'Проверка записей DNS')
     xdotool windowfocus --sync "$dlg"
     # Tab order: domain, type, server, fetch. NS is the second type,
-    # "Рекурсивно" the fourth server.
+    # "От корневых серверов" the fourth server.
     xdotool key Tab Down Tab Down Down Down Tab space
     settle
     import -window "$dlg" "$out/dnsdialog.png"
@@ -68,7 +91,7 @@ if [ "${1:-}" = --inside ]; then
     xdotool key --window "$win" ctrl+a
     xdotool type --delay 20 nosuch.good.test
     xdotool key ctrl+d
-    dlg=$(wait_window 'Проверка DNS записей')
+    dlg=$(wait_window 'Проверка записей DNS')
     xdotool windowfocus --sync "$dlg"
     xdotool key Tab Up shift+Tab Return
     settle
@@ -101,4 +124,4 @@ done
 
 "$top/tests/lab/lab-run" --hosts "$build/tests/lab/hosts" --trust -- \
     "$build/tests/lab/orvena-lab" -- bash "$top/scripts/screenshots.sh" --inside "$build" "$out"
-echo "screenshots written to $out: fresh.png healthy.png problems.png progress.png stopped.png dnsdialog.png dnsdialog-nxdomain.png scaled200.png"
+echo "screenshots written to $out: fresh.png healthy.png problems.png narrow.png log.png progress.png stopped.png dnsdialog.png dnsdialog-nxdomain.png scaled200.png"

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    # Qt's own texts in Russian (qtbase_ru.qm: the file dialog, the context menus)
+    qt6-translations-l10n
     # the isolated lab: namespaces and real peers
     util-linux iproute2 python3 nsd unbound nginx-light
     # the lab build's refusal outside the lab, watched for network calls

@@ -2,6 +2,8 @@
 
 #include "safetext.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 enum class Kind { Error, Warning, Info, Message };
@@ -17,66 +19,66 @@ struct Entry
 // early ends' messages.
 const Entry catalogue[] = {
     // Delegation and the ISP's view.
-    {"not-delegated", Kind::Error, "Домен не делегирован. Обычно это означает что он свободен или истек. Либо владелец не указал NS сервера."},
-    {"zone-no-answer", Kind::Error, "Не удалось получить иформацию о домене, хотя он делегирован. Обычно это означает, что зона удалена. Попробуйте привязать домен."},
-    {"dns-no-answer", Kind::Error, "Нет ответа от DNS сервера. Либо DNS сервер не доступен, либо у вас отсутствует подключение к интернету."},
-    {"dns-no-server", Kind::Error, "На компьютере не настроен DNS сервер. Проверьте настройки сетевого подключения."},
-    {"ns-cache-stale", Kind::Warning, "NS записи на сервере вашего интернет-провайдера отличаются от действительных. Возможно вы недавно переделегировали домен.\nПроблема в кеше DNS. Нужно подождать пока он обновится."},
-    {"a-cache-stale", Kind::Warning, "A запись на сервере вашего интернет-провайдера отличается от действительной. Возможно вы недавно ее изменяли. Проблема в кеше DNS. Нужно подождать пока он обновится."},
+    {"not-delegated", Kind::Error, "Домен не делегирован. Обычно это означает, что он свободен или срок его регистрации истёк, либо владелец не указал DNS-серверы (записи NS) у регистратора."},
+    {"zone-no-answer", Kind::Error, "Не удалось получить информацию о домене, хотя он делегирован. Обычно это означает, что зона удалена с DNS-серверов. Попробуйте привязать домен заново."},
+    {"dns-no-answer", Kind::Error, "Нет ответа от DNS-сервера. Либо DNS-сервер недоступен, либо у вас нет подключения к интернету."},
+    {"dns-no-server", Kind::Error, "На компьютере не настроен DNS-сервер. Проверьте настройки сетевого подключения."},
+    {"ns-cache-stale", Kind::Warning, "Записи NS на DNS-сервере вашего интернет-провайдера отличаются от действительных. Возможно, вы недавно переделегировали домен.\nПроблема в кеше DNS: нужно подождать, пока он обновится."},
+    {"a-cache-stale", Kind::Warning, "Запись A на DNS-сервере вашего интернет-провайдера отличается от действительной. Возможно, вы недавно её изменили. Проблема в кеше DNS: нужно подождать, пока он обновится."},
 
     // Every name server, each address, and DNSSEC.
-    {"ns-no-answer", Kind::Error, "DNS сервер %1 (%2) не отвечает. Часть посетителей не сможет открыть сайт."},
-    {"ns-not-authoritative", Kind::Error, "DNS сервер %1 (%2) не обслуживает зону %3. Добавьте домен на этот сервер или уберите его из списка DNS серверов у регистратора."},
+    {"ns-no-answer", Kind::Error, "DNS-сервер %1 (%2) не отвечает. Часть посетителей не сможет открыть сайт."},
+    {"ns-not-authoritative", Kind::Error, "DNS-сервер %1 (%2) не обслуживает зону %3. Добавьте домен на этот сервер или уберите его из списка DNS-серверов у регистратора."},
     // Servers that resolvers treat otherwise than the zone's own.
-    {"ns-not-aa", Kind::Warning, "DNS-сервер %1 (%2) отвечает о зоне %3 без признака авторитетного ответа (AA). Большинство провайдеров такие ответы примут, но это ошибка настройки сервера."},
+    {"ns-not-aa", Kind::Warning, "DNS-сервер %1 (%2) отвечает о зоне %3 без признака авторитетного ответа (AA). Большинство интернет-провайдеров примут такие ответы, но это ошибка настройки сервера."},
     {"ns-recursive", Kind::Warning, "DNS-сервер %1 (%2) — это рекурсивный DNS-сервер, а не сервер зоны %3. Уберите его из списка DNS-серверов домена."},
-    {"ns-empty-reply", Kind::Warning, "DNS-сервер %1 (%2) отвечает пустыми ответами без записи SOA."},
-    {"ns-no-edns", Kind::Warning, "DNS-сервер %1 (%2) не поддерживает EDNS. Современные DNS-серверы провайдеров могут не получить от него ответ."},
+    {"ns-empty-reply", Kind::Warning, "DNS-сервер %1 (%2) присылает пустые ответы без записи SOA."},
+    {"ns-no-edns", Kind::Warning, "DNS-сервер %1 (%2) не поддерживает EDNS. Современные DNS-серверы интернет-провайдеров могут не получить от него ответа."},
     {"ns-no-tcp", Kind::Warning, "DNS-сервер %1 (%2) не отвечает по TCP. Большие ответы (например, ключи DNSSEC) до посетителей не дойдут."},
     {"ns-lame-for-type", Kind::Warning, "DNS-сервер %1 (%2) отвечает о зоне %3, но на запросы записей %4 отсылает к другим серверам вместо ответа. DNS-серверы провайдеров, которые спросят его, могут не получить записи %4 сайта."},
     {"ns-no-ipv4", Kind::Error, "У DNS-серверов зоны %1 нет IPv4-адресов: посетители без IPv6 не откроют сайт."},
     {"zone-unusable", Kind::Error, "Ни один DNS-сервер зоны %1 не отвечает так, как этого ждут DNS-серверы провайдеров, поэтому у многих посетителей сайт не откроется. Укажите у регистратора DNS-серверы, которые обслуживают зону."},
-    {"soa-serial-differs", Kind::Warning, "DNS серверы отдают разные версии зоны (%1). Изменения ещё не дошли до всех серверов или один из них не обновляется."},
-    {"ns-parent-differs", Kind::Warning, "Список DNS серверов у регистратора (%1) не совпадает со списком в самой зоне (%2). Исправьте список у регистратора или в зоне."},
+    {"soa-serial-differs", Kind::Warning, "DNS-серверы отдают разные версии зоны (%1). Изменения ещё не дошли до всех серверов, или один из них не обновляется."},
+    {"ns-parent-differs", Kind::Warning, "Список DNS-серверов у регистратора (%1) не совпадает со списком в самой зоне (%2). Исправьте список у регистратора или в зоне."},
     {"glue-differs", Kind::Warning, "У регистратора для %1 указан адрес %2, а в зоне — %3."},
     {"ds-without-dnskey", Kind::Error, "У регистратора включён DNSSEC (есть запись DS), но зона не подписана. Провайдеры, которые проверяют DNSSEC, не откроют сайт. Удалите DS у регистратора или подпишите зону."},
     {"ds-no-match", Kind::Error, "Ключ DNSSEC у регистратора не совпадает с ключами зоны. Провайдеры, которые проверяют DNSSEC, не откроют сайт. Обновите запись DS у регистратора. Запись для регистратора: %2."},
 
     // DNSSEC validated from the root, as validating resolvers do.
-    {"dnssec-expired", Kind::Error, "Подписи DNSSEC зоны %1 истекли %2. Провайдеры и публичные DNS-серверы, которые проверяют DNSSEC, не откроют сайт. Зону нужно переподписать: обратитесь в техническую поддержку «Орвена»."},
+    {"dnssec-expired", Kind::Error, "Подписи DNSSEC зоны %1 истекли %2. Провайдеры и публичные DNS-серверы, которые проверяют DNSSEC, не откроют сайт. Зону нужно переподписать: обратитесь в техническую поддержку «Орвена» (кнопка «Написать в поддержку»)."},
     {"dnssec-not-yet-valid", Kind::Error, "Подписи DNSSEC зоны %1 начнут действовать только %2. Провайдеры, которые проверяют DNSSEC, до этого времени не откроют сайт."},
     {"dnssec-expiring", Kind::Warning, "Подписи DNSSEC зоны %1 истекают %2. Если их не обновить, сайт перестанет открываться у провайдеров, которые проверяют DNSSEC."},
     {"dnssec-key-not-signing", Kind::Error, "Ключ DNSSEC, указанный у регистратора (DS с номером %2), есть в зоне %1, но не подписывает её ключи. Провайдеры, которые проверяют DNSSEC, не откроют сайт. Обновите запись DS у регистратора или подпишите ключи зоны этим ключом."},
     {"dnssec-bad-signature", Kind::Error, "Подпись DNSSEC записей %2 зоны %1 неверна. Провайдеры, которые проверяют DNSSEC, не откроют сайт."},
     {"dnssec-missing-signature", Kind::Error, "Записи %2 зоны %1 не подписаны, хотя DNSSEC для зоны включён. Провайдеры, которые проверяют DNSSEC, не откроют сайт."},
-    {"dnssec-no-denial", Kind::Error, "Родительская зона %1 не доказывает, что записи DS нет: проверяющие провайдеры сочтут домен поддельным."},
+    {"dnssec-no-denial", Kind::Error, "Родительская зона %1 не доказывает, что записи DS нет: провайдеры, которые проверяют DNSSEC, сочтут ответы о домене поддельными и не откроют сайт."},
 
     // The hosting network.
-    {"ns-unresolvable", Kind::Error, "Имя DNS-сервера %1 не находится в DNS: посетители не получат от него ответа. Исправьте имя сервера у регистратора."},
-    {"ns-foreign", Kind::Warning, "Для Вашего домена указан DNS сервер %1, который не является DNS сервером хостинга «Орвена»."},
-    {"ns-elsewhere", Kind::Warning, "Возможно Ваш домен размещен на другом хостинге. Вы можете перенести домен на хостинг «Орвена», если захотите."},
+    {"ns-unresolvable", Kind::Error, "Имя DNS-сервера %1 не найдено в DNS: посетители не получат от него ответа. Исправьте имя сервера у регистратора."},
+    {"ns-foreign", Kind::Warning, "Для вашего домена указан DNS-сервер %1, который не является DNS-сервером хостинга «Орвена»."},
+    {"ns-elsewhere", Kind::Warning, "Возможно, ваш домен размещён на другом хостинге. Вы можете перенести домен на хостинг «Орвена», если захотите."},
     {"whois-failed", Kind::Warning, "Не удалось проверить, принадлежит ли адрес %1 сети «Орвена»: сервер WHOIS не ответил. Повторите проверку позже."},
-    {"a-foreign", Kind::Warning, "Для Вашего сайта указана A запись на ip адрес(%1), который не является ip адресом хостинга «Орвена»."},
-    {"a-elsewhere", Kind::Warning, "Возможно Ваш сайт размещен на другом хостинге. Если это не так, то проверьте A записи вашего домена. Возможно они неверные."},
+    {"a-foreign", Kind::Warning, "Для вашего сайта указана запись A с IP-адресом %1, который не является IP-адресом хостинга «Орвена»."},
+    {"a-elsewhere", Kind::Warning, "Возможно, ваш сайт размещён на другом хостинге. Если это не так, проверьте записи A вашего домена: возможно, они неверные."},
 
     // Address records.
-    {"no-address", Kind::Error, "На Вашем домене отсутствуют A и CNAME записи. Это означает что сайт не будет доступен для посетителей."},
-    {"a-many", Kind::Warning, "На Вашем домене присутствуют более одной A записи. Это может приводить к ошибкам в работе сайта. Если Вам не нужно более одной A записи, то скорее всего это ошибка и лишние записи нужно удалить."},
-    {"cname-many", Kind::Warning, "На Вашем домене присутствуют более одной CNAME записи. Это может приводить к ошибкам в работе сайта. Если Вам не нужно более одной CNAME записи, то скорее всего это ошибка и лишние записи нужно удалить."},
-    {"a-and-cname", Kind::Warning, "На Вашем домене присутствуют и A и CNAME записи. Скорее всего это ошибка и CNAME запись нужно удалить."},
+    {"no-address", Kind::Error, "У вашего домена нет записей A и CNAME. Это означает, что сайт недоступен для посетителей."},
+    {"a-many", Kind::Warning, "У вашего домена больше одной записи A. Это может приводить к ошибкам в работе сайта. Если вам не нужно больше одной записи A, то, скорее всего, это ошибка, и лишние записи нужно удалить."},
+    {"cname-many", Kind::Warning, "У вашего домена больше одной записи CNAME. Это может приводить к ошибкам в работе сайта. Если вам не нужно больше одной записи CNAME, то, скорее всего, это ошибка, и лишние записи нужно удалить."},
+    {"a-and-cname", Kind::Warning, "У вашего домена есть и записи A, и запись CNAME. Скорее всего, это ошибка, и запись CNAME нужно удалить."},
 
     // The web server.
-    {"http-refused", Kind::Error, "Веб-сервер сайта %1 не принимает соединения. Обратитесь в техническую поддержку «Орвена»."},
-    {"http-timeout", Kind::Error, "Веб-сервер сайта %1 не ответил за 15 секунд. Обратитесь в техническую поддержку «Орвена»."},
-    {"http-host-not-found", Kind::Error, "Имя %1 не находится в DNS, поэтому браузер не откроет сайт."},
-    {"http-failed", Kind::Error, "Веб-сервер сайта %1 не дал ответа. Обратитесь в техническую поддержку «Орвена»."},
+    {"http-refused", Kind::Error, "Веб-сервер сайта %1 не принимает соединения. Обратитесь в техническую поддержку «Орвена» (кнопка «Написать в поддержку»)."},
+    {"http-timeout", Kind::Error, "Веб-сервер сайта %1 не ответил за 15 с. Обратитесь в техническую поддержку «Орвена» (кнопка «Написать в поддержку»)."},
+    {"http-host-not-found", Kind::Error, "Имя %1 не найдено в DNS, поэтому браузер не откроет сайт."},
+    {"http-failed", Kind::Error, "Веб-сервер сайта %1 не дал ответа. Обратитесь в техническую поддержку «Орвена» (кнопка «Написать в поддержку»)."},
     {"http-forbidden", Kind::Error, "Веб-сервер отвечает «доступ запрещён» (403). Проверьте права на файлы и наличие главной страницы (index)."},
     {"http-not-found", Kind::Error, "Веб-сервер не нашёл главную страницу (404). Загрузите файлы сайта в папку домена."},
     {"http-server-error", Kind::Error, "Сайт отвечает ошибкой %1: сбой в работе скриптов сайта или базы данных. Посмотрите журнал ошибок в панели «Орвена»."},
     {"http-status", Kind::Error, "Веб-сервер ответил кодом %1 вместо 200."},
-    {"http-no-location", Kind::Error, "Ваш сайт выдает неверные заголовки при редиректе. Обратитесь к разработчикам."},
+    {"http-no-location", Kind::Error, "Ваш сайт отдаёт неверные заголовки при перенаправлении (нет заголовка Location). Обратитесь к разработчикам сайта."},
     {"http-redirect-loop", Kind::Error, "Сайт перенаправляет по кругу: больше 10 перенаправлений."},
-    {"http-chain-slow", Kind::Error, "Сайт отвечает на перенаправления слишком медленно: за 30 секунд браузер так и не дошёл до страницы."},
+    {"http-chain-slow", Kind::Error, "Сайт отвечает на перенаправления слишком медленно: за 30 с браузер так и не дошёл до страницы."},
     {"http-redirect-unsupported", Kind::Error, "Сайт перенаправляет посетителей на адрес %1, который браузер не откроет как страницу."},
     {"proxy-failed", Kind::Error, "Прокси-сервер %1, указанный в настройках этого компьютера, не пропускает запросы к сайту (%2). Браузер тоже не откроет сайт; проверьте настройки прокси."},
 
@@ -85,14 +87,26 @@ const Entry catalogue[] = {
 
     // What only the customer's computer can see: when the ISP's old copy
     // expires, a hosts-file line, the site at every address, AAAA.
-    {"aaaa-cache-stale", Kind::Warning, "AAAA запись на сервере вашего интернет-провайдера отличается от действительной. Возможно вы недавно ее изменяли. Проблема в кеше DNS. Нужно подождать пока он обновится."},
-    {"aaaa-foreign", Kind::Warning, "Для Вашего сайта указана AAAA запись на IPv6 адрес(%1), который не является адресом хостинга «Орвена». Посетители с IPv6 попадут на другой сервер."},
-    {"aaaa-elsewhere", Kind::Warning, "Возможно Ваш сайт размещен на другом хостинге. Если это не так, то проверьте AAAA записи вашего домена. Возможно они неверные."},
+    {"aaaa-cache-stale", Kind::Warning, "Запись AAAA на DNS-сервере вашего интернет-провайдера отличается от действительной. Возможно, вы недавно её изменили. Проблема в кеше DNS: нужно подождать, пока он обновится."},
+    {"aaaa-foreign", Kind::Warning, "Для вашего сайта указана запись AAAA с IPv6-адресом %1, который не является адресом хостинга «Орвена». Посетители с IPv6 попадут на другой сервер."},
+    {"aaaa-elsewhere", Kind::Warning, "Возможно, ваш сайт размещён на другом хостинге. Если это не так, проверьте записи AAAA вашего домена: возможно, они неверные."},
     {"hosts-file-entry", Kind::Warning, "На этом компьютере в файле hosts (%1) для %2 указан адрес %3, поэтому сайт открывается у вас не с того сервера, что у всех. Удалите эту строку, если она больше не нужна."},
     {"address-unexplained", Kind::Warning, "Этот компьютер получает для %1 адрес %2, которого нет в DNS (возможно, его подставляет антивирус, VPN или прокси)."},
-    {"site-new-address-answers", Kind::Info, "По новому адресу %1 сайт отвечает (код %2), но ваш провайдер пока направляет вас на старый адрес %3."},
-    {"site-new-address-fails", Kind::Error, "По новому адресу %1 сайт не отвечает (%2), а ваш провайдер пока направляет вас на старый адрес %3."},
+    {"site-new-address-answers", Kind::Info, "По новому адресу %1 сайт отвечает (код %2), но ваш интернет-провайдер пока направляет вас на старый адрес %3."},
+    {"site-new-address-fails", Kind::Error, "По новому адресу %1 сайт не отвечает, а ваш интернет-провайдер пока направляет вас на старый адрес %3. Когда интернет-провайдер обновит запись, сайт у вас перестанет открываться: проверьте веб-сервер по новому адресу."},
     {"site-address-fails", Kind::Error, "Сайт не отвечает по адресу %1 — часть посетителей его не увидит."},
+    // Rows that stand for several findings of one cause (Report::rows).
+    {"site-no-address", Kind::Error, "У домена %1 нет записей A и CNAME, поэтому его имя не найдено в DNS и браузер не откроет сайт. Добавьте запись A с IP-адресом сайта."},
+    {"ns-foreign-elsewhere", Kind::Warning, "Для вашего домена указан DNS-сервер %1, который не является DNS-сервером хостинга «Орвена». Возможно, домен размещён на другом хостинге; вы можете перенести его на хостинг «Орвена», если захотите."},
+    {"ns-foreign-elsewhere-many", Kind::Warning, "Для вашего домена указаны DNS-серверы %1, которые не являются DNS-серверами хостинга «Орвена». Возможно, домен размещён на другом хостинге; вы можете перенести его на хостинг «Орвена», если захотите."},
+    {"a-foreign-elsewhere", Kind::Warning, "Для вашего сайта указана запись A с IP-адресом %1, который не является IP-адресом хостинга «Орвена». Возможно, сайт размещён на другом хостинге; если это не так, исправьте запись A вашего домена."},
+    {"a-foreign-elsewhere-many", Kind::Warning, "Для вашего сайта указаны записи A с IP-адресами %1, которые не являются IP-адресами хостинга «Орвена». Возможно, сайт размещён на другом хостинге; если это не так, исправьте записи A вашего домена."},
+    {"aaaa-foreign-elsewhere", Kind::Warning, "Для вашего сайта указана запись AAAA с IPv6-адресом %1, который не является адресом хостинга «Орвена»: посетители с IPv6 попадут на другой сервер. Возможно, сайт размещён на другом хостинге; если это не так, исправьте запись AAAA вашего домена."},
+    {"aaaa-foreign-elsewhere-many", Kind::Warning, "Для вашего сайта указаны записи AAAA с IPv6-адресами %1, которые не являются адресами хостинга «Орвена»: посетители с IPv6 попадут на другой сервер. Возможно, сайт размещён на другом хостинге; если это не так, исправьте записи AAAA вашего домена."},
+    // %1 the name, %2 the local time (HH:MM) the ISP's last copy expires.
+    {"cache-absence-domain", Kind::Error, "Домен %1 начал работать недавно, а DNS-сервер вашего интернет-провайдера ещё помнит, что его не было, и будет помнить примерно до %2. До тех пор сайт у вас не откроется, хотя у посетителей других интернет-провайдеров он, возможно, уже открывается. Исправлять ничего не нужно: подождите."},
+    {"cache-absence-address", Kind::Error, "Запись A для %1 добавлена недавно, а DNS-сервер вашего интернет-провайдера ещё помнит, что её не было, и будет помнить примерно до %2. До тех пор сайт у вас не откроется, хотя у посетителей других интернет-провайдеров он, возможно, уже открывается. Исправлять ничего не нужно: подождите."},
+
     // Appended (after a blank) to a cache warning: %1 local time, %2 duration.
     {"cache-expiry", Kind::Message, "Старая запись перестанет выдаваться примерно в %1 (через %2)."},
     {"duration-minutes", Kind::Message, "%1 мин"},
@@ -103,32 +117,35 @@ const Entry catalogue[] = {
     {"tls-expired", Kind::Error, "Сертификат HTTPS сайта %1 истёк %2. Посетители видят предупреждение браузера вместо сайта. Продлите сертификат."},
     {"tls-not-yet-valid", Kind::Error, "Сертификат HTTPS сайта %1 начнёт действовать только %2. Проверьте дату выпуска сертификата и часы на этом компьютере."},
     {"tls-name-mismatch", Kind::Error, "Сертификат HTTPS выдан для %2, а не для %1. Выпустите сертификат, в который входит имя %1."},
-    {"tls-untrusted", Kind::Error, "Сертификат HTTPS сайта %1 выдан не доверенным центром сертификации. Браузеры его не примут: установите сертификат от признанного центра."},
+    {"tls-untrusted", Kind::Error, "Сертификат HTTPS сайта %1 выдан недоверенным центром сертификации. Браузеры его не примут: установите сертификат от признанного центра."},
     {"tls-chain-incomplete", Kind::Error, "Сервер сайта %1 не отдаёт промежуточный сертификат. Часть браузеров и программ не откроют сайт. Установите полную цепочку сертификатов."},
-    {"tls-handshake", Kind::Error, "Сервер сайта %1 не смог установить защищённое соединение: %2."},
+    {"tls-old-protocol", Kind::Error, "Сервер сайта %1 поддерживает только устаревший протокол TLS 1.0 или 1.1, браузеры его не принимают. Включите TLS 1.2 и 1.3."},
+    {"tls-handshake", Kind::Error, "Сервер сайта %1 не смог установить защищённое соединение (подробности — в техническом журнале). Обратитесь в техническую поддержку «Орвена» (кнопка «Написать в поддержку»)."},
     {"tls-expiring", Kind::Warning, "Сертификат HTTPS сайта %1 истекает %2 (через %3 дн.). Продлите его заранее."},
     {"https-missing", Kind::Warning, "HTTPS для сайта не настроен: браузеры показывают посетителям «Не защищено». Выпустите бесплатный сертификат в панели «Орвена»."},
-    {"https-timeout", Kind::Warning, "Сайт по HTTPS не отвечает за 15 секунд: браузеры, которые открывают сайты по HTTPS, не дождутся страницы. Обратитесь в техническую поддержку «Орвена»."},
+    {"https-timeout", Kind::Warning, "Сайт по HTTPS не отвечает за 15 с: браузеры, которые открывают сайты по HTTPS, не дождутся страницы. Обратитесь в техническую поддержку «Орвена» (кнопка «Написать в поддержку»)."},
 
     // The view from the hosting's data centre (the check service) and from
     // public resolvers, beside this computer's.
-    {"remote-ok-local-fails", Kind::Error, "Из дата-центра «Орвена» сайт открывается (код %1), а с этого компьютера — нет (%2). Сайт работает: вероятно, ваш IP-адрес %3 заблокирован на сервере (например, после нескольких неверных паролей) или доступ к сайту ограничивает ваш провайдер. Отправьте этот отчёт в техническую поддержку."},
-    {"local-page-differs", Kind::Warning, "С этого компьютера по адресу сайта открывается не та страница, что из дата-центра (%1 вместо %2): возможно, доступ к сайту ограничивает ваш провайдер."},
+    {"remote-ok-local-fails", Kind::Error, "Из дата-центра «Орвена» сайт открывается (код %1), а с этого компьютера — нет (%2). Сайт работает: вероятно, ваш IP-адрес %3 заблокирован на сервере (например, после нескольких неверных паролей) или доступ к сайту ограничивает ваш интернет-провайдер. Отправьте этот отчёт в техническую поддержку «Орвена» (кнопка «Написать в поддержку»)."},
+    {"local-page-differs", Kind::Warning, "С этого компьютера по адресу сайта открывается не та страница, что из дата-центра (%1 вместо %2): возможно, доступ к сайту ограничивает ваш интернет-провайдер."},
     {"tls-intercepted", Kind::Warning, "Сертификат сайта на этом компьютере подменён (выдан «%1»): его проверяет антивирус, прокси или фильтр вашей сети. Сайт при этом исправен."},
-    {"client-address", Kind::Info, "Ваш IP-адрес, каким его видит «Орвена»: %1. Назовите его поддержке, если сайт не открывается только у вас."},
+    {"client-address", Kind::Info, "Ваш IP-адрес, каким его видит «Орвена»: %1. Сообщите его в техническую поддержку, если сайт не открывается только у вас."},
     {"isp-dns-down", Kind::Error, "DNS-сервер вашего интернет-провайдера (%1) не отвечает, поэтому сайты у вас не открываются. Сам сайт %2 работает. Перезагрузите роутер или укажите в настройках сети другой DNS-сервер, например %3."},
     {"public-dns-blocked", Kind::Info, "Ваша сеть не пропускает DNS-запросы к внешним серверам (например, %1). Это не ошибка сайта."},
-    {"outbound-dns-blocked", Kind::Warning, "Ваша сеть не пропускает DNS-запросы напрямую к серверам интернета, поэтому проверка шла через DNS-сервер провайдера и часть проверок не выполнена."},
+    {"outbound-dns-blocked", Kind::Warning, "Ваша сеть не пропускает DNS-запросы напрямую к серверам интернета, поэтому проверка шла через DNS-сервер интернет-провайдера и часть проверок не выполнена."},
+    // What this computer got, in remote-ok-local-fails (%2): the status, or
+    // none (the backend's words stay in the facts and the log).
+    {"remote-local-status", Kind::Message, "код %1"},
+    {"remote-local-no-answer", Kind::Message, "нет ответа"},
     // Appended (after a blank) to a cache warning when the public resolvers
     // already give the new record: %1 their names.
     {"cache-public-fresh", Kind::Message, "У публичных DNS-серверов (%1) уже новая запись: можно указать их в настройках сети, не дожидаясь обновления."},
 
     // What the DNS and WHOIS clients report by code (their error signals):
     // a question nobody answered in time.
-    {"dns-timeout", Kind::Message, "Таймаут при попытке соединения с DNS сервером. Возможно у Вашего интернет-провайдера "
-                                   "технические проблемы. Или нет подключения к интернету."},
-    {"whois-timeout", Kind::Message, "Таймаут при попытке соединения с WHOIS сервером. Возможно Вы не подключены к интернету. "
-                                     "Или удаленный сервер не отвечает."},
+    {"dns-timeout", Kind::Message, "Нет ответа от DNS-сервера. Возможно, у вашего интернет-провайдера технические проблемы или нет подключения к интернету."},
+    {"whois-timeout", Kind::Message, "Нет ответа от сервера WHOIS. Возможно, вы не подключены к интернету или сервер не отвечает."},
 
     // The report and the window.
     {"report-ok", Kind::Message, "Проблем не выявлено"},
@@ -140,47 +157,63 @@ const Entry catalogue[] = {
     {"button-start-name", Kind::Message, "Проверить сайт"},
     {"button-stop-name", Kind::Message, "Остановить проверку"},
     {"box-title", Kind::Message, "Ошибка"},
+    {"window-title", Kind::Message, "Помощник «Орвена»"},
+    {"window-title-domain", Kind::Message, "%1 — Помощник «Орвена»"},
+    // The window's headline: %1 the domain, %2 the check's local time (HH:MM).
+    {"headline-ok", Kind::Message, "%1 — проблем не выявлено · %2"},
+    {"headline-problems", Kind::Message, "%1 — обнаружены проблемы · %2"},
+    {"headline-undiagnosed", Kind::Message, "%1 — проверить не удалось · %2"},
+    {"headline-stopped", Kind::Message, "%1 — проверка остановлена · %2"},
+    {"findings-name", Kind::Message, "Найденные проблемы и советы"},
+    {"log-section-title", Kind::Message, "Технический журнал для поддержки"},
+    {"log-section-name", Kind::Message, "Показать или скрыть технический журнал"},
+    {"domain-placeholder", Kind::Message, "например, orvena.ru"},
+    {"input-invalid-because", Kind::Message, "Неверный адрес сайта: %1"},
     {"input-empty", Kind::Message, "Введите домен"},
-    {"input-invalid", Kind::Message, "Неверный URL"},
+    {"input-invalid", Kind::Message, "Неверный адрес сайта"},
     {"input-ip-address", Kind::Message, "Введите имя домена сайта, а не IP-адрес."},
     {"input-bad-character", Kind::Message, "Имя домена не может содержать «%1»."},
     {"input-bad-label", Kind::Message, "Части имени домена не могут быть пустыми или начинаться и заканчиваться дефисом."},
     {"input-one-label", Kind::Message, "Введите полное имя домена, например example.ru."},
     {"input-too-long", Kind::Message, "Слишком длинное имя домена."},
-    {"dns-dialog-action", Kind::Message, "Проверка DNS записей…"},
+    {"dns-dialog-action", Kind::Message, "Проверка записей DNS…"},
     // The phases of a run and what each does now, as the window's progress
     // list shows them; titles by the phase's id ("phase-<id>").
-    {"phase-delegation", Kind::Message, "Делегирование домена и NS записи у провайдера"},
-    {"phase-name-servers", Kind::Message, "Каждый DNS сервер зоны и DNSSEC"},
-    {"phase-ns-hosting", Kind::Message, "DNS серверы в сети «Орвена»"},
-    {"phase-address-views", Kind::Message, "A записи и кеш провайдера"},
-    {"phase-aaaa-views", Kind::Message, "AAAA записи и кеш провайдера"},
+    {"phase-delegation", Kind::Message, "Делегирование домена и записи NS у интернет-провайдера"},
+    {"phase-name-servers", Kind::Message, "Каждый DNS-сервер зоны и DNSSEC"},
+    {"phase-ns-hosting", Kind::Message, "DNS-серверы в сети «Орвена»"},
+    {"phase-address-views", Kind::Message, "Записи A и кеш интернет-провайдера"},
+    {"phase-aaaa-views", Kind::Message, "Записи AAAA и кеш интернет-провайдера"},
     {"phase-local-resolution", Kind::Message, "Адрес сайта на этом компьютере"},
     {"phase-address-records", Kind::Message, "Записи A и CNAME, адрес сайта"},
-    {"phase-aaaa-records", Kind::Message, "IPv6 адреса сайта в сети «Орвена»"},
+    {"phase-aaaa-records", Kind::Message, "IPv6-адреса сайта в сети «Орвена»"},
     {"phase-web", Kind::Message, "Веб-сервер"},
     {"phase-site-addresses", Kind::Message, "Сайт по каждому адресу"},
-    {"phase-public-resolvers", Kind::Message, "Публичные DNS серверы"},
+    {"phase-public-resolvers", Kind::Message, "Публичные DNS-серверы"},
     {"phase-remote", Kind::Message, "Сайт из дата-центра «Орвена»"},
     {"phase-state-waiting", Kind::Message, "ожидает"},
     {"phase-state-running", Kind::Message, "идёт"},
     {"phase-state-passed", Kind::Message, "пройден"},
     {"phase-state-warning", Kind::Message, "есть предупреждения"},
     {"phase-state-error", Kind::Message, "есть ошибки"},
-    {"step-roots", Kind::Message, "Спрашиваю корневые DNS серверы…"},
-    {"step-provider", Kind::Message, "Спрашиваю DNS сервер провайдера %1…"},
-    {"step-name-servers", Kind::Message, "Опрашиваю каждый DNS сервер зоны %1…"},
-    {"step-ns-address", Kind::Message, "Ищу адрес DNS сервера %1…"},
+    {"step-roots", Kind::Message, "Спрашиваю корневые DNS-серверы…"},
+    {"step-provider", Kind::Message, "Спрашиваю DNS-сервер интернет-провайдера %1…"},
+    {"step-name-servers", Kind::Message, "Опрашиваю каждый DNS-сервер зоны %1…"},
+    {"step-ns-address", Kind::Message, "Ищу адрес DNS-сервера %1…"},
     {"step-whois", Kind::Message, "Проверяю адрес %1 в базе RIPE…"},
-    {"step-records", Kind::Message, "Проверяю A и CNAME записи…"},
-    {"step-http", Kind::Message, "Запрашиваю сайт…"},
+    {"step-records", Kind::Message, "Проверяю записи A и CNAME…"},
+    {"step-http", Kind::Message, "Жду ответа веб-сервера: %0 с из %1…"},
     {"step-local", Kind::Message, "Узнаю, какой адрес сайта видит этот компьютер…"},
     {"step-site-address", Kind::Message, "Запрашиваю сайт по адресу %1…"},
+    // %0 is left for the window: the seconds the wait has lasted so far.
+    {"step-ns-wait", Kind::Message, "Жду ответа DNS-сервера %1 (%2): %0 с из %3…"},
     {"step-redirect", Kind::Message, "Перехожу по перенаправлению на %1…"},
-    {"step-public-resolvers", Kind::Message, "Спрашиваю публичные DNS серверы…"},
+    {"step-public-resolvers", Kind::Message, "Спрашиваю публичные DNS-серверы…"},
     {"step-remote", Kind::Message, "Проверяю сайт из дата-центра «Орвена»…"},
     {"progress-elapsed", Kind::Message, "%1 с"},
     {"progress-list-name", Kind::Message, "Этапы проверки"},
+    {"phase-stopped-here", Kind::Message, "%1 — проверка остановлена на этом этапе"},
+    {"checklist-title", Kind::Message, "Этапы проверки:"},
     {"progress-step-name", Kind::Message, "Текущий шаг проверки"},
     {"progress-elapsed-name", Kind::Message, "Секунд с начала проверки"},
 
@@ -190,16 +223,14 @@ const Entry catalogue[] = {
     {"dialog-stopping", Kind::Message, "Останавливаю запрос…"},
     {"dialog-stopped", Kind::Message, "Запрос остановлен."},
     {"dialog-no-response", Kind::Message, "Ответ не получен."},
-    {"dialog-no-provider-server", Kind::Message, "В настройках компьютера не указан DNS сервер провайдера, поэтому запрос не отправлен."},
-    {"dialog-no-hosting-server", Kind::Message, "Не удалось определить адрес DNS сервера «Орвена» (%1), поэтому запрос не отправлен. "
-                                                "Проверьте подключение к интернету."},
-    {"dialog-walk-failed", Kind::Message, "Не удалось получить ответ, спускаясь от корневых DNS серверов: "
-                                          "ни один сервер на пути не дал пригодного ответа."},
-    {"dialog-server-failed", Kind::Message, "DNS сервер %1 не дал пригодного ответа."},
-    {"dialog-section-questions", Kind::Message, "Запросы"},
-    {"dialog-section-answer", Kind::Message, "Секция ответа"},
-    {"dialog-section-authority", Kind::Message, "Секция авторитета"},
-    {"dialog-section-additional", Kind::Message, "Дополнительная секция"},
+    {"dialog-no-provider-server", Kind::Message, "В настройках компьютера не указан DNS-сервер интернет-провайдера, поэтому запрос не отправлен."},
+    {"dialog-no-hosting-server", Kind::Message, "Не удалось определить адрес DNS-сервера «Орвена» (%1), поэтому запрос не отправлен. Проверьте подключение к интернету."},
+    {"dialog-walk-failed", Kind::Message, "Не удалось получить ответ, спускаясь от корневых DNS-серверов: ни один сервер на пути не дал пригодного ответа."},
+    {"dialog-server-failed", Kind::Message, "DNS-сервер %1 не дал пригодного ответа."},
+    {"dialog-section-questions", Kind::Message, "Вопрос"},
+    {"dialog-section-answer", Kind::Message, "Ответ"},
+    {"dialog-section-authority", Kind::Message, "Полномочия"},
+    {"dialog-section-additional", Kind::Message, "Дополнительно"},
     {"dialog-section-extended-errors", Kind::Message, "Расширенные коды ошибок (EDE)"},
     // %1 the response code's mnemonic (with its meaning), %2 the flags set.
     {"dialog-code-line", Kind::Message, "Код ответа: %1 · Флаги: %2"},
@@ -241,9 +272,30 @@ const Entry catalogue[] = {
     {"dialog-rrsig-not-yet-valid", Kind::Message, "Подпись начнёт действовать %1 (до %2)"},
 
     // Sharing the report.
-    {"button-copy-name", Kind::Message, "Копировать итог, советы и журнал"},
+    {"button-copy", Kind::Message, "Копировать"},
+    {"button-support", Kind::Message, "Написать в поддержку"},
+    {"button-support-name", Kind::Message, "Скопировать отчёт и открыть страницу поддержки"},
+    {"support-tooltip", Kind::Message, "Копирует отчёт о проверке и открывает страницу технической поддержки «Орвена»: вставьте отчёт в обращение."},
+    {"support-tooltip-copy", Kind::Message, "Копирует отчёт о проверке: вставьте его в обращение в техническую поддержку «Орвена»."},
+    // The first lines of a copied or saved report, and each row's severity.
+    {"report-head-domain", Kind::Message, "Сайт: %1"},
+    {"report-head-time", Kind::Message, "Время проверки: %1 (%2), %3 UTC"},
+    {"report-head-version", Kind::Message, "Программа: Помощник «Орвена» %1"},
+    {"severity-error", Kind::Message, "Ошибка"},
+    {"severity-warning", Kind::Message, "Предупреждение"},
+    {"severity-info", Kind::Message, "Сведения"},
+    // A card's tool tip: one line for each term its advice uses (Advice::termsIn).
+    {"term-ns", Kind::Message, "NS — записи, которые называют DNS-серверы домена."},
+    {"term-a", Kind::Message, "A — запись с IPv4-адресом сервера сайта."},
+    {"term-aaaa", Kind::Message, "AAAA — запись с IPv6-адресом сервера сайта."},
+    {"term-cname", Kind::Message, "CNAME — запись, которая отсылает к другому имени: адрес сайта берётся у него."},
+    {"term-dnssec", Kind::Message, "DNSSEC — подпись записей DNS: провайдеры, которые её проверяют, отвергают неверно подписанные ответы."},
+    {"term-ds", Kind::Message, "DS — запись у регистратора, по которой проверяют ключ DNSSEC зоны."},
+    {"term-registrar", Kind::Message, "Регистратор — компания, у которой зарегистрирован домен и где указаны его DNS-серверы."},
+    {"term-cache", Kind::Message, "Кеш — копия ответа DNS, которую DNS-сервер интернет-провайдера хранит и выдаёт до истечения её срока."},
+    {"button-copy-name", Kind::Message, "Копировать отчёт: итог, советы и журнал"},
     {"button-save", Kind::Message, "Сохранить…"},
-    {"button-save-name", Kind::Message, "Сохранить итог, советы и журнал в файл"},
+    {"button-save-name", Kind::Message, "Сохранить отчёт в файл: итог, советы и журнал"},
     {"save-dialog-title", Kind::Message, "Сохранить отчёт"},
     {"save-filter-text", Kind::Message, "Текстовый файл (*.txt)"},
     {"save-filter-html", Kind::Message, "Веб-страница (*.html *.htm)"},
@@ -256,9 +308,7 @@ const Entry catalogue[] = {
     {"report-opened", Kind::Message, "Открыт отчёт от %1"},
     {"report-file-title", Kind::Message, "Проверка сайта %1"},
     {"report-file-log", Kind::Message, "Технический журнал"},
-    {"domain-tooltip", Kind::Message, "Адрес сайта, например orvena.ru.\n"
-                                      "Записи DNS домена можно посмотреть отдельно: Ctrl+D или пункт "
-                                      "«Проверка DNS записей…» в меню правой кнопки мыши на окне."},
+    {"domain-tooltip", Kind::Message, "Адрес сайта, например orvena.ru.\nЗаписи DNS домена можно посмотреть отдельно: Ctrl+D или пункт «Проверка записей DNS…» в меню правой кнопки мыши на окне."},
 };
 
 const Entry *find(const QString &code)
@@ -350,6 +400,47 @@ QStringList codes()
     for (const Entry &entry : catalogue)
         all << QString::fromLatin1(entry.code);
     return all;
+}
+
+QString withSeconds(const QString &stepText, qint64 seconds)
+{
+    // The last one: a name quoted before it cannot move it.
+    const qsizetype at = stepText.lastIndexOf(QLatin1String("%0"));
+    if (at < 0)
+        return stepText;
+    return QString(stepText).replace(at, 2, QString::number(seconds));
+}
+
+QStringList termsIn(const QString &text)
+{
+    // A term is a whole word: "A" beside "AAAA" or inside "DNSSEC" is not
+    // one, nor "ns" of a server's name (the record types in capitals only).
+    struct Term
+    {
+        const char *pattern;
+        const char *code;
+        bool anyCase;
+    };
+    static const Term terms[] = {
+        {"(?<![\\w-])NS(?![\\w])", "term-ns", false},
+        {"(?<![\\w-])A(?![\\w])", "term-a", false},
+        {"(?<![\\w-])AAAA(?![\\w])", "term-aaaa", false},
+        {"(?<![\\w-])CNAME(?![\\w])", "term-cname", false},
+        {"(?<![\\w-])DNSSEC(?![\\w])", "term-dnssec", false},
+        {"(?<![\\w-])DS(?![\\w])", "term-ds", false},
+        {"регистратор", "term-registrar", true},
+        {"кеш", "term-cache", true},
+    };
+    QStringList lines;
+    for (const Term &term : terms) {
+        QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+        if (term.anyCase)
+            options |= QRegularExpression::CaseInsensitiveOption;
+        const QRegularExpression pattern(QString::fromUtf8(term.pattern), options);
+        if (text.contains(pattern))
+            lines << Advice::text(QLatin1String(term.code));
+    }
+    return lines;
 }
 
 } // namespace Advice

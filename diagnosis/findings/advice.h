@@ -36,6 +36,16 @@ Finding finding(const QString &code, const QVariantMap &facts = {}, const QStrin
 // Every code, findings and messages, in catalogue order.
 QStringList codes();
 
+// A step's text may name how long its wait has lasted so far by "%0" (the
+// catalogue leaves it unfilled: only the front end counts the seconds);
+// this puts them in. A text without it comes back as it is.
+QString withSeconds(const QString &stepText, qint64 seconds);
+
+// One line for each term of the field that text uses (NS, A, AAAA, CNAME,
+// DNSSEC, DS, регистратор, кеш), "term — what it is", in a fixed order:
+// what a row's tool tip explains.
+QStringList termsIn(const QString &text);
+
 } // namespace Advice
 
 #endif

@@ -44,8 +44,23 @@ using ImageSource = std::function<QString(const QString &iconPath)>;
 // True when no finding is an error or a warning (info rows do not count).
 bool isOk(const QList<Finding> &findings);
 
-// One row per finding, in order.
+// One row per cause, in the order of the findings: findings that name one
+// cause together become one row, at the place of the first of them, with
+// the worst severity, its own code and advice and the facts of them all:
+//  - no-address and http-host-not-found of the same name: "site-no-address";
+//  - every ns-foreign (a-foreign, aaaa-foreign) before an ns-elsewhere
+//    (a-elsewhere, aaaa-elsewhere): "ns-foreign-elsewhere" (and so on);
+//  - the ISP's remembered absence (cache warnings of a negative copy) and
+//    http-host-not-found: "cache-absence-domain" when the NS copy is among
+//    them (the domain is new), "cache-absence-address" otherwise, with the
+//    local time the last copy expires; a remote-ok-local-fails without a
+//    local answer (the data centre opens the site) joins it.
+// An IDN's ACE labels (xn--...) in a row read in Unicode, as people write them.
 QList<Row> rows(const QList<Finding> &findings);
+
+// A text as people read it: names in ACE form (xn--80aswg.xn--p1ai) in
+// Unicode (сайт.рф); what the rows do to their advice.
+QString readable(const QString &text);
 
 // The rows as an HTML table, "<table>...</table>": each row's icon and its
 // escaped advice. Each image's src is source(iconPath), the path itself

@@ -26,6 +26,16 @@ bool expiresSoon(const TlsCheckResult &result, const QDateTime &now)
     return result.expiry.isValid() && now.secsTo(result.expiry) < qint64(HttpsFindings::expiryWarningDays) * 86400;
 }
 
+// The backend's words for a server that offers only protocols older than
+// TLS 1.2, which browsers and the check refuse: OpenSSL's alert from such a
+// server ("tlsv1 alert protocol version") and its own refusal of one
+// ("unsupported protocol").
+bool oldProtocolOnly(const QString &detail)
+{
+    return detail.contains(QLatin1String("protocol version"), Qt::CaseInsensitive)
+           || detail.contains(QLatin1String("unsupported protocol"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 namespace HttpsFindings {
@@ -96,8 +106,12 @@ QList<Finding> step(const TlsCheckResult &result, const QDateTime &now)
             found << Advice::finding(QStringLiteral("tls-chain-incomplete"), facts, {host});
             break;
         case Kind::HandshakeFailed:
+            // The backend's words stay in the facts and the log; the row says
+            // in Russian what is known of the cause.
             facts.insert(QStringLiteral("error"), p.detail);
-            found << Advice::finding(QStringLiteral("tls-handshake"), facts, {host, p.detail});
+            found << Advice::finding(oldProtocolOnly(p.detail) ? QStringLiteral("tls-old-protocol")
+                                                               : QStringLiteral("tls-handshake"),
+                                     facts, {host});
             break;
         case Kind::Refused:
         case Kind::NetworkError:

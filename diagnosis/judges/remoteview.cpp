@@ -1,5 +1,6 @@
 #include "remoteview.h"
 
+#include "advice.h"
 #include "safetext.h"
 
 #include <QJsonArray>
@@ -23,9 +24,10 @@ Page pageOf(const QJsonObject &json)
 
 QString failureText(const Page &page)
 {
+    // A row is Russian: the backend's error text goes to the facts and the log.
     if (page.status > 0)
-        return QStringLiteral("код %1").arg(page.status);
-    return page.error.isEmpty() ? QStringLiteral("нет ответа") : SafeText::forDisplay(page.error);
+        return Advice::text(QStringLiteral("remote-local-status"), {QString::number(page.status)});
+    return Advice::text(QStringLiteral("remote-local-no-answer"));
 }
 
 QString pageText(const QString &scheme, const Page &page)

@@ -67,6 +67,7 @@ void ask(Question &q, PhaseOutput &out, const StopToken &stop)
     DnsExchange exchange(&socket, [&out](const QString &line) { out.log(line); });
     exchange.setStopToken(stop);
     for (const QString &address : std::as_const(q.addresses)) {
+        out.step(QStringLiteral("step-ns-wait"), {q.serverName, address, QString::number(waitMs / 1000)});
         out.log(QStringLiteral("Resolving %1 IN %2 at %3(%4)")
                     .arg(q.question.name, dnsTypeName(q.question.type), q.serverName, address));
         DnsExchange::Result result = exchange.run(address, q.question, false, q.waitMs, q.options);

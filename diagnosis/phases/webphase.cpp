@@ -357,7 +357,7 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
 
     const QUrl front = frontPage(QStringLiteral("http"), in.zone);
 
-    out.step(QStringLiteral("step-http"));
+    out.step(QStringLiteral("step-http"), {QString::number(SyncHTTP::timeoutMs / 1000)});
     out.log(QStringLiteral("Sending HTTP request..."));
     if (!request(front) || tooSlow())
         return out;

@@ -58,6 +58,11 @@ Aside::Aside(const RunShared &shared, const StopToken &parent, Work work, std::f
     // Each event wakes the waiter; the lock makes sure a waiter that has
     // just found nothing new is already asleep when it is woken.
     channel = std::make_shared<EventChannel>([this] {
+        // Run here by its taker (no pool thread was free): each event goes
+        // on to the taker's output at once, as it would from the pool, so
+        // that what the part waits for shows while it waits.
+        if (takerOutput)
+            takerOutput->append(channel->takeEvents());
         {
             std::lock_guard lock(mutex);
         }
@@ -113,8 +118,12 @@ bool Aside::takeInto(PhaseOutput &into)
 {
     // A pool that has no thread free for it would leave us waiting for a
     // thread that may be ours: the work then runs here and now.
-    if (shared.pool->tryTake(runnable.get()))
+    if (shared.pool->tryTake(runnable.get())) {
+        // No pool thread will touch it now: only this one reads takerOutput.
+        takerOutput = &into;
         execute();
+        takerOutput = nullptr;
+    }
     const StopToken stop = own.token();
     const StopToken::Callback wake = stop.onStop([this] {
         {

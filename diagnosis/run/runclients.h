@@ -114,6 +114,8 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     bool done = false;
+    // Set while takeInto() runs the work on its own thread.
+    PhaseOutput *takerOutput = nullptr;
 };
 
 // Items of a list each worked on beside the caller, at most atOnce at a

@@ -32,6 +32,14 @@ cp "$build/orvena-assistant.exe" "$build/orvena-check.exe" "$deploy/"
 cp "$qt/plugins/platforms/qwindows.dll" "$deploy/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$deploy/styles/"
 cp "$qt/plugins/tls/qschannelbackend.dll" "$deploy/tls/"
+# Qt's own texts in Russian: the program loads translations/qtbase_ru.qm
+# beside itself (app/main.cpp). The .qm files do not depend on the platform:
+# Debian's (qt6-translations-l10n, the same Qt release) serve when the
+# cross-built Qt has none.
+mkdir -p "$deploy/translations"
+for qm in "$qt/translations/qtbase_ru.qm" /usr/share/qt6/translations/qtbase_ru.qm; do
+    if [ -f "$qm" ]; then cp "$qm" "$deploy/translations/"; break; fi
+done
 
 # Every DLL that the program and the plugins import, found in the Qt or
 # MinGW runtime folders; the others are Windows' own.

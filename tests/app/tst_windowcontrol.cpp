@@ -8,7 +8,9 @@
 
 #include "trustanchor.h"
 #include "advice.h"
+#include "appsettings.h"
 #include "dns.h"
+#include "report.h"
 #include "labworld.h"
 #include "mainwidget.h"
 #include "scenariolab.h"
@@ -25,7 +27,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QToolButton>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -43,7 +50,13 @@ constexpr int runTimeoutMs = 30000;
 // signals); the bound asserted leaves room for a loaded two-core machine.
 constexpr int stopBoundMs = 1000;
 
-const QString stoppedText = Advice::text(QStringLiteral("verdict-stopped"));
+// The log section opened, as a support person asks the customer to.
+void openLog(MainWidget &w)
+{
+    auto *toggle = child<QToolButton>(w, "logToggleButton");
+    if (!toggle->isChecked())
+        toggle->click();
+}
 
 // Whether the rectangle (in document coordinates) lies wholly in the view,
 // from top to bottom.
@@ -51,30 +64,6 @@ bool inView(const QTextBrowser *view, const QRectF &rect)
 {
     const qreal top = view->verticalScrollBar()->value();
     return rect.top() >= top && rect.bottom() <= top + view->viewport()->height();
-}
-
-// The rectangles of the report table's rows, in document coordinates.
-QList<QRectF> tableRows(QTextDocument *document)
-{
-    QList<QRectF> rows;
-    QTextTable *table = nullptr;
-    for (QTextFrame *frame : document->rootFrame()->childFrames()) {
-        if ((table = qobject_cast<QTextTable *>(frame)))
-            break;
-    }
-    if (!table)
-        return rows;
-    QAbstractTextDocumentLayout *layout = document->documentLayout();
-    for (int r = 0; r < table->rows(); ++r) {
-        QRectF row;
-        for (int c = 0; c < table->columns(); ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it)
-                row |= layout->blockBoundingRect(it.currentBlock());
-        }
-        rows << row;
-    }
-    return rows;
 }
 
 QString stateName(int state)
@@ -153,10 +142,14 @@ class TestWindowControl : public QObject
     Q_OBJECT
 
 private slots:
+    // No test may leave a modal box open: it would block until CTest kills the program.
+    void cleanup();
     void initTestCase();
     void stopDuringHang_data();
     void stopDuringHang();
     void sizeStaysAcrossChecks();
+    void cardsWhollyInView_data();
+    void cardsWhollyInView();
     void tabOrder();
     void focusVisibleOnTextPanes();
     void accessibleNames();
@@ -166,39 +159,33 @@ private slots:
     void progressDuringWhoisHang();
     void copyTakesVerdictRowsAndLog();
     void saveReport();
-    void cleanup();
     void cleanupTestCase();
 
 private:
+    UnexpectedBoxGuard boxGuard;
     // Types domain, presses Enter and waits until the run has ended.
     bool check(MainWidget &w, const QString &domain);
 
     ScenarioLab lab;
-    // No check here shows a message box. One that shows (a lab server too
-    // slow under load, an early end) is closed at once and fails the test
-    // with its text, instead of holding the test until CTest kills it.
-    MessageBoxCatcher boxes;
 };
+
+void TestWindowControl::cleanup()
+{
+    const QStringList boxes = boxGuard.take();
+    QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("a box nobody expected: ") + boxes.join(QStringLiteral("; "))));
+}
 
 void TestWindowControl::initTestCase()
 {
+    useOwnSettings();
+    AppSettings::setUp(QCoreApplication::applicationDirPath());
+    QStandardPaths::setTestModeEnabled(true);
+    AppSettings::open()->remove(QStringLiteral("window/logOpen"));
     if (qgetenv("ORVENA_LAB") != "1")
         QSKIP("needs the lab (run through ctest)");
     QVERIFY2(lab.start(), qPrintable(lab.errorText()));
     Dns::setRootServers(LabWorld::rootServers());
     TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
-}
-
-void TestWindowControl::cleanup()
-{
-    // A test that failed midway may have left the WHOIS responder hanging:
-    // the next test's checks would wait out the WHOIS bound and fail for it.
-    if (QTest::currentTestFailed())
-        QVERIFY2(lab.restartWhois(WhoisResponder::Mode::Normal), qPrintable(lab.errorText()));
-    const QStringList shown = boxes.texts;
-    boxes.texts.clear();
-    boxes.count = 0;
-    QVERIFY2(shown.isEmpty(), qPrintable(QStringLiteral("a message box showed: ") + shown.join(QStringLiteral(" | "))));
 }
 
 bool TestWindowControl::check(MainWidget &w, const QString &domain)
@@ -234,6 +221,11 @@ void TestWindowControl::stopDuringHang()
     QFETCH(bool, escape);
     QVERIFY2(lab.restartWhois(whoisHangs ? WhoisResponder::Mode::Hang : WhoisResponder::Mode::Normal),
              qPrintable(lab.errorText()));
+    // A failure here must not leave the hang to the tests after it.
+    auto answerAgain = qScopeGuard([this, whoisHangs] {
+        if (whoisHangs)
+            lab.restartWhois(WhoisResponder::Mode::Normal);
+    });
 
     MainWidget w;
     w.show();
@@ -262,7 +254,7 @@ void TestWindowControl::stopDuringHang()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     else
         QTest::mouseClick(button, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(result->text() == stoppedText, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(isHeadline(result->text(), QStringLiteral("headline-stopped"), domain), 3000);
     const qint64 took = clock.elapsed();
     qInfo("stopped within %lld ms", took);
     QVERIFY2(took < stopBoundMs, qPrintable(QString::number(took)));
@@ -275,12 +267,28 @@ void TestWindowControl::stopDuringHang()
     QCOMPARE(button->text(), Advice::text(QStringLiteral("button-start")));
     QVERIFY(button->isEnabled());
     QVERIFY(child<QLabel>(w, "pixmapLabel")->pixmap().isNull());
-    QVERIFY(child<QTextBrowser>(w, "resultTextBrowser")->isHidden());
+    QVERIFY(shownRows(w).isEmpty());
+    // The checklist shows where it stopped: the phases before it passed,
+    // the one under way marked, the rest waiting.
+    auto *list = child<QListWidget>(w, "phaseListWidget");
+    QVERIFY(list->isVisible());
+    int stoppedAt = -1;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->data(MainWidget::PhaseStoppedRole).toBool()) {
+            stoppedAt = row;
+            QVERIFY2(list->item(row)->text().contains(QString::fromUtf8("остановлена")), qPrintable(list->item(row)->text()));
+        }
+    }
+    QVERIFY(stoppedAt > 0);
+    QCOMPARE(stateName(list->item(0)->data(MainWidget::PhaseStateRole).toInt()), QStringLiteral("passed"));
 
     // The next check runs as usual.
+    answerAgain.dismiss();
     QVERIFY2(lab.restartWhois(WhoisResponder::Mode::Normal), qPrintable(lab.errorText()));
     QVERIFY(check(w, QStringLiteral("good.test")));
-    QCOMPARE(result->text(), Advice::text(QStringLiteral("verdict-ok")));
+    QVERIFY(isHeadline(result->text(), QStringLiteral("headline-ok"), QStringLiteral("good.test")));
+    for (int row = 0; row < list->count(); ++row)
+        QVERIFY(!list->item(row)->data(MainWidget::PhaseStoppedRole).toBool());
     QVERIFY(!log->toPlainText().contains(QStringLiteral("Test stopped by the user")));
 }
 
@@ -302,32 +310,25 @@ void TestWindowControl::sizeStaysAcrossChecks()
     w.resize(given);
     QTRY_COMPARE(w.size(), given);
     auto *log = child<QTextBrowser>(w, "textBrowser");
-    auto *report = child<QTextBrowser>(w, "resultTextBrowser");
+    openLog(w);
     const int lineHeight = log->fontMetrics().lineSpacing();
     for (const char *domain : {"foreign-a.test", "good.test", "multi-a.test"}) {
         QVERIFY2(check(w, QLatin1String(domain)), domain);
         QCoreApplication::processEvents();
         QCOMPARE(w.size(), given);
 
-        // The log shows at least twelve lines, and its last one.
-        QVERIFY2(log->viewport()->height() >= 12 * lineHeight,
+        // The log, open, shows at least eight lines, and its last one.
+        QVERIFY2(log->viewport()->height() >= 8 * lineHeight,
                  qPrintable(QStringLiteral("%1 px for lines of %2 px").arg(log->viewport()->height()).arg(lineHeight)));
         const QTextBlock last = log->document()->lastBlock();
         QVERIFY2(inView(log, log->document()->documentLayout()->blockBoundingRect(last)),
                  qPrintable(QStringLiteral("%1: the last log line is out of view").arg(QLatin1String(domain))));
 
-        // The report shows every row, the first one included.
-        if (QLatin1String(domain) != QLatin1String("good.test")) {
-            QVERIFY(report->isVisible());
-            const QList<QRectF> rows = tableRows(report->document());
-            QVERIFY2(!rows.isEmpty(), domain);
-            for (int r = 0; r < rows.size(); ++r)
-                QVERIFY2(inView(report, rows[r]), qPrintable(QStringLiteral("%1: row %2 of %3 out of view: %4,%5 %6x%7 in %8x%9 at %10")
-                                                                 .arg(QLatin1String(domain)).arg(r + 1).arg(rows.size())
-                                                                 .arg(rows[r].x()).arg(rows[r].y()).arg(rows[r].width()).arg(rows[r].height())
-                                                                 .arg(report->viewport()->width()).arg(report->viewport()->height())
-                                                                 .arg(report->verticalScrollBar()->value())));
-        }
+        // Every card whole, beside the open log.
+        const QString notInView = cardsNotInView(w);
+        QVERIFY2(notInView.isEmpty(), qPrintable(QLatin1String(domain) + QStringLiteral(": ") + notInView));
+        if (QLatin1String(domain) != QLatin1String("good.test"))
+            QVERIFY(!shownRows(w).isEmpty());
     }
 
     // Narrower and lower than at the start, down to the minimum.
@@ -335,35 +336,91 @@ void TestWindowControl::sizeStaysAcrossChecks()
     QTRY_COMPARE(w.size(), QSize(480, 400));
 }
 
+void TestWindowControl::cardsWhollyInView_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("logOpen");
+    for (const char *domain : {"elsewhere.test", "www.twocname.test", "half-web.test"}) {
+        for (int width : {480, 610, 1200}) {
+            for (bool open : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2 px, log %3")
+                                             .arg(QLatin1String(domain)).arg(width)
+                                             .arg(open ? QStringLiteral("open") : QStringLiteral("folded"))))
+                    << QString::fromLatin1(domain) << width << open;
+        }
+    }
+}
+
+void TestWindowControl::cardsWhollyInView()
+{
+    // Every card's text whole inside the pane, wrapped to its width: no
+    // line cut at its foot, nothing to scroll sideways; then again after
+    // the window is made narrower, wider and lower (the cards wrap anew).
+    QFETCH(QString, domain);
+    QFETCH(int, width);
+    QFETCH(bool, logOpen);
+
+    AppSettings::open()->setValue(QStringLiteral("window/logOpen"), logOpen);
+    MainWidget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(width, 600);
+    QTRY_COMPARE(w.width(), width);
+    QVERIFY(check(w, domain));
+    QVERIFY(isHeadline(child<QLabel>(w, "resultLabel")->text(), QStringLiteral("headline-problems"), domain));
+    QVERIFY(shownRows(w).size() >= 2);
+    QCoreApplication::processEvents();
+    QString notInView = cardsNotInView(w);
+    QVERIFY2(notInView.isEmpty(), qPrintable(notInView));
+
+    for (const QSize size : {QSize(480, 600), QSize(1200, 560), QSize(width, 640)}) {
+        w.resize(size);
+        QTRY_COMPARE(w.size(), size);
+        QCoreApplication::processEvents();
+        notInView = cardsNotInView(w);
+        QVERIFY2(notInView.isEmpty(), qPrintable(QStringLiteral("at %1x%2: ").arg(size.width()).arg(size.height()) + notInView));
+    }
+    // The checklist below the cards.
+    auto *list = child<QListWidget>(w, "phaseListWidget");
+    QVERIFY(list->isVisible());
+    QWidget *lastCard = w.findChildren<QWidget *>(QStringLiteral("findingCard")).constLast();
+    QVERIFY(list->mapTo(&w, QPoint(0, 0)).y() > lastCard->mapTo(&w, QPoint(0, 0)).y());
+    AppSettings::open()->remove(QStringLiteral("window/logOpen"));
+}
+
 void TestWindowControl::tabOrder()
 {
+    AppSettings::open()->remove(QStringLiteral("window/logOpen"));
     MainWidget w;
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QVERIFY(check(w, QStringLiteral("foreign-a.test")));
-    QVERIFY(child<QTextBrowser>(w, "resultTextBrowser")->isVisible());
+    QVERIFY(!shownRows(w).isEmpty());
 
+    // The findings pane, the log's title (the log folded), the buttons.
     child<QLineEdit>(w, "domainLineEdit")->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>(w, "domainLineEdit"));
     QStringList order;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, QStringList({"testDomainPushButton", "resultTextBrowser", "textBrowser", "copyPushButton",
-                                 "saveReportPushButton", "domainLineEdit"}));
+    QCOMPARE(order, QStringList({"testDomainPushButton", "resultScrollArea", "logToggleButton", "supportPushButton",
+                                 "copyPushButton", "saveReportPushButton", "domainLineEdit"}));
 
-    // Without a report the order skips it.
-    QVERIFY(check(w, QStringLiteral("good.test")));
+    // The log open: after its title.
+    openLog(w);
     child<QLineEdit>(w, "domainLineEdit")->setFocus();
     order.clear();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, QStringList({"testDomainPushButton", "textBrowser", "copyPushButton", "saveReportPushButton",
-                                 "domainLineEdit"}));
+    QCOMPARE(order, QStringList({"testDomainPushButton", "resultScrollArea", "logToggleButton", "textBrowser",
+                                 "supportPushButton", "copyPushButton", "saveReportPushButton", "domainLineEdit"}));
+    AppSettings::open()->remove(QStringLiteral("window/logOpen"));
 }
 
 void TestWindowControl::focusVisibleOnTextPanes()
@@ -373,14 +430,20 @@ void TestWindowControl::focusVisibleOnTextPanes()
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QVERIFY(check(w, QStringLiteral("foreign-a.test")));
-    for (const char *name : {"textBrowser", "resultTextBrowser"}) {
-        auto *pane = child<QTextBrowser>(w, name);
+    openLog(w);
+    for (const char *name : {"textBrowser", "resultScrollArea"}) {
+        auto *pane = child<QWidget>(w, name);
+        // The pane and its surround as the window shows them: the focus
+        // frame lies over the pane's edge.
+        const QRect around(pane->mapTo(&w, QPoint(-3, -3)), pane->size() + QSize(6, 6));
         child<QLineEdit>(w, "domainLineEdit")->setFocus();
         QTRY_VERIFY(!pane->hasFocus());
-        const QImage unfocused = pane->grab().toImage();
+        QCoreApplication::processEvents();
+        const QImage unfocused = w.grab(around).toImage();
         pane->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(pane->hasFocus());
-        const QImage focused = pane->grab().toImage();
+        QCoreApplication::processEvents();
+        const QImage focused = w.grab(around).toImage();
         QVERIFY2(focused != unfocused, qPrintable(QStringLiteral("%1 looks the same with focus").arg(QLatin1String(name))));
     }
 }
@@ -389,9 +452,10 @@ void TestWindowControl::accessibleNames()
 {
     MainWidget w;
     w.show();
-    for (const char *name : {"domainLineEdit", "testDomainPushButton", "textBrowser", "resultTextBrowser",
-                             "copyPushButton", "saveReportPushButton", "resultLabel", "pixmapLabel",
-                             "phaseListWidget", "stepLabel", "elapsedLabel"}) {
+    for (const char *name : {"domainLineEdit", "testDomainPushButton", "textBrowser", "resultScrollArea",
+                             "copyPushButton", "saveReportPushButton", "supportPushButton", "logToggleButton",
+                             "resultLabel", "pixmapLabel", "phaseListWidget", "stepLabel", "elapsedLabel",
+                             "inputErrorLabel"}) {
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(child<QWidget>(w, name));
         QVERIFY2(face && !face->text(QAccessible::Name).isEmpty(), name);
     }
@@ -418,6 +482,10 @@ void TestWindowControl::sharpImages()
     const QPixmap verdict = child<QLabel>(w, "pixmapLabel")->pixmap();
     QCOMPARE(verdict.devicePixelRatio(), ratio);
     QCOMPARE(verdict.size(), QSize(qRound(18 * ratio), qRound(18 * ratio)));
+    for (QLabel *icon : w.findChildren<QLabel *>(QStringLiteral("findingIcon"))) {
+        QCOMPARE(icon->pixmap().devicePixelRatio(), ratio);
+        QCOMPARE(icon->pixmap().size(), QSize(qRound(16 * ratio), qRound(16 * ratio)));
+    }
     const QList<QSize> logoSizes = w.windowIcon().availableSizes();
     for (int scale : {1, 2, 3})
         QVERIFY2(logoSizes.contains(QSize(16, 16) * scale), qPrintable(QString::number(scale)));
@@ -433,10 +501,11 @@ void TestWindowControl::progressStates_data()
     QTest::addColumn<QString>("lastPhase");
     // Step texts the worker reported, in this order (among others).
     QTest::addColumn<QStringList>("steps");
-    const QString roots = QString::fromUtf8("Спрашиваю корневые DNS серверы…");
-    const QString provider = QString::fromUtf8("Спрашиваю DNS сервер провайдера 127.0.53.1…");
-    const QString ripe = QString::fromUtf8("Проверяю адрес %1 в базе RIPE…");
-    const QString site = QString::fromUtf8("Запрашиваю сайт…");
+    const QString roots = Advice::text(QStringLiteral("step-roots"));
+    const QString provider = Advice::text(QStringLiteral("step-provider"), {QStringLiteral("127.0.53.1")});
+    const QString ripe = Advice::text(QStringLiteral("step-whois"));
+    // The web server's wait and its bound; the window fills in the seconds.
+    const QString site = Advice::text(QStringLiteral("step-http"), {QStringLiteral("15")});
     QTest::newRow("healthy") << "good.test" << QStringList() << QString()
                              << QStringList{roots, provider, ripe.arg("127.0.10.1"), ripe.arg("127.0.10.2"), roots,
                                             provider, ripe.arg("127.0.80.1"), site};
@@ -484,8 +553,9 @@ void TestWindowControl::progressStates()
     // The list shows while the check runs; the verdict takes its place.
     QVERIFY(progress->isHidden());
     QVERIFY(!child<QLabel>(w, "resultLabel")->text().isEmpty());
+    // An early end is its row: no box.
+    QCOMPARE(boxes.count, 0);
     if (!lastPhase.isEmpty()) {
-        QCOMPARE(boxes.count, 1);
         for (const PhaseInfo &phase : Tester::phases()) {
             if (phase.id != lastPhase)
                 QCOMPARE(stateName(phaseState(list, phase.id)), QStringLiteral("waiting"));
@@ -516,6 +586,8 @@ void TestWindowControl::progressDuringWhoisHang()
     // The WHOIS responder never closes: the check waits on the first name
     // server's address, and the window says so while the seconds go by.
     QVERIFY2(lab.restartWhois(WhoisResponder::Mode::Hang), qPrintable(lab.errorText()));
+    // A failure here must not leave the hang to the tests after it.
+    auto answerAgain = qScopeGuard([this] { lab.restartWhois(WhoisResponder::Mode::Normal); });
     MainWidget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -528,7 +600,9 @@ void TestWindowControl::progressDuringWhoisHang()
     QVERIFY(child<QWidget>(w, "progressWidget")->isVisible());
     QCOMPARE(elapsed->text(), QString::fromUtf8("0 с"));
 
-    const QString waiting = QString::fromUtf8("Проверяю адрес 127.0.10.1 в базе RIPE…");
+    // Shown while the check waits, also when the phase before it was still
+    // under way as the WHOIS check began (a loaded machine).
+    const QString waiting = Advice::text(QStringLiteral("step-whois"), {QStringLiteral("127.0.10.1")});
     QTRY_COMPARE_WITH_TIMEOUT(step->text(), waiting, runTimeoutMs);
     QVERIFY(step->isVisible());
     QCOMPARE(stateName(phaseState(list, QStringLiteral("delegation"))), QStringLiteral("passed"));
@@ -546,10 +620,11 @@ void TestWindowControl::progressDuringWhoisHang()
     QTRY_COMPARE_WITH_TIMEOUT(elapsed->text(), QString::fromUtf8("2 с"), 4000);
     QCOMPARE(step->text(), waiting);
 
-    // Under the input row, above the log; every phase in view.
+    // Under the input row, above the checklist; every phase in view.
     const QWidget *progress = child<QWidget>(w, "progressWidget");
-    QVERIFY(progress->geometry().top() >= field->geometry().bottom());
-    QVERIFY(progress->geometry().bottom() <= child<QWidget>(w, "additionalWidget")->geometry().top());
+    QVERIFY(progress->mapTo(&w, QPoint(0, 0)).y() >= field->geometry().bottom());
+    QVERIFY(progress->mapTo(&w, QPoint(0, progress->height())).y() <= list->mapTo(&w, QPoint(0, 0)).y());
+    QVERIFY(field->isReadOnly());
     for (int row = 0; row < list->count(); ++row)
         QVERIFY2(list->viewport()->rect().contains(list->visualItemRect(list->item(row))), qPrintable(QString::number(row)));
 
@@ -561,10 +636,13 @@ void TestWindowControl::progressDuringWhoisHang()
     QTRY_COMPARE(w.size(), given);
 
     QTest::mouseClick(child<QPushButton>(w, "testDomainPushButton"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(w, "resultLabel")->text(), stoppedText, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(isHeadline(child<QLabel>(w, "resultLabel")->text(), QStringLiteral("headline-stopped"),
+                                        QStringLiteral("good.test")), 3000);
     QVERIFY(!progress->isVisible());
+    QVERIFY(!field->isReadOnly());
     QCoreApplication::processEvents();
     QCOMPARE(w.size(), given);
+    answerAgain.dismiss();
     QVERIFY2(lab.restartWhois(WhoisResponder::Mode::Normal), qPrintable(lab.errorText()));
 }
 
@@ -575,28 +653,40 @@ void TestWindowControl::copyTakesVerdictRowsAndLog()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(check(w, QStringLiteral("foreign-a.test")));
     const DiagnosisResult result = w.findChild<Tester *>()->lastResult();
-    QCOMPARE(result.findings.size(), 2);
+    QStringList codes;
+    for (const Finding &f : result.findings)
+        codes << f.code;
+    QVERIFY2(codes == (QStringList{QStringLiteral("a-foreign"), QStringLiteral("a-elsewhere")}), qPrintable(codes.join(QLatin1Char(' '))));
+    const QList<Report::Row> rows = Report::rows(result.findings);
+    QCOMPARE(rows.size(), 1);   // one cause: the address outside the hosting network
 
     QApplication::clipboard()->clear();
     QTest::mouseClick(child<QPushButton>(w, "copyPushButton"), Qt::LeftButton);
     const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
     const QStringList log = child<QTextBrowser>(w, "textBrowser")->toPlainText().split(QLatin1Char('\n'));
-    QStringList expected{Advice::text(QStringLiteral("verdict-problems"))};
-    for (const Finding &finding : result.findings)
-        expected << finding.advice;
+    // The domain, the time (local with its offset, and UTC), the program's version.
+    QCOMPARE(copied.value(0), QString::fromUtf8("Сайт: foreign-a.test"));
+    static const QRegularExpression time(QString::fromUtf8(
+        "^Время проверки: \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d \\(UTC[+-]\\d\\d:\\d\\d\\), "
+        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC$"));
+    QVERIFY2(time.match(copied.value(1)).hasMatch(), qPrintable(copied.value(1)));
+    QVERIFY2(copied.value(2).startsWith(QString::fromUtf8("Программа: Помощник «Орвена» ")), qPrintable(copied.value(2)));
+    QStringList expected = copied.mid(0, 3);
+    expected << child<QLabel>(w, "resultLabel")->text();
+    for (const Report::Row &row : rows)
+        expected << QString::fromUtf8("Предупреждение: ") + row.advice;
     expected << QString() << log;
     QCOMPARE(copied, expected);
-    QVERIFY2(copied.value(1).contains(QStringLiteral("127.0.90.1")), qPrintable(copied.value(1)));
+    QVERIFY2(copied.value(4).contains(QStringLiteral("127.0.90.1")), qPrintable(copied.value(4)));
     QVERIFY(log.size() > 10);
 
-    // A healthy domain: the verdict, then the log; an advice over two lines
-    // (the ISP's stale copy) would be one line too.
+    // A healthy domain: the head, the headline, then the log.
     QVERIFY(check(w, QStringLiteral("good.test")));
     QTest::mouseClick(child<QPushButton>(w, "copyPushButton"), Qt::LeftButton);
     const QStringList healthy = QApplication::clipboard()->text().split(QLatin1Char('\n'));
-    QCOMPARE(healthy.value(0), Advice::text(QStringLiteral("verdict-ok")));
-    QCOMPARE(healthy.value(1), QString());
-    QVERIFY2(healthy.value(2).endsWith(QStringLiteral("] Running test for good.test")), qPrintable(healthy.value(2)));
+    QVERIFY(isHeadline(healthy.value(3), QStringLiteral("headline-ok"), QStringLiteral("good.test")));
+    QCOMPARE(healthy.value(4), QString());
+    QVERIFY2(healthy.value(5).endsWith(QStringLiteral("] Running test for good.test")), qPrintable(healthy.value(5)));
 }
 
 void TestWindowControl::saveReport()
@@ -647,7 +737,9 @@ void TestWindowControl::saveReport()
         MessageBoxCatcher boxes;
         QTest::mouseClick(save, Qt::LeftButton);
         QCOMPARE(boxes.count, 0);
-        QVERIFY(suggested.endsWith(QStringLiteral("/orvena-foreign-a.test.txt")));
+        // The domain and the check's local date and time.
+        static const QRegularExpression name(QStringLiteral("/orvena-foreign-a\\.test-\\d{4}-\\d\\d-\\d\\d-\\d{4}\\.txt$"));
+        QVERIFY2(name.match(suggested).hasMatch(), qPrintable(suggested));
         // The third, the report bundle, has its own suite (tests/cli/tst_checkwindow).
         QCOMPARE(offered, (QStringList{textFilter, htmlFilter, Advice::text(QStringLiteral("save-filter-bundle"))}));
         QFile file(answer);
@@ -661,14 +753,16 @@ void TestWindowControl::saveReport()
         }
         QVERIFY2(text.startsWith(QStringLiteral("<!DOCTYPE html>")), c.file);
         QVERIFY(text.contains(QStringLiteral("<meta charset=\"utf-8\"/>")));
-        QVERIFY(text.contains(Advice::text(QStringLiteral("verdict-problems")).toHtmlEscaped()));
-        for (const Finding &finding : result.findings)
-            QVERIFY2(text.contains(finding.advice.toHtmlEscaped()), qPrintable(finding.advice));
+        QVERIFY(text.contains(child<QLabel>(w, "resultLabel")->text().toHtmlEscaped()));
+        QVERIFY(text.contains(QString::fromUtf8("<title>Проверка сайта foreign-a.test</title>")));
+        const QList<Report::Row> rows = Report::rows(result.findings);
+        for (const Report::Row &row : rows)
+            QVERIFY2(text.contains(row.advice.toHtmlEscaped()), qPrintable(row.advice));
         QVERIFY(text.contains(QStringLiteral("<pre>") + log.toHtmlEscaped() + QStringLiteral("</pre>")));
         // The images travel inside the page: the verdict's, then one per row.
         QVERIFY2(!text.contains(QStringLiteral(":/icons/")), c.file);
         const QList<QImage> images = embeddedImages(text);
-        QCOMPARE(images.size(), 1 + result.findings.size());
+        QCOMPARE(images.size(), 1 + rows.size());
         QVERIFY(sameImage(images[0], QStringLiteral(":/icons/bad.png")));
         for (int i = 1; i < images.size(); ++i)
             QVERIFY(sameImage(images[i], QStringLiteral(":/icons/warning.png")));
@@ -676,8 +770,8 @@ void TestWindowControl::saveReport()
         QTextDocument page;
         page.setHtml(text);
         const QString shown = page.toPlainText();
-        for (const Finding &finding : result.findings)
-            QVERIFY(shown.contains(finding.advice));
+        for (const Report::Row &row : rows)
+            QVERIFY(shown.contains(row.advice));
         QVERIFY(shown.contains(log.section(QLatin1Char('\n'), -1)));
     }
 

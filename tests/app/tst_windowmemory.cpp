@@ -64,16 +64,26 @@ class TestWindowMemory : public QObject
     Q_OBJECT
 
 private slots:
+    // No test may leave a modal box open: it would block until CTest kills the program.
+    void cleanup();
     void initTestCase();
     void flatAcrossChecks();
     void cleanupTestCase();
 
 private:
+    UnexpectedBoxGuard boxGuard;
     ScenarioLab lab;
 };
 
+void TestWindowMemory::cleanup()
+{
+    const QStringList boxes = boxGuard.take();
+    QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("a box nobody expected: ") + boxes.join(QStringLiteral("; "))));
+}
+
 void TestWindowMemory::initTestCase()
 {
+    useOwnSettings();
     if (qgetenv("ORVENA_LAB") != "1")
         QSKIP("needs the lab (run through ctest)");
     // As the program's main() does, before any run's thread.
@@ -95,9 +105,6 @@ void TestWindowMemory::flatAcrossChecks()
                                  QStringLiteral("multi-a.test"), QStringLiteral("noweb.test"),
                                  QStringLiteral("mixed-ns.test")};
     const QtMessageHandler previous = qInstallMessageHandler(quietDebug);
-    // A box (an early end under load) would hold the loop: it is closed and
-    // fails the test with its text.
-    MessageBoxCatcher boxes;
     MainWidget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -118,8 +125,6 @@ void TestWindowMemory::flatAcrossChecks()
         // What the window posted for later (deleteLater, layouts) goes too.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        QVERIFY2(boxes.texts.isEmpty(), qPrintable(QStringLiteral("check %1: a message box showed: %2")
-                                                       .arg(i + 1).arg(boxes.texts.join(QStringLiteral(" | ")))));
         if (i + 1 == warmUpChecks)
             afterWarmUp = residentKb();
     }

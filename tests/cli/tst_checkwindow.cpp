@@ -1,7 +1,7 @@
 // The lab's cases (labscenarios.h) through both front ends: typed in the main window, as
 // a customer does, and given to orvena-check --json. Both must find the same:
 // the same findings (severity, code, advice, facts) in the same order, the
-// same verdict, the same zone, and the window's message box text as the
+// same verdict, the same zone, and the window's row of an early end as the
 // program's error.
 
 #include "trustanchor.h"
@@ -11,6 +11,7 @@
 #include "finding.h"
 #include "labscenarios.h"
 #include "labworld.h"
+#include "report.h"
 #include "mainwidget.h"
 #include "scenariolab.h"
 #include "tester.h"
@@ -62,6 +63,8 @@ class TestCheckWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // No test may leave a modal box open: it would block until CTest kills the program.
+    void cleanup();
     void initTestCase();
     void cleanupTestCase();
     void sameFindings_data();
@@ -70,11 +73,19 @@ private slots:
     void bundleFromTheWindow();
 
 private:
+    UnexpectedBoxGuard boxGuard;
     ScenarioLab lab;
 };
 
+void TestCheckWindow::cleanup()
+{
+    const QStringList boxes = boxGuard.take();
+    QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("a box nobody expected: ") + boxes.join(QStringLiteral("; "))));
+}
+
 void TestCheckWindow::initTestCase()
 {
+    useOwnSettings();
     QVERIFY2(qEnvironmentVariable("ORVENA_LAB") == QLatin1String("1"), "run inside tests/lab/lab-run");
     QVERIFY2(lab.start(), qPrintable(lab.errorText()));
     QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));
@@ -121,12 +132,14 @@ void TestCheckWindow::sameFindings()
         field->setText(typed);
     QTest::keyClick(field, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(ended && tester->isFinished(), runTimeoutMs);
-    if (outcome == Outcome::Undiagnosed)
-        QTRY_VERIFY_WITH_TIMEOUT(catcher.count >= 1, runTimeoutMs);
     QCoreApplication::processEvents();
+    // An early end is its row, in no box.
+    QCOMPARE(catcher.count, 0);
     const DiagnosisResult window = tester->lastResult();
-    const QString windowVerdict = child<QLabel>(w, "resultLabel")->text();
-    const QString windowReport = child<QTextBrowser>(w, "resultTextBrowser")->toPlainText();
+    const QString windowVerdict = window.verdict;
+    QStringList windowReport;
+    for (const ShownRow &row : shownRows(w))
+        windowReport << row.text;
 
     // The program, with the same text.
     const CheckRun run = CheckProcess::run({QStringLiteral("--json"), QStringLiteral("--quiet"), typed});
@@ -164,7 +177,13 @@ void TestCheckWindow::sameFindings()
     QCOMPARE(LabScenarios::codes(window.findings), c.codes());
     QCOMPARE(window.checkedZone, c.zone);
     QCOMPARE(cli.value(QStringLiteral("ok")).toBool(), window.ok);
-    QCOMPARE(cli.value(QStringLiteral("checked")).toString(), window.checkedZone);
+    QCOMPARE(cli.value(QStringLiteral("checkedAscii")).toString(), window.checkedZone);
+    QCOMPARE(cli.value(QStringLiteral("checked")).toString(),
+             QUrl::fromAce(window.checkedZone.toLatin1(), QUrl::IgnoreIDNWhitelist));
+    // The window's headline names the domain it checked.
+    QVERIFY2(child<QLabel>(w, "resultLabel")->text().startsWith(
+                 QUrl::fromAce(window.domain.toLatin1(), QUrl::IgnoreIDNWhitelist) + QString::fromUtf8(" — ")),
+             qPrintable(child<QLabel>(w, "resultLabel")->text()));
     QCOMPARE(cli.value(QStringLiteral("error")).toString(), window.error);
 
     switch (outcome) {
@@ -175,15 +194,18 @@ void TestCheckWindow::sameFindings()
     case Outcome::Problems:
         QVERIFY(!window.findings.isEmpty());
         QCOMPARE(cli.value(QStringLiteral("verdict")).toString(), windowVerdict);
-        // What the report shows is the advice the program prints.
-        for (const Finding &f : window.findings) {
-            for (const QString &line : f.advice.split(QLatin1Char('\n')))
-                QVERIFY2(windowReport.contains(line), qPrintable(line + QStringLiteral("\n--- report ---\n") + windowReport));
+        // What the window shows is the report of the findings the program
+        // prints, one row per cause.
+        {
+            QStringList rendered;
+            for (const Report::Row &row : Report::rows(window.findings))
+                rendered << row.advice.simplified();
+            QCOMPARE(windowReport, rendered);
         }
         break;
     case Outcome::Undiagnosed:
         QCOMPARE(window.error, Advice::text(c.earlyEnd));
-        QCOMPARE(catcher.text, cli.value(QStringLiteral("error")).toString());
+        QCOMPARE(windowReport.value(0), cli.value(QStringLiteral("error")).toString().simplified());
         break;
     }
 }
@@ -244,7 +266,7 @@ void TestCheckWindow::bundleFromTheWindow()
     const QJsonObject cli = shown.json().first().toObject();
     QCOMPARE(CheckProcess::findingLines(cli.value(QStringLiteral("findings")).toArray()), findingLines(window.findings));
     QCOMPARE(cli.value(QStringLiteral("domain")).toString(), typed);
-    QCOMPARE(cli.value(QStringLiteral("checked")).toString(), window.checkedZone);
+    QCOMPARE(cli.value(QStringLiteral("checkedAscii")).toString(), window.checkedZone);
     QCOMPARE(cli.value(QStringLiteral("verdict")).toString(), window.verdict);
     QCOMPARE(cli.value(QStringLiteral("log")).toArray().size(), window.log.size());
 
@@ -269,13 +291,23 @@ void TestCheckWindow::bundleFromTheWindow()
     QTRY_VERIFY(opened->isVisible());
     QVERIFY2(opened->text().startsWith(Advice::text(QStringLiteral("report-opened")).section(QLatin1Char('%'), 0, 0)),
              qPrintable(opened->text()));
-    QCOMPARE(child<QLabel>(w, "resultLabel")->text(), window.ok ? Advice::text(QStringLiteral("verdict-ok"))
-                                                                : Advice::text(QStringLiteral("verdict-problems")));
+    // Its headline names the domain as the run's did, its cards are the
+    // run's rows, one per cause.
+    const QString headline = child<QLabel>(w, "resultLabel")->text();
+    const QString shownDomain = QUrl::fromAce(window.domain.toLatin1(), QUrl::IgnoreIDNWhitelist);
+    const bool undiagnosed = !window.error.isEmpty();
+    const QString code = window.ok ? QStringLiteral("headline-ok")
+                                   : undiagnosed ? QStringLiteral("headline-undiagnosed") : QStringLiteral("headline-problems");
+    QVERIFY2(isHeadline(headline, code, shownDomain), qPrintable(headline));
     QCOMPARE(child<QLineEdit>(w, "domainLineEdit")->text(), typed);
     QCOMPARE(child<QTextBrowser>(w, "textBrowser")->toPlainText(), windowLog);
-    const QString report = child<QTextBrowser>(w, "resultTextBrowser")->toPlainText();
-    for (const Finding &f : window.findings)
-        QVERIFY2(report.contains(f.advice.section(QLatin1Char('\n'), 0, 0)), qPrintable(report));
+    QStringList cards;
+    for (const ShownRow &row : shownRows(w))
+        cards << row.text;
+    QStringList rendered;
+    for (const Report::Row &row : Report::rows(window.findings))
+        rendered << row.advice.simplified();
+    QVERIFY2(cards == rendered, qPrintable(cards.join(QLatin1Char('\n'))));
     // Saved again from there, it is the same bundle.
     const QString again = dir.filePath(QStringLiteral("again.orvena.json"));
     w.setSaveFileChooser([&again](QWidget *, const QString &, const QStringList &, QString *) { return again; });

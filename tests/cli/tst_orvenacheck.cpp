@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <algorithm>
@@ -212,7 +213,7 @@ void TestOrvenaCheck::usageErrors_data()
     };
     QTest::newRow("empty domain") << QStringList{QString()} << QStringList{QStringLiteral("orvena-check: : Введите домен")};
     QTest::newRow("two dots") << QStringList{QStringLiteral("a..b")}
-                              << (QStringList{QStringLiteral("orvena-check: a..b: Неверный URL")} + refused(QStringLiteral("a..b")).mid(1));
+                              << (QStringList{QStringLiteral("orvena-check: a..b: Неверный адрес сайта")} + refused(QStringLiteral("a..b")).mid(1));
     QTest::newRow("an address") << QStringList{QStringLiteral("127.0.80.1")} << refused(QStringLiteral("127.0.80.1"));
     QTest::newRow("one label") << QStringList{QStringLiteral("localhost")} << refused(QStringLiteral("localhost"));
     QTest::newRow("bad character") << QStringList{QStringLiteral("good_site.test")} << refused(QStringLiteral("good_site.test"));
@@ -343,7 +344,10 @@ void TestOrvenaCheck::jsonMatchesSchema()
                      + finding.value(QStringLiteral("code")).toString();
         }
         QVERIFY2(codes == c.codes(), qPrintable(c.name + QStringLiteral(": ") + codes.join(QStringLiteral(", "))));
-        QVERIFY2(domain.value(QStringLiteral("checked")).toString() == c.zone, name);
+        // The zone as people write it, and beside it as DNS carries it.
+        QVERIFY2(domain.value(QStringLiteral("checkedAscii")).toString() == c.zone, name);
+        QVERIFY2(domain.value(QStringLiteral("checked")).toString()
+                     == QUrl::fromAce(c.zone.toLatin1(), QUrl::IgnoreIDNWhitelist), name);
         // Every fact is documented and plain.
         const QStringList problems = factProblems(domain);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
@@ -357,7 +361,7 @@ void TestOrvenaCheck::jsonMatchesSchema()
 void TestOrvenaCheck::schemaCheckerRejects_data()
 {
     // The checker must see each fault, or a passing schema test means nothing.
-    const QByteArray good = R"([{"domain":"a.test","checked":"a.test","ok":false,"verdict":"v",
+    const QByteArray good = R"([{"domain":"a.test","checked":"a.test","checkedAscii":"a.test","ok":false,"verdict":"v",
         "findings":[{"severity":"warning","code":"a-many","advice":"x","facts":{"n":2}}],
         "log":[{"time":"2026-01-02T03:04:05.678Z","line":"Running test for a.test"}],
         "durationMs":12,"error":null}])";
@@ -672,7 +676,8 @@ void TestOrvenaCheck::batchFromList()
     const QStringList blocks = text.outText().chopped(2).split(QStringLiteral("\n\n"));
     QCOMPARE(blocks.size(), entries.size() - commandLine.size());
     const int at = int(entries.indexOf(QStringLiteral("my_site.ru"))) - int(commandLine.size());
-    QCOMPARE(blocks.at(at), QStringLiteral("my_site.ru: Ошибка\n[error input-bad-character] Неверный URL\n")
+    QCOMPARE(blocks.at(at), QStringLiteral("my_site.ru: Ошибка\n[error input-bad-character] ") + Advice::text(QStringLiteral("input-invalid"))
+                                + QLatin1Char('\n')
                                 + QString(QStringLiteral("[error input-bad-character] ").size(), QLatin1Char(' '))
                                 + DomainInput::parse(QStringLiteral("my_site.ru")).message().section(QLatin1Char('\n'), 1));
 }

@@ -35,12 +35,10 @@ void TestCatalogue::clientErrorCodes_data()
     // has always read for it.
     QTest::newRow("dns: direct question unanswered")
         << QString::fromLatin1(Dns::timeoutError)
-        << QString::fromUtf8("Таймаут при попытке соединения с DNS сервером. Возможно у Вашего интернет-провайдера "
-                             "технические проблемы. Или нет подключения к интернету.");
+        << QString::fromUtf8("Нет ответа от DNS-сервера. Возможно, у вашего интернет-провайдера технические проблемы или нет подключения к интернету.");
     QTest::newRow("whois: query failed")
         << QString::fromLatin1(Whois::timeoutError)
-        << QString::fromUtf8("Таймаут при попытке соединения с WHOIS сервером. Возможно Вы не подключены к интернету. "
-                             "Или удаленный сервер не отвечает.");
+        << QString::fromUtf8("Нет ответа от сервера WHOIS. Возможно, вы не подключены к интернету или сервер не отвечает.");
 }
 
 void TestCatalogue::clientErrorCodes()
@@ -68,14 +66,14 @@ void TestCatalogue::dialogTexts_data()
     QTest::newRow("stopping") << "dialog-stopping" << QStringList() << QString::fromUtf8("Останавливаю запрос…");
     QTest::newRow("hosting server unknown")
         << "dialog-no-hosting-server" << QStringList{QStringLiteral("ns1.orvena.ru")}
-        << QString::fromUtf8("Не удалось определить адрес DNS сервера «Орвена» (ns1.orvena.ru), поэтому запрос не "
+        << QString::fromUtf8("Не удалось определить адрес DNS-сервера «Орвена» (ns1.orvena.ru), поэтому запрос не "
                              "отправлен. Проверьте подключение к интернету.");
     QTest::newRow("walk failed")
         << "dialog-walk-failed" << QStringList()
-        << QString::fromUtf8("Не удалось получить ответ, спускаясь от корневых DNS серверов: ни один сервер на пути "
+        << QString::fromUtf8("Не удалось получить ответ, спускаясь от корневых DNS-серверов: ни один сервер на пути "
                              "не дал пригодного ответа.");
     QTest::newRow("server failed") << "dialog-server-failed" << QStringList{QStringLiteral("192.0.2.53")}
-                                   << QString::fromUtf8("DNS сервер 192.0.2.53 не дал пригодного ответа.");
+                                   << QString::fromUtf8("DNS-сервер 192.0.2.53 не дал пригодного ответа.");
     QTest::newRow("no flags") << "dialog-no-flags" << QStringList() << QString::fromUtf8("нет");
     QTest::newRow("NOTIMP") << "dialog-rcode-notimp" << QStringList() << QString::fromUtf8("запрос не поддерживается");
 }
@@ -118,7 +116,7 @@ void TestCatalogue::rows_data()
         << QList<Finding>{finding(S::Info, QStringLiteral("site-new-address-answers"), QStringLiteral("i")),
                           finding(S::Warning, QStringLiteral("ns-foreign"), QStringLiteral("w1"), facts),
                           finding(S::Error, QStringLiteral("http-refused"), QStringLiteral("e")),
-                          finding(S::Warning, QStringLiteral("ns-elsewhere"), QStringLiteral("w2"))}
+                          finding(S::Warning, QStringLiteral("a-many"), QStringLiteral("w2"))}
         << QStringList{QStringLiteral("good"), QStringLiteral("warning"), QStringLiteral("error"),
                        QStringLiteral("warning")};
     // Names from DNS answers may hold markup: plain in the row, escaped in the HTML.

@@ -5,11 +5,79 @@
 #include "advice.h"
 #include "domaininput.h"
 #include "finding.h"
+#include "labscenarios.h"
 #include "report.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
+
+namespace {
+
+// How every Russian text of the catalogue is written, as rules a text can
+// break: each a pattern precise enough that a right text never matches it,
+// what the fault is called, and how to mend it. everyTextReadsRight() runs
+// them over every code of the catalogue (a text added later included) and
+// every row of the lab's cases; proofreadingRulesCatchTheirFaults() keeps
+// each rule honest with a wrong and a right example. A new rule: one line
+// here and its two rows there.
+struct Rule
+{
+    const char *name;
+    const char *pattern;
+    const char *fix;
+};
+const Rule proofreadingRules[] = {
+    {"capital Вы inside a sentence", "(?<![.!?…»]\\s)(?<!^)(?<!\\n)\\b(Вы|Вас|Вам|Вами|Ваш\\w*)\\b",
+     "«вы», «ваш» in lower case; a capital only where a sentence begins"},
+    {"ip адрес", "\\b(ip|IP)(\\s+|-(?=адрес)(?<=ip-))адрес", "write «IP-адрес»"},
+    {"DNS сервер without a hyphen", "\\bDNS\\s+сервер", "write «DNS-сервер»"},
+    {"Неверный URL", "Неверный URL", "write «Неверный адрес сайта»"},
+    // A Latin "A" or "c" typed for a Russian one; "IPv6-адрес" is two words.
+    {"Latin letters inside a Russian word", "(?i)\\b(?=\\w*[а-яё])(?=\\w*[a-z])\\w+\\b",
+     "retype the word in Cyrillic letters only"},
+    {"double space", "  ", "one space between words"},
+    {"a blank before a punctuation mark", " [.,:;!?]", "no space before . , : ; ! ?"},
+    // The backends' and servers' words stay in the log and the facts (a
+    // word of a name or an address, "refused.test", is none).
+    {"English error text", "(?i)(?<![\\w.:/-])(connection|refused|timeout|timed out|error|failed|alert|handshake|host not found|unknown)(?![\\w.:/(-])",
+     "say the cause in Russian; pass the backend's words to the facts and the log, not to the text"},
+    {"таймаут", "(?i)таймаут", "say «нет ответа за N с» (or «тайм-аут»)"},
+    {"иформацию", "иформаци", "write «информацию»"},
+    {"не доступен apart", "\\bне доступ", "write «недоступен»"},
+    {"не доверенный apart", "\\bне доверенн", "write «недоверенный»"},
+    {"не находится в DNS", "не находится в DNS", "write «не найдено в DNS»"},
+    {"record type before запись", "\\b(A|AAAA|CNAME|NS|MX|DS|TXT) запис", "the word first: «запись A», «записи NS»"},
+    // The commas of parenthetical words and of the clauses they begin.
+    {"Возможно without its comma", "(^|[.!?]\\s+)Возможно\\s", "«Возможно, …»"},
+    {"скорее всего without its commas", "(?i)(?<!,\\s)(?<!^)(?<![.!?]\\s)скорее всего|скорее всего(?!,)",
+     "set it off: «…, скорее всего, …»"},
+    {"означает что without a comma", "означает что", "«означает, что»"},
+    {"подождать пока without a comma", "подождать пока", "«подождать, пока»"},
+    {"е for ё", "\\b(еще|истек|нашел|отчет|размещен|ее|удален|включен)\\b", "write ё: «ещё», «истёк», «отчёт», «её»"},
+    // The customer's own ISP is the интернет-провайдер; providers in
+    // general ("провайдеры, которые проверяют DNSSEC") may stay провайдеры.
+    {"провайдер alone where the ISP is meant", "(?i)\\b(кеш\\w*|сервер\\w*|ваш\\w*|когда)\\s+провайдер(?!ов|ам|ами|ах)",
+     "the customer's ISP is «интернет-провайдер»"},
+    {"Orvena in Latin letters", "Orvena", "the hosting is «Орвена» in Cyrillic"},
+};
+
+// The first rule text breaks, as "rule: «what matched». Fix: how"; empty
+// when it breaks none.
+QString faultIn(const QString &text)
+{
+    for (const Rule &rule : proofreadingRules) {
+        const QRegularExpression pattern(QString::fromUtf8(rule.pattern), QRegularExpression::UseUnicodePropertiesOption);
+        Q_ASSERT(pattern.isValid());
+        const QRegularExpressionMatch m = pattern.match(text);
+        if (m.hasMatch())
+            return QString::fromUtf8(rule.name) + QString::fromUtf8(": «") + m.captured() + QString::fromUtf8("». Fix: ")
+                   + QString::fromUtf8(rule.fix);
+    }
+    return QString();
+}
+
+} // namespace
 
 class TestFindings : public QObject
 {
@@ -17,6 +85,14 @@ class TestFindings : public QObject
 
 private slots:
     void catalogueIsWhole();
+    void proofreadingRulesCatchTheirFaults_data();
+    void proofreadingRulesCatchTheirFaults();
+    void everyTextReadsRight_data();
+    void everyTextReadsRight();
+    void termsInAText_data();
+    void termsInAText();
+    void oneRowPerCause_data();
+    void oneRowPerCause();
     void substitutionIsPlain();
     void outsideValuesEscapedInRows();
     void findingTakesCatalogueSeverity_data();
@@ -45,6 +121,206 @@ void TestFindings::catalogueIsWhole()
     }
     QVERIFY(!Advice::has(QStringLiteral("no-such-code")));
     QCOMPARE(Advice::text(QStringLiteral("no-such-code")), QString());
+}
+
+void TestFindings::proofreadingRulesCatchTheirFaults_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("rule");   // empty: the text is right
+    QTest::newRow("capital Вы") << QString::fromUtf8("Для Вашего домена указан сервер.") << "capital Вы inside a sentence";
+    QTest::newRow("Вы at a sentence start") << QString::fromUtf8("Готово. Вы можете перенести домен.") << "";
+    QTest::newRow("ip адрес") << QString::fromUtf8("на ip адрес 1.2.3.4") << "ip адрес";
+    QTest::newRow("IP-адрес") << QString::fromUtf8("с IP-адресом 1.2.3.4") << "";
+    QTest::newRow("DNS сервер") << QString::fromUtf8("Нет ответа от DNS сервера.") << "DNS сервер without a hyphen";
+    QTest::newRow("Неверный URL") << QString::fromUtf8("Неверный URL") << "Неверный URL";
+    QTest::newRow("Latin c in a word") << QString::fromUtf8("Веб-cервер не отвечает.") << "Latin letters inside a Russian word";
+    QTest::newRow("IPv6-адрес") << QString::fromUtf8("с IPv6-адресом 2001:db8::1") << "";
+    QTest::newRow("double space") << QString::fromUtf8("Сайт  недоступен.") << "double space";
+    QTest::newRow("English error") << QString::fromUtf8("Сервер не смог установить соединение: tlsv1 alert protocol version.") << "English error text";
+    QTest::newRow("Возможно without a comma") << QString::fromUtf8("Возможно вы недавно изменили запись.") << "Возможно without its comma";
+    QTest::newRow("Возможно, with it") << QString::fromUtf8("Возможно, вы недавно изменили запись.") << "";
+    QTest::newRow("скорее всего without commas") << QString::fromUtf8("то скорее всего это ошибка") << "скорее всего without its commas";
+    QTest::newRow("скорее всего with them") << QString::fromUtf8("то, скорее всего, это ошибка") << "";
+    QTest::newRow("Скорее всего, at a start") << QString::fromUtf8("Скорее всего, это ошибка.") << "";
+    QTest::newRow("означает что") << QString::fromUtf8("Это означает что сайт недоступен.") << "означает что without a comma";
+    QTest::newRow("истек") << QString::fromUtf8("Срок истек.") << "е for ё";
+    QTest::newRow("провайдер alone") << QString::fromUtf8("Кеш провайдера") << "провайдер alone where the ISP is meant";
+    QTest::newRow("providers that check") << QString::fromUtf8("Провайдеры, которые проверяют DNSSEC, не откроют сайт.") << "";
+    QTest::newRow("ваш интернет-провайдер") << QString::fromUtf8("ваш интернет-провайдер помнит") << "";
+    QTest::newRow("a name with an English word") << QString::fromUtf8("Веб-сервер сайта refused.test не отвечает.") << "";
+    QTest::newRow("record type first") << QString::fromUtf8("A запись на сервере") << "record type before запись";
+    QTest::newRow("запись A") << QString::fromUtf8("Запись A на сервере") << "";
+    QTest::newRow("не доступен") << QString::fromUtf8("DNS-сервер не доступен.") << "не доступен apart";
+    QTest::newRow("недоступен") << QString::fromUtf8("DNS-сервер недоступен.") << "";
+    QTest::newRow("не доверенный") << QString::fromUtf8("выдан не доверенным центром") << "не доверенный apart";
+    QTest::newRow("недоверенный") << QString::fromUtf8("выдан недоверенным центром") << "";
+    QTest::newRow("иформацию") << QString::fromUtf8("Не удалось получить иформацию.") << "иформацию";
+    QTest::newRow("таймаут") << QString::fromUtf8("Таймаут при попытке соединения.") << "таймаут";
+    QTest::newRow("нет ответа за 5 с") << QString::fromUtf8("Нет ответа за 5 с.") << "";
+    QTest::newRow("не находится в DNS") << QString::fromUtf8("Имя не находится в DNS.") << "не находится в DNS";
+    QTest::newRow("не найдено в DNS") << QString::fromUtf8("Имя не найдено в DNS.") << "";
+    QTest::newRow("подождать пока") << QString::fromUtf8("Нужно подождать пока он обновится.") << "подождать пока without a comma";
+    QTest::newRow("a blank before a comma") << QString::fromUtf8("Сайт недоступен , увы.") << "a blank before a punctuation mark";
+    QTest::newRow("Orvena") << QString::fromUtf8("хостинга «Orvena»") << "Orvena in Latin letters";
+    QTest::newRow("other ISPs") << QString::fromUtf8("DNS-серверы провайдеров его не примут") << "";
+    QTest::newRow("DNS-сервер провайдера") << QString::fromUtf8("через DNS-сервер провайдера") << "провайдер alone where the ISP is meant";
+}
+
+void TestFindings::proofreadingRulesCatchTheirFaults()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, rule);
+    const QString fault = faultIn(text);
+    if (rule.isEmpty())
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    else
+        QVERIFY2(fault.startsWith(rule + QLatin1Char(':')), qPrintable(text + QStringLiteral(" -> ") + fault));
+}
+
+void TestFindings::everyTextReadsRight_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("text");
+    // Every text of the catalogue, as it stands (its markers unfilled) ...
+    for (const QString &code : Advice::codes())
+        QTest::newRow(qPrintable(code)) << code << Advice::text(code);
+    // ... and every row of the lab's cases as the report shows it, filled
+    // with what the lab's runs give (names, addresses, dates).
+    for (const LabScenarios::Case &c : LabScenarios::cases()) {
+        // Without the lab's facts (its certificates' dates) a row is not whole.
+        if (c.lacksFacts)
+            continue;
+        int i = 0;
+        for (const LabScenarios::ExpectedRow &row : c.reportRows())
+            QTest::newRow(qPrintable(QStringLiteral("%1, row %2").arg(c.name).arg(++i)))
+                << row.code << Advice::text(row.code, row.args);
+    }
+}
+
+void TestFindings::everyTextReadsRight()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, text);
+    // Named so that whoever adds a text finds it at once: the code (in
+    // diagnosis/findings/advice.cpp), the rule, what broke it, the mend.
+    const QString fault = faultIn(text);
+    QVERIFY2(fault.isEmpty(), qPrintable(code + QStringLiteral(" — ") + fault + QString::fromUtf8(" In «") + text
+                                         + QString::fromUtf8("»")));
+}
+
+void TestFindings::termsInAText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("terms");
+    QTest::newRow("A and CNAME") << Advice::text(QStringLiteral("a-and-cname")) << QStringList{"term-a", "term-cname"};
+    QTest::newRow("AAAA alone") << Advice::text(QStringLiteral("aaaa-cache-stale")) << QStringList{"term-aaaa", "term-cache"};
+    // "ns" of a server's name and "DNS" are no NS; DNSSEC is no DS.
+    QTest::newRow("names") << QString::fromUtf8("DNS-сервер ns.foreign.test не отвечает.") << QStringList();
+    QTest::newRow("DNSSEC and DS") << Advice::text(QStringLiteral("ds-without-dnskey"))
+                                   << QStringList{"term-dnssec", "term-ds", "term-registrar"};
+    QTest::newRow("NS records") << Advice::text(QStringLiteral("ns-cache-stale"))
+                                << QStringList{"term-ns", "term-cache"};
+    QTest::newRow("nothing") << Advice::text(QStringLiteral("http-redirect-loop")) << QStringList();
+}
+
+void TestFindings::termsInAText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, terms);
+    QStringList expected;
+    for (const QString &code : terms)
+        expected << Advice::text(code);
+    QCOMPARE(Advice::termsIn(text), expected);
+}
+
+void TestFindings::oneRowPerCause_data()
+{
+    QTest::addColumn<QList<Finding>>("findings");
+    QTest::addColumn<QStringList>("rows");   // "severity code: advice" of each row
+
+    const auto f = [](const char *code, const QVariantMap &facts = {}, const QStringList &args = {}) {
+        return Advice::finding(QLatin1String(code), facts, args);
+    };
+    const auto row = [](const char *severity, const char *code, const QStringList &args = {}) {
+        return QLatin1String(severity) + QLatin1Char(' ') + QLatin1String(code) + QStringLiteral(": ")
+               + Advice::text(QLatin1String(code), args);
+    };
+    const QVariantMap noaddr{{QStringLiteral("domain"), QStringLiteral("noaddr.test")}};
+    const QVariantMap noaddrUrl{{QStringLiteral("url"), QStringLiteral("http://noaddr.test/")}};
+    const QVariantMap otherUrl{{QStringLiteral("url"), QStringLiteral("http://www.noaddr.test/")}};
+    const Finding notFound = f("http-host-not-found", noaddrUrl, {QStringLiteral("noaddr.test")});
+
+    QTest::newRow("no address, name not found") << QList<Finding>{f("no-address", noaddr), notFound}
+                                                << QStringList{row("error", "site-no-address", {"noaddr.test"})};
+    QTest::newRow("no address, another name not found")
+        << QList<Finding>{f("no-address", noaddr), f("http-host-not-found", otherUrl, {QStringLiteral("www.noaddr.test")})}
+        << QStringList{row("error", "no-address"), row("error", "http-host-not-found", {"www.noaddr.test"})};
+    QTest::newRow("foreign server, elsewhere")
+        << QList<Finding>{f("ns-foreign", {{QStringLiteral("server"), QStringLiteral("ns.foreign.test")}}, {QStringLiteral("ns.foreign.test")}),
+                          f("ns-elsewhere"), f("a-many")}
+        << QStringList{row("warning", "ns-foreign-elsewhere", {"ns.foreign.test"}), row("warning", "a-many")};
+    QTest::newRow("two foreign addresses, one twice")
+        << QList<Finding>{f("a-foreign", {{QStringLiteral("address"), QStringLiteral("127.0.90.1")}}, {QStringLiteral("127.0.90.1")}),
+                          f("a-foreign", {{QStringLiteral("address"), QStringLiteral("127.0.90.2")}}, {QStringLiteral("127.0.90.2")}),
+                          f("a-foreign", {{QStringLiteral("address"), QStringLiteral("127.0.90.1")}}, {QStringLiteral("127.0.90.1")}),
+                          f("a-elsewhere")}
+        << QStringList{row("warning", "a-foreign-elsewhere-many", {"127.0.90.1, 127.0.90.2"})};
+    QTest::newRow("foreign AAAA alone stays")
+        << QList<Finding>{f("aaaa-foreign", {{QStringLiteral("address"), QStringLiteral("2001:db8::1")}}, {QStringLiteral("2001:db8::1")})}
+        << QStringList{row("warning", "aaaa-foreign", {"2001:db8::1"})};
+
+    // The ISP's remembered absence: the latest end, in local time rounded up.
+    const QDateTime end = QDateTime(QDate(2030, 5, 6), QTime(10, 20, 30), Qt::UTC);
+    const QString clock = end.toLocalTime().addSecs(30).toString(QStringLiteral("HH:mm"));
+    const auto negative = [&](const char *code, const QDateTime &until) {
+        Finding finding = Advice::finding(QLatin1String(code));
+        finding.facts = {{QStringLiteral("ispCopyNegative"), true},
+                         {QStringLiteral("ispCopyExpires"), until.toString(Qt::ISODate)}};
+        return finding;
+    };
+    const Finding lateNotFound = f("http-host-not-found", {{QStringLiteral("url"), QStringLiteral("http://late.test/")}},
+                                   {QStringLiteral("late.test")});
+    QTest::newRow("a new domain")
+        << QList<Finding>{negative("ns-cache-stale", end.addSecs(-600)), negative("a-cache-stale", end), lateNotFound}
+        << QStringList{row("error", "cache-absence-domain", {"late.test", clock})};
+    // The data centre opens the site; here the name is not found: the same
+    // absence. A block (an answer here, 403) stays its own row.
+    const auto remoteSeen = [&](int localStatus) {
+        return f("remote-ok-local-fails", {{QStringLiteral("remoteStatus"), 200}, {QStringLiteral("localStatus"), localStatus}},
+                 {QStringLiteral("200"), QStringLiteral("-"), QStringLiteral("127.0.0.1")});
+    };
+    QTest::newRow("a new domain the data centre opens")
+        << QList<Finding>{negative("ns-cache-stale", end), negative("a-cache-stale", end), lateNotFound, remoteSeen(0)}
+        << QStringList{row("error", "cache-absence-domain", {"late.test", clock})};
+    QTest::newRow("a new domain, and a block here")
+        << QList<Finding>{negative("a-cache-stale", end), lateNotFound, remoteSeen(403)}
+        << QStringList{row("error", "cache-absence-address", {"late.test", clock}),
+                       row("error", "remote-ok-local-fails", {"200", "-", "127.0.0.1"})};
+    QTest::newRow("a new address")
+        << QList<Finding>{negative("a-cache-stale", end),
+                          f("http-host-not-found", {{QStringLiteral("url"), QStringLiteral("http://added-a.test/")}},
+                            {QStringLiteral("added-a.test")})}
+        << QStringList{row("error", "cache-absence-address", {"added-a.test", clock})};
+    // An old copy that is not an absence is its own cause.
+    Finding stale = Advice::finding(QStringLiteral("a-cache-stale"));
+    stale.facts = {{QStringLiteral("ispCopyNegative"), false}, {QStringLiteral("ispCopyExpires"), end.toString(Qt::ISODate)}};
+    QTest::newRow("an old address and a name not found")
+        << QList<Finding>{stale, lateNotFound}
+        << QStringList{row("warning", "a-cache-stale"), row("error", "http-host-not-found", {"late.test"})};
+    // Names in ACE form read as people write them.
+    QTest::newRow("an IDN") << QList<Finding>{f("http-host-not-found", {}, {QStringLiteral("xn--80aswg.xn--p1ai")})}
+                            << QStringList{QStringLiteral("error http-host-not-found: ")
+                                           + Advice::text(QStringLiteral("http-host-not-found"), {QString::fromUtf8("сайт.рф")})};
+}
+
+void TestFindings::oneRowPerCause()
+{
+    QFETCH(QList<Finding>, findings);
+    QFETCH(QStringList, rows);
+    QStringList got;
+    for (const Report::Row &r : Report::rows(findings))
+        got << Finding::severityName(r.severity) + QLatin1Char(' ') + r.code + QStringLiteral(": ") + r.advice;
+    QCOMPARE(got, rows);
 }
 
 void TestFindings::substitutionIsPlain()

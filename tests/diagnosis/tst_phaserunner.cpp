@@ -10,6 +10,7 @@
 #include "stoptoken.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -131,6 +132,7 @@ private slots:
     void stopEndsTheRunAtOnce();
     void partsTakenInOrderAtMostSoManyAtOnce();
     void stoppedPartIsNotTaken();
+    void partRunByItsTakerIsShownLive();
 
 private:
     Script current;
@@ -341,6 +343,32 @@ void TestPhaseRunner::stoppedPartIsNotTaken()
     QVERIFY(ended);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(stopper->wait(5000));
+}
+
+void TestPhaseRunner::partRunByItsTakerIsShownLive()
+{
+    // A part the pool has no thread for is run by its taker itself: its
+    // events still reach the taker's output as they come (the window shows
+    // the step under way while the part waits), not all at once at its end.
+    QThreadPool busy;
+    busy.setMaxThreadCount(1);
+    StopSource release;
+    const auto released = qScopeGuard([&release] { release.requestStop(); });
+    busy.start([token = release.token()] { token.waitFor(20000); });
+    StopSource stop;
+    const RunShared shared{{}, {}, &busy};
+    std::atomic<int> shown{0};
+    PhaseOutput out(std::make_shared<EventChannel>([&shown] { ++shown; }));
+    int shownWhileWaiting = -1;
+    Aside part(shared, stop.token(), [&](PhaseOutput &own, RunClients &) {
+        own.step(QStringLiteral("step-http"));
+        shownWhileWaiting = shown.load();
+        own.log(QStringLiteral("done"));
+    });
+    QVERIFY(part.takeInto(out));
+    QCOMPARE(shownWhileWaiting, 1);
+    QCOMPARE(out.events.size(), 2);
+    QCOMPARE(shown.load(), 2);
 }
 
 QTEST_APPLESS_MAIN(TestPhaseRunner)

@@ -74,13 +74,15 @@ void TestRemoteView::judge_data()
         << page(403, QStringLiteral("http://site.test/")) << page(0, QString(), QStringLiteral("Connection refused"))
         << service(siteHttp, page(0, QString(), QStringLiteral("Connection refused")))
         << QStringList{QStringLiteral("remote-ok-local-fails"), QStringLiteral("client-address")}
-        << QStringList{QStringLiteral("200"), QStringLiteral("код 403"), QStringLiteral("198.51.100.23")} << false;
+        << QStringList{QStringLiteral("200"), Advice::text(QStringLiteral("remote-local-status"), {QStringLiteral("403")}),
+                       QStringLiteral("198.51.100.23")} << false;
     QTest::newRow("no answer here, https there")
         << page(0, QStringLiteral("http://site.test/"), QStringLiteral("no response within 15000 ms"))
         << page(0, QStringLiteral("https://site.test/"), QStringLiteral("no response within 15000 ms"))
         << service(page(0, QString(), QStringLiteral("Connection refused")), siteHttps)
         << QStringList{QStringLiteral("remote-ok-local-fails"), QStringLiteral("client-address")}
-        << QStringList{QStringLiteral("200"), QStringLiteral("no response within 15000 ms"), QStringLiteral("198.51.100.23")}
+        // The row says it in Russian; the backend's words stay in the facts.
+        << QStringList{QStringLiteral("200"), Advice::text(QStringLiteral("remote-local-no-answer")), QStringLiteral("198.51.100.23")}
         << false;
     QTest::newRow("https still opens here") << page(403, QStringLiteral("http://site.test/")) << siteHttps
                                             << service(siteHttp, siteHttps) << clientOnly
@@ -130,6 +132,9 @@ void TestRemoteView::judge()
     }
     QCOMPARE(got, codes);
     QCOMPARE(j.notes.first().args, firstArgs);
+    // What failed here, in the backend's words, is kept for support.
+    if (codes.first() == QLatin1String("remote-ok-local-fails"))
+        QCOMPARE(j.notes.first().facts.value(QStringLiteral("localError")).toString(), localHttp.error);
     QCOMPARE(j.notes.last().args, QStringList{QStringLiteral("198.51.100.23")});
     QCOMPARE(j.logLines.size(), 1);
     const QString line = j.logLines.first();

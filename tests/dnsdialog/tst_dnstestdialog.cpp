@@ -195,7 +195,7 @@ void TestDnsTestDialog::formAsBuilt()
     QWidget parent;
     DnsTestDialog dialog(&parent);
     QCOMPARE(dialog.objectName(), QStringLiteral("DnsTestDialog"));
-    QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Проверка DNS записей"));
+    QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Проверка записей DNS"));
     QCOMPARE(dialog.size(), QSize(599, 474));
     QVERIFY(dialog.isHidden());
     QCOMPARE(dialog.parentWidget(), &parent);
@@ -221,9 +221,9 @@ void TestDnsTestDialog::formAsBuilt()
         {"gridLayout", "label_2", 1, 0, 1, 1, "Тип:"},
         {"gridLayout", "typeComboBox", 1, 1, 1, 2, "A"},
         {"gridLayout", "label_3", 2, 0, 1, 1, "Сервер:"},
-        {"gridLayout", "serverComboBox", 2, 1, 1, 2, "DNS сервер провайдера"},
+        {"gridLayout", "serverComboBox", 2, 1, 1, 2, "DNS-сервер интернет-провайдера"},
         {"gridLayout", "fetchPushButton", 3, 2, 1, 1, "Получить"},
-        {"gridLayout_2", "label_4", 0, 0, 1, 1, "DNS Сервер:"},
+        {"gridLayout_2", "label_4", 0, 0, 1, 1, "DNS-сервер:"},
         {"gridLayout_2", "dnsServerLineEdit", 0, 1, 1, 1, ""},
         {"gridLayout_2", "label_5", 0, 2, 1, 1, "IP:"},
         {"gridLayout_2", "dnsServerIpLineEdit", 0, 3, 1, 1, ""},
@@ -291,8 +291,8 @@ void TestDnsTestDialog::formAsBuilt()
     QCOMPARE(comboTexts(child<QComboBox>(dialog, "typeComboBox")),
              QStringList({"A", "NS", "CNAME", "SOA", "PTR", "MX", "TXT", "AAAA", "SPF", "SRV", "DS", "DNSKEY", "RRSIG", "NSEC", "NSEC3", "NSEC3PARAM"}));
     QCOMPARE(comboTexts(child<QComboBox>(dialog, "serverComboBox")),
-             QStringList({QString::fromUtf8("DNS сервер провайдера"), QString::fromUtf8("DNS сервер Orvena"),
-                          QString::fromUtf8("DNS сервер Google"), QString::fromUtf8("Рекурсивно")}));
+             QStringList({QString::fromUtf8("DNS-сервер интернет-провайдера"), QString::fromUtf8("DNS-сервер «Орвена»"),
+                          QString::fromUtf8("DNS-сервер Google"), QString::fromUtf8("От корневых серверов")}));
     QVERIFY(!child<QComboBox>(dialog, "typeComboBox")->isEditable());
     QVERIFY(!child<QComboBox>(dialog, "serverComboBox")->isEditable());
 
@@ -381,8 +381,8 @@ void TestDnsTestDialog::responseShownSectionBySection()
 
     auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
     QCOMPARE(tree->topLevelItemCount(), 4);
-    const QStringList sections = {QString::fromUtf8("Запросы"), QString::fromUtf8("Секция ответа"),
-                                  QString::fromUtf8("Секция авторитета"), QString::fromUtf8("Дополнительная секция")};
+    const QStringList sections = {QString::fromUtf8("Вопрос"), QString::fromUtf8("Ответ"),
+                                  QString::fromUtf8("Полномочия"), QString::fromUtf8("Дополнительно")};
     const QList<QList<QStringList>> rows = {
         {{"shop.example.ru", "IN", "MX", "", ""}, {"odd.example.ru", "IN", "?", "", ""}},
         {{"shop.example.ru", "IN", "MX", "3600", "10 mail.example.ru"},
@@ -577,7 +577,7 @@ void TestDnsTestDialog::noConfiguredServerSaysSo()
     child<QLineEdit>(dialog, "domainLineEdit")->setText(QStringLiteral("good.test"));
     QVERIFY(fetch(dialog));
     QCOMPARE(child<QLabel>(dialog, "responseCodeLabel")->text(),
-             QString::fromUtf8("В настройках компьютера не указан DNS сервер провайдера, поэтому запрос не отправлен."));
+             QString::fromUtf8("В настройках компьютера не указан DNS-сервер интернет-провайдера, поэтому запрос не отправлен."));
     QCOMPARE(child<QTreeWidget>(dialog, "responseTreeWidget")->topLevelItemCount(), 0);
 }
 
@@ -678,10 +678,10 @@ void TestDnsTestDialog::languageChangeResetsChoices()
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(&dialog, &change);
     QCOMPARE(type->currentText(), QStringLiteral("A"));
-    QCOMPARE(server->currentText(), QString::fromUtf8("DNS сервер провайдера"));
+    QCOMPARE(server->currentText(), QString::fromUtf8("DNS-сервер интернет-провайдера"));
     QCOMPARE(type->count(), 16);
     QCOMPARE(server->count(), 4);
-    QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Проверка DNS записей"));
+    QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Проверка записей DNS"));
     QCOMPARE(domain->text(), QStringLiteral("example.ru"));
 
     // Other changes leave the choice alone.
@@ -916,7 +916,7 @@ void TestDnsTestDialog::googleIsOutOfReach()
     // The failure says why (the resolver's own message for a server out of
     // reach), with the technical line as its tool tip; no earlier server stays.
     auto *code = child<QLabel>(dialog, "responseCodeLabel");
-    QVERIFY2(code->text().contains(QString::fromUtf8("DNS сервером")), qPrintable(code->text()));
+    QVERIFY2(code->text().contains(QString::fromUtf8("DNS-сервер")), qPrintable(code->text()));
     QVERIFY2(code->toolTip().startsWith(QStringLiteral("dns: ")), qPrintable(code->toolTip()));
     QCOMPARE(child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text(), QString());
     QVERIFY(!child<QCheckBox>(dialog, "authoritativeCheckBox")->isChecked());

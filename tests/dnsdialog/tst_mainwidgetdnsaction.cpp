@@ -92,7 +92,7 @@ void TestMainWidgetDnsAction::contextMenuOpensDialog()
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, label->mapToGlobal(at));
     QCoreApplication::sendEvent(label, &click);
     QTRY_VERIFY(picked);
-    QCOMPARE(entries, QStringList(QString::fromUtf8("Проверка DNS записей…")));
+    QCOMPARE(entries, QStringList(QString::fromUtf8("Проверка записей DNS…")));
     QTRY_VERIFY(dialog->isVisible());
 }
 
@@ -160,7 +160,7 @@ void TestMainWidgetDnsAction::toolTipNamesTheWay()
     MainWidget w;
     const QString tip = child<QLineEdit>(w, "domainLineEdit")->toolTip();
     QVERIFY2(tip.contains(QStringLiteral("Ctrl+D")), qPrintable(tip));
-    QVERIFY2(tip.contains(QString::fromUtf8("Проверка DNS записей")), qPrintable(tip));
+    QVERIFY2(tip.contains(QString::fromUtf8("Проверка записей DNS")), qPrintable(tip));
 }
 
 void TestMainWidgetDnsAction::domainHandedOverAtEachOpening()

@@ -6,6 +6,7 @@
 // for a leaf sent alone, the fetch of the issuer it names (IssuerFetch). Names resolve through the lab's DNS world, as the
 // program's own requests do.
 
+#include "advice.h"
 #include "httpsfindings.h"
 #include "issuerfetch.h"
 #include "labworld.h"
@@ -296,7 +297,7 @@ void TestTlsCheck::site_data()
         return HttpsFindings::rowDate(expiry ? leaf.expiryDate() : leaf.effectiveDate());
     };
     const QString untrustedRow = QStringLiteral(
-        "error: Сертификат HTTPS сайта %1 выдан не доверенным центром сертификации. Браузеры его не примут: установите сертификат от признанного центра.");
+        "error: Сертификат HTTPS сайта %1 выдан недоверенным центром сертификации. Браузеры его не примут: установите сертификат от признанного центра.");
 
     QTest::newRow("valid")
         << "secure.test" << QList<int>()
@@ -685,16 +686,19 @@ void TestTlsCheck::handshakeFailure_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("part");   // of Qt's text
+    QTest::addColumn<QString>("row");    // the row's catalogue code
 
-    QTest::newRow("no shared protocol (TLS 1.0 only)") << "tls10.test" << "protocol version";
-    QTest::newRow("closed during the handshake") << closingAddress.toString() << "closed";
+    // The cause named in Russian where it is known; Qt's words stay in the log.
+    QTest::newRow("no shared protocol (TLS 1.0 only)") << "tls10.test" << "protocol version" << "tls-old-protocol";
+    QTest::newRow("closed during the handshake") << closingAddress.toString() << "closed" << "tls-handshake";
 }
 
-// Qt's words go into the line and the row as they are.
+// Qt's words go into the log line as they are, and into the row's facts.
 void TestTlsCheck::handshakeFailure()
 {
     QFETCH(QString, host);
     QFETCH(QString, part);
+    QFETCH(QString, row);
 
     const TlsCheckResult failed = checkIn(host);
     QCOMPARE(kindsOf(failed), QList<int>{int(Kind::HandshakeFailed)});
@@ -702,8 +706,8 @@ void TestTlsCheck::handshakeFailure()
     const QString detail = failed.problems.first().detail;
     QVERIFY2(detail.contains(part, Qt::CaseInsensitive), qPrintable(detail));
     QCOMPARE(TlsReport::followUpLogLines(failed), QStringList{"- TLS handshake with " + host + " failed: " + detail});
-    QCOMPARE(rowTexts(HttpsFindings::followUp(failed)),
-             QStringList{"error: Сервер сайта " + host + " не смог установить защищённое соединение: " + detail + "."});
+    QCOMPARE(rowTexts(HttpsFindings::followUp(failed)), QStringList{"error: " + Advice::text(row, {host})});
+    QCOMPARE(HttpsFindings::followUp(failed).first().facts.value(QStringLiteral("error")).toString(), detail);
 }
 
 // Two checks of one site from one object: the second makes its own

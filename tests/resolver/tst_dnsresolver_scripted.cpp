@@ -357,8 +357,7 @@ void TestDnsResolverScripted::silentServers()
     QVERIFY(two->wait(15000));
 
     const QString message = QStringLiteral(
-        "Таймаут при попытке соединения с DNS сервером. Возможно у Вашего интернет-провайдера "
-        "технические проблемы. Или нет подключения к интернету.");
+        "Нет ответа от DNS-сервера. Возможно, у вашего интернет-провайдера технические проблемы или нет подключения к интернету.");
     QVERIFY(!direct.answered);
     QVERIFY2(direct.elapsedMs >= 4900 && direct.elapsedMs < 8000, qPrintable(QString::number(direct.elapsedMs)));
     QCOMPARE(direct.logs.value(1), QStringLiteral("dns: Timeout while wating for data"));

@@ -33,7 +33,7 @@ const QString silentServer = QStringLiteral("127.0.53.9");
 constexpr int verdictBoundMs = 12000;
 constexpr int closeBoundMs = 200;
 
-const QString noDnsAdvice = QString::fromUtf8("Нет ответа от DNS сервера. Либо DNS сервер не доступен, либо у вас отсутствует подключение к интернету.");
+const QString noDnsAdvice = QString::fromUtf8("Нет ответа от DNS-сервера. Либо DNS-сервер недоступен, либо у вас нет подключения к интернету.");
 
 } // namespace
 

@@ -66,7 +66,8 @@ bool rowMatches(const QString &got, const QString &want)
     return pattern.match(got).hasMatch();
 }
 
-const QString whoisMessage = QString::fromUtf8("Таймаут при попытке соединения с WHOIS сервером. Возможно Вы не подключены к интернету. Или удаленный сервер не отвечает.");
+// What the WHOIS client reports when no server answers in time.
+const QString whoisMessage = Advice::text(QStringLiteral("whois-timeout"));
 
 // What one run emitted.
 struct Run
@@ -323,7 +324,7 @@ void TestDiagnosis::cases()
     QString missing;
     QVERIFY2(inOrder(run.log, c.lines, &missing), qPrintable(missing + QLatin1String("\n--- log:\n|") + log));
     QVERIFY2(run.finished, qPrintable(log));
-    QVERIFY2(LabScenarios::reportRowsMatch(run.rows, c.rows),
+    QVERIFY2(LabScenarios::reportRowsMatch(run.rows, c.reportRows()),
              qPrintable(run.rows.join(QLatin1String("\n")) + QLatin1String("\n--- log:\n|") + log));
     // The findings behind the rows, and the zone they are about.
     QCOMPARE(LabScenarios::codes(run.data.findings), c.codes());
@@ -668,11 +669,12 @@ void TestDiagnosis::sameForeignAddressTwice()
                       QStringLiteral("- more than one A record is present")},
                      &missing),
              qPrintable(missing + QLatin1String("\n|") + run.log.join(QLatin1String("\n|"))));
-    QCOMPARE(run.rows, (QStringList{warning("ns-foreign", {QStringLiteral("ns.dupaddr.test")}),
-                                    warning("ns-elsewhere"),
-                                    warning("a-foreign", {QStringLiteral("127.0.90.1")}),
-                                    warning("a-foreign", {QStringLiteral("127.0.90.1")}),
-                                    warning("a-elsewhere"),
+    // The findings one each; the report one row per cause, the address named once.
+    QCOMPARE(LabScenarios::codes(run.data.findings),
+             (QStringList{"warning ns-foreign", "warning ns-elsewhere", "warning a-foreign", "warning a-foreign",
+                          "warning a-elsewhere", "warning a-many"}));
+    QCOMPARE(run.rows, (QStringList{warning("ns-foreign-elsewhere", {QStringLiteral("ns.dupaddr.test")}),
+                                    warning("a-foreign-elsewhere", {QStringLiteral("127.0.90.1")}),
                                     warning("a-many")}));
     QVERIFY(run.finished);
 }
@@ -815,11 +817,9 @@ void TestDiagnosis::findingsAsData()
     QCOMPARE(data.findings[2].facts.value(QStringLiteral("address")).toString(), QStringLiteral("127.0.90.1"));
     QCOMPARE(data.findings[2].advice, Advice::text(QStringLiteral("a-foreign"), {QStringLiteral("127.0.90.1")}));
 
-    // The same run's report is the rendering of these findings.
-    QStringList rendered;
-    for (const Finding &f : data.findings)
-        rendered << Finding::severityName(f.severity) + QStringLiteral(": ") + f.advice.toHtmlEscaped();
-    QCOMPARE(run.rows, rendered);
+    // The same run's report is the rendering of these findings: one row per cause.
+    QCOMPARE(run.rows, (QStringList{warning("ns-foreign-elsewhere", {QStringLiteral("ns.foreign.test")}),
+                                    warning("a-foreign-elsewhere", {QStringLiteral("127.0.90.1")})}));
 
     // A healthy host inside a zone: what was typed, and the zone checked.
     const Run good = diagnose(QStringLiteral("www.good.test"));

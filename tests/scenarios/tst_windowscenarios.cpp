@@ -1,9 +1,10 @@
 // Whole diagnoses of the lab's cases (labscenarios.h), driven through the main
 // window as a customer drives it: type the domain, press Enter, wait for the
-// verdict (or the message box), then read what the window shows: verdict text
-// and icon, the report's rows and their icons, the stamped log, the start
-// button, and what the copy button puts on the clipboard (the verdict, the
-// rows' advice, the log).
+// verdict, then read what the window shows: the headline (the domain, the
+// verdict, the time) and its icon, the finding cards and their icons (no
+// message box, not even for an early end), the stamped log, the start
+// button, and what the copy button puts on the clipboard (the head lines,
+// the headline, the rows with their severities, the log).
 
 #include "advice.h"
 #include "cacheexpiry.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QUrl>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -48,15 +50,24 @@ QString shownAdvice(const QString &code, const QStringList &args = {})
     return Advice::text(code, args).simplified();
 }
 
-const QString okText = Advice::text(QStringLiteral("verdict-ok"));
-const QString problemsText = Advice::text(QStringLiteral("verdict-problems"));
-// The WHOIS client's own message.
-const QString whoisMessage = QStringLiteral("Таймаут при попытке соединения с WHOIS сервером. Возможно Вы не подключены к интернету. Или удаленный сервер не отвечает.");
+// The headline's code for a run's outcome.
+QString headlineCode(LabScenarios::Outcome outcome)
+{
+    switch (outcome) {
+    case LabScenarios::Outcome::Healthy:
+        return QStringLiteral("headline-ok");
+    case LabScenarios::Outcome::Problems:
+        return QStringLiteral("headline-problems");
+    case LabScenarios::Outcome::Undiagnosed:
+        break;
+    }
+    return QStringLiteral("headline-undiagnosed");
+}
 
 // One report row as the window renders it: the icon's name and the advice.
 struct Row
 {
-    QString icon;   // "warning" or "error"
+    QString icon;   // "warning", "error" or "good" (an info row)
     QString text;
 };
 using Rows = QList<Row>;
@@ -119,37 +130,35 @@ QList<Rows> expectedRows(const Rows &rows, const QStringList &lines)
     return choices;
 }
 
-// The rows of the report table of a rendered document, in order.
-Rows renderedRows(QTextDocument *document)
+// The window's finding cards, in order.
+Rows renderedRows(QWidget &window)
 {
     Rows rows;
-    QTextTable *table = nullptr;
-    for (QTextFrame *frame : document->rootFrame()->childFrames()) {
-        if ((table = qobject_cast<QTextTable *>(frame)))
-            break;
-    }
-    if (!table)
-        return rows;
-    for (int r = 0; r < table->rows(); ++r) {
-        Row row;
-        // The icon cell holds one image; its name is the resource path.
-        const QTextTableCell iconCell = table->cellAt(r, 0);
-        for (auto it = iconCell.begin(); !it.atEnd(); ++it) {
-            for (auto f = it.currentBlock().begin(); !f.atEnd(); ++f) {
-                const QTextCharFormat format = f.fragment().charFormat();
-                if (format.isImageFormat())
-                    row.icon = format.toImageFormat().name();
-            }
-        }
-        row.icon.remove(QStringLiteral(":/icons/")).remove(QStringLiteral(".png"));
-        const QTextTableCell textCell = table->cellAt(r, 1);
-        QTextCursor cursor(document);
-        cursor.setPosition(textCell.firstCursorPosition().position());
-        cursor.setPosition(textCell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-        row.text = cursor.selectedText().simplified();
-        rows += row;
-    }
+    for (const ShownRow &r : shownRows(window))
+        rows += Row{r.icon, r.text};
     return rows;
+}
+
+// The rows shown against the rows expected; an expected text with the
+// marker of any clock time (LabScenarios::anyClock) matches any "HH:MM".
+bool rowsMatch(const Rows &got, const Rows &expected)
+{
+    if (got.size() != expected.size())
+        return false;
+    for (int i = 0; i < got.size(); ++i) {
+        if (got[i].icon != expected[i].icon)
+            return false;
+        if (!expected[i].text.contains(LabScenarios::anyClock)) {
+            if (got[i].text != expected[i].text)
+                return false;
+            continue;
+        }
+        const QString pattern = QRegularExpression::escape(expected[i].text)
+                                    .replace(QRegularExpression::escape(LabScenarios::anyClock), QStringLiteral("\\d\\d:\\d\\d"));
+        if (!QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(got[i].text).hasMatch())
+            return false;
+    }
+    return true;
 }
 
 QString rowsText(const Rows &rows)
@@ -166,8 +175,6 @@ bool sameImage(const QPixmap &shown, const QString &resource)
     return !shown.isNull() && shown.toImage().convertToFormat(QImage::Format_ARGB32) == expected;
 }
 
-// The message boxes in order, as "title: text".
-QString box(const QString &text) { return Advice::text(QStringLiteral("box-title")) + QStringLiteral(": ") + text; }
 
 } // namespace
 
@@ -177,13 +184,15 @@ class TestWindowScenarios : public QObject
     Q_OBJECT
 
 private slots:
+    // No test may leave a modal box open: it would block until CTest kills the program.
+    void cleanup();
     void initTestCase();
     void cleanupTestCase();
     // The lab's cases (labscenarios.h) the window runs.
     void cases_data();
     void cases();
     void closingDuringTlsHandshakeIsQuick();
-    void failingWhoisShowsOneBox();
+    void failingWhoisShowsNoBox();
     void noDnsServerConfigured();
     void typedTextRefused_data();
     void typedTextRefused();
@@ -191,9 +200,10 @@ private slots:
     void viewFromOutside();
 
 private:
+    UnexpectedBoxGuard boxGuard;
     // Types the text, presses Enter, and checks what the window shows;
     // logKeys in order among the lines, as ReportReading::firstMissing() reads them.
-    void drive(const QString &typed, int verdict, const Rows &rows, const QStringList &boxes,
+    void drive(const QString &typed, const QString &domain, LabScenarios::Outcome outcome, const Rows &rows,
                const QStringList &logKeys);
 
     ScenarioLab lab;
@@ -204,8 +214,15 @@ private:
     DiagnosisResult lastResult;
 };
 
+void TestWindowScenarios::cleanup()
+{
+    const QStringList boxes = boxGuard.take();
+    QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("a box nobody expected: ") + boxes.join(QStringLiteral("; "))));
+}
+
 void TestWindowScenarios::initTestCase()
 {
+    useOwnSettings();
     QVERIFY2(qEnvironmentVariable("ORVENA_LAB") == QLatin1String("1"), "run inside tests/lab/lab-run");
     QString error;
     QVERIFY2(ScenarioSuite::start(lab, remote, QStringLiteral(ORVENA_CHECKD), &error), qPrintable(error));
@@ -232,24 +249,24 @@ void TestWindowScenarios::cases()
 
     Rows rows;
     int expiries = 0;
-    for (const LabScenarios::ExpectedRow &r : c.rows) {
+    for (const LabScenarios::ExpectedRow &r : c.reportRows()) {
         static const QMap<Finding::Severity, QString> icons{{Finding::Severity::Warning, QStringLiteral("warning")},
                                                             {Finding::Severity::Error, QStringLiteral("error")},
                                                             {Finding::Severity::Info, QStringLiteral("good")}};
         const Row row{icons.value(r.severity), shownAdvice(r.code, r.args)};
         rows += r.expiry ? expiring(row) : row;
-        expiries += r.expiry ? 1 : 0;
     }
-    // A run that ends early shows its message in a box, and the same as the
-    // report's one row.
-    const QStringList boxes = c.earlyEnd.isEmpty() ? QStringList() : QStringList{box(Advice::text(c.earlyEnd))};
-    const int verdict = c.outcome == LabScenarios::Outcome::Healthy ? 1 : 0;
+    // One log line for each finding that says when the ISP's copy expires,
+    // whether its row stands alone or in one with others.
+    for (const LabScenarios::ExpectedRow &r : c.rows)
+        expiries += r.expiry ? 1 : 0;
+    // A run that ends early shows its message as its one row, in no box.
 
     const QDateTime asked = c.ispCopy ? lab.cachedAt(c.domain, c.ispCopy->type) : QDateTime();
     const QDateTime before = QDateTime::currentDateTimeUtc();
     {
         const LabScenarios::CaseSettings settings(c);
-        drive(c.typed, verdict, rows, boxes, c.lines);
+        drive(c.typed, c.domain, c.outcome, rows, c.lines);
     }
     if (QTest::currentTestFailed())
         return;
@@ -306,15 +323,14 @@ void TestWindowScenarios::closingDuringTlsHandshakeIsQuick()
     QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
 }
 
-void TestWindowScenarios::failingWhoisShowsOneBox()
+void TestWindowScenarios::failingWhoisShowsNoBox()
 {
-    // Three addresses meet a server that refuses: one box, three rows that
+    // Three addresses meet a server that refuses: no box, three rows that
     // say the membership is unknown.
     QVERIFY2(lab.restartWhois(WhoisResponder::Mode::Refuse), qPrintable(lab.errorText()));
-    drive(QStringLiteral("good.test"), 0,
+    drive(QStringLiteral("good.test"), QStringLiteral("good.test"), LabScenarios::Outcome::Problems,
           Rows{warning("whois-failed", {QStringLiteral("127.0.10.1")}), warning("whois-failed", {QStringLiteral("127.0.10.2")}),
                warning("whois-failed", {QStringLiteral("127.0.80.1")})},
-          QStringList{box(whoisMessage)},
           QStringList{QStringLiteral("whois: Connection refused by *"),
                       QStringLiteral("- WHOIS check of 127.0.10.1 failed, membership unknown"),
                       QStringLiteral("- WHOIS check of 127.0.80.1 failed, membership unknown"),
@@ -325,7 +341,8 @@ void TestWindowScenarios::failingWhoisShowsOneBox()
 void TestWindowScenarios::noDnsServerConfigured()
 {
     QVERIFY2(lab.replaceResolvConf(QString()), qPrintable(lab.errorText()));
-    drive(QStringLiteral("good.test"), 0, Rows{error("dns-no-server")}, QStringList(),
+    drive(QStringLiteral("good.test"), QStringLiteral("good.test"), LabScenarios::Outcome::Undiagnosed,
+          Rows{error("dns-no-server")},
           QStringList{QStringLiteral("Recursive NS lookup result:\n*"),
                       QStringLiteral("- No DNS server is configured on this computer")});
     QVERIFY2(lab.restoreResolvConf(), qPrintable(lab.errorText()));
@@ -334,7 +351,7 @@ void TestWindowScenarios::noDnsServerConfigured()
 void TestWindowScenarios::typedTextRefused_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("reason");   // the box's second line
+    QTest::addColumn<QString>("reason");   // after "Неверный адрес сайта: " under the field
 
     QTest::newRow("underscore") << "my_site.ru" << Advice::text(QStringLiteral("input-bad-character"), {QStringLiteral("_")});
     QTest::newRow("underscore in a middle label")
@@ -351,7 +368,8 @@ void TestWindowScenarios::typedTextRefused()
     QFETCH(QString, typed);
     QFETCH(QString, reason);
 
-    // After a check with its verdict, a refused text leaves no verdict beside it.
+    // After a check with its verdict, a refused text is said under the
+    // field, in no box, and the result of that check stays as it was.
     MainWidget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -363,23 +381,32 @@ void TestWindowScenarios::typedTextRefused()
     QTest::keyClick(field, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!resultLabel->text().isEmpty(), runTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(tester->isFinished(), runTimeoutMs);
-    QVERIFY(child<QTextBrowser>(w, "resultTextBrowser")->isVisible());
+    // Typed into only once it takes text again.
+    QTRY_VERIFY(!field->isReadOnly());
+    const QString headline = resultLabel->text();
+    const QString rows = rowsText(renderedRows(w));
+    const QString log = child<QTextBrowser>(w, "textBrowser")->toPlainText();
+    QVERIFY(!rows.isEmpty());
 
     MessageBoxCatcher catcher;
     field->clear();
     QTest::keyClicks(field, typed);
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(catcher.texts, QStringList{box(Advice::text(QStringLiteral("input-invalid")) + QLatin1Char('\n') + reason)});
+    QTest::qWait(100);
+    QCOMPARE(catcher.count, 0);
+    QString lower = reason;
+    lower[0] = lower.at(0).toLower();
+    QCOMPARE(child<QLabel>(w, "inputErrorLabel")->text(), QString::fromUtf8("Неверный адрес сайта: ") + lower);
+    QVERIFY(child<QLabel>(w, "inputErrorLabel")->isVisible());
     QVERIFY(!tester->isRunning());
-    QVERIFY(resultLabel->text().isEmpty());
-    QVERIFY(child<QLabel>(w, "pixmapLabel")->pixmap().isNull());
-    QVERIFY(child<QTextBrowser>(w, "resultTextBrowser")->isHidden());
-    QVERIFY(child<QTextBrowser>(w, "textBrowser")->toPlainText().isEmpty());
+    QCOMPARE(resultLabel->text(), headline);
+    QCOMPARE(rowsText(renderedRows(w)), rows);
+    QCOMPARE(child<QTextBrowser>(w, "textBrowser")->toPlainText(), log);
     QVERIFY(child<QPushButton>(w, "testDomainPushButton")->isEnabled());
 }
 
-void TestWindowScenarios::drive(const QString &typed, int verdict, const Rows &rows, const QStringList &boxes,
-                                const QStringList &logKeys)
+void TestWindowScenarios::drive(const QString &typed, const QString &domain, LabScenarios::Outcome outcome,
+                                const Rows &rows, const QStringList &logKeys)
 {
     MainWidget w;
     w.show();
@@ -387,7 +414,6 @@ void TestWindowScenarios::drive(const QString &typed, int verdict, const Rows &r
     auto *field = child<QLineEdit>(w, "domainLineEdit");
     auto *button = child<QPushButton>(w, "testDomainPushButton");
     auto *logView = child<QTextBrowser>(w, "textBrowser");
-    auto *report = child<QTextBrowser>(w, "resultTextBrowser");
     auto *resultLabel = child<QLabel>(w, "resultLabel");
     auto *pixmapLabel = child<QLabel>(w, "pixmapLabel");
     auto *tester = w.findChild<Tester *>();
@@ -419,61 +445,39 @@ void TestWindowScenarios::drive(const QString &typed, int verdict, const Rows &r
     QCOMPARE(button->text(), QStringLiteral("Стоп"));
     QVERIFY(child<QWidget>(w, "additionalWidget")->isVisible());
     QVERIFY(resultLabel->text().isEmpty());
+    QVERIFY(field->isReadOnly());
 
-    if (verdict >= 0)
-        QTRY_VERIFY_WITH_TIMEOUT(ended && !resultLabel->text().isEmpty(), runTimeoutMs);
-    else
-        QTRY_VERIFY_WITH_TIMEOUT(catcher.texts.size() >= boxes.size(), runTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ended && !resultLabel->text().isEmpty(), runTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(tester->isFinished(), runTimeoutMs);
     QCoreApplication::processEvents();   // the last queued lines
     const QDateTime stopped = QDateTime::currentDateTimeUtc().addSecs(1);
 
     const QString logText = logView->toPlainText();
     const QString shown = QStringLiteral("\n--- log ---\n%1\n--- report ---\n%2\n--- boxes ---\n%3")
-                              .arg(logText, rowsText(renderedRows(report->document())), catcher.texts.join(QLatin1Char('\n')));
+                              .arg(logText, rowsText(renderedRows(w)), catcher.texts.join(QLatin1Char('\n')));
     // QTest cuts long failure messages: the whole picture goes out on its own.
     const auto showOnFailure = qScopeGuard([&shown] {
         if (QTest::currentTestFailed())
             qWarning().noquote() << shown;
     });
 
-    QCOMPARE(catcher.texts, boxes);
+    QCOMPARE(catcher.texts, QStringList());
     QVERIFY(button->isEnabled());
+    QVERIFY(!field->isReadOnly());
 
-    switch (verdict) {
-    case 1:
-        QCOMPARE(resultLabel->text(), okText);
-        QVERIFY(sameImage(pixmapLabel->pixmap(), QStringLiteral(":/icons/good.png")));
-        // Shown only for info rows (the check service's).
-        QVERIFY2(report->isHidden() == rows.isEmpty(), qPrintable(shown));
-        break;
-    case 0:
-        QCOMPARE(resultLabel->text(), problemsText);
-        QVERIFY(sameImage(pixmapLabel->pixmap(), QStringLiteral(":/icons/bad.png")));
-        QVERIFY(report->isVisible());
-        break;
-    default:
-        // A run that ends with a message box leaves the verdict row empty.
-        QVERIFY2(resultLabel->text().isEmpty(), qPrintable(shown));
-        QVERIFY(pixmapLabel->pixmap().isNull());
-        QVERIFY(report->isHidden());
-        break;
-    }
+    // The headline names the domain as people write it.
+    const QString shownDomain = QUrl::fromAce(domain.toLatin1(), QUrl::IgnoreIDNWhitelist);
+    QVERIFY2(isHeadline(resultLabel->text(), headlineCode(outcome), shownDomain), qPrintable(resultLabel->text() + shown));
+    const bool healthy = outcome == LabScenarios::Outcome::Healthy;
+    QVERIFY(sameImage(pixmapLabel->pixmap(), healthy ? QStringLiteral(":/icons/good.png") : QStringLiteral(":/icons/bad.png")));
 
-    if (verdict == 0 || !rows.isEmpty()) {
-        const Rows got = renderedRows(report->document());
-        const QList<Rows> choices = expectedRows(rows, lines);
-        QVERIFY2(!choices.isEmpty() && (rowsText(got) == rowsText(choices[0]) || rowsText(got) == rowsText(choices[1])),
-                 qPrintable(QStringLiteral("expected:\n") + rowsText(choices.value(0, rows)) + shown));
-        // The icons as the report's document names them, in row order.
-        QStringList icons;
-        for (const Row &r : got)
-            icons += r.icon;
-        QStringList expectedIcons;
-        for (const Row &r : rows)
-            expectedIcons += r.icon;
-        QCOMPARE(icons, expectedIcons);
-    }
+    const Rows got = renderedRows(w);
+    const QList<Rows> choices = expectedRows(rows, lines);
+    QVERIFY2(!choices.isEmpty() && (rowsMatch(got, choices[0]) || rowsMatch(got, choices[1])),
+             qPrintable(QStringLiteral("expected:\n") + rowsText(choices.value(0, rows)) + shown));
+    // Every card whole in the pane.
+    const QString notInView = cardsNotInView(w);
+    QVERIFY2(notInView.isEmpty(), qPrintable(notInView + shown));
 
     lastLines = lines;
     lastResult = tester->lastResult();
@@ -501,41 +505,42 @@ void TestWindowScenarios::drive(const QString &typed, int verdict, const Rows &r
     }
     QCOMPARE(at, logText.size());
 
-    // The copy button puts the verdict, each row's advice on a line of its
-    // own, an empty line and exactly the log's text on the clipboard.
-    QStringList shared;
-    if (!resultLabel->text().isEmpty())
-        shared << resultLabel->text();
-    // A good verdict may come with info rows (the check service's); the
-    // clipboard takes them as it takes any other.
-    if (verdict == 0 || !rows.isEmpty()) {
-        // The rows as the report shows them (expiry sentences filled in).
-        for (const Row &r : renderedRows(report->document()))
-            shared << r.text.simplified();
-    }
-    if (!shared.isEmpty())
-        shared << QString();
-    shared << logText;
+    // The copy button puts the head lines (the domain, the time, the
+    // version), the headline, each row headed by its severity, an empty
+    // line and exactly the log's text on the clipboard.
     QApplication::clipboard()->clear();
     QTest::mouseClick(child<QPushButton>(w, "copyPushButton"), Qt::LeftButton);
-    QCOMPARE(QApplication::clipboard()->text(), shared.join(QLatin1Char('\n')));
+    const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QCOMPARE(copied.value(0), QString::fromUtf8("Сайт: ") + shownDomain);
+    QVERIFY2(copied.value(1).startsWith(QString::fromUtf8("Время проверки: ")), qPrintable(copied.value(1)));
+    QVERIFY2(copied.value(2).startsWith(QString::fromUtf8("Программа: ")), qPrintable(copied.value(2)));
+    QStringList shared{resultLabel->text()};
+    static const QMap<QString, QString> severities{{QStringLiteral("error"), QString::fromUtf8("Ошибка: ")},
+                                                   {QStringLiteral("warning"), QString::fromUtf8("Предупреждение: ")},
+                                                   {QStringLiteral("good"), QString::fromUtf8("Сведения: ")}};
+    for (const Row &r : got)
+        shared << severities.value(r.icon) + r.text;
+    shared << QString() << logText;
+    QCOMPARE(copied.mid(3).join(QLatin1Char('\n')), shared.join(QLatin1Char('\n')));
 }
 
 void TestWindowScenarios::viewFromOutside_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("verdict");
+    QTest::addColumn<LabScenarios::Outcome>("outcome");
     QTest::addColumn<Rows>("rows");
     QTest::addColumn<QStringList>("logKeys");
 
+    // A good verdict with the check service's info row: its card shows under
+    // the healthy headline.
     const Row client = info(QStringLiteral("client-address"), {QStringLiteral("127.0.0.1")});
     QTest::newRow("good.test: the service and the public resolvers agree")
-        << "good.test" << 1 << Rows{client}
+        << "good.test" << LabScenarios::Outcome::Healthy << Rows{client}
         << QStringList{QStringLiteral("Public resolver Lab A (127.0.55.1): NS ns1.orvena.ru, ns2.orvena.ru; A 127.0.80.1; AAAA none"),
                        QStringLiteral("+ The check service sees the same: 127.0.80.1 http 200, https 200")};
     QTest::newRow("blocked.test: closed to this computer only")
-        << "blocked.test" << 0
-        << Rows{warning(QStringLiteral("a-foreign"), {QStringLiteral("127.0.86.1")}), warning(QStringLiteral("a-elsewhere")),
+        << "blocked.test" << LabScenarios::Outcome::Problems
+        << Rows{warning(QStringLiteral("a-foreign-elsewhere"), {QStringLiteral("127.0.86.1")}),
                 error(QStringLiteral("http-forbidden")),
                 error(QStringLiteral("remote-ok-local-fails"), {QStringLiteral("200"), QStringLiteral("код 403"), QStringLiteral("127.0.0.1")}),
                 client}
@@ -546,13 +551,13 @@ void TestWindowScenarios::viewFromOutside_data()
 void TestWindowScenarios::viewFromOutside()
 {
     QFETCH(QString, typed);
-    QFETCH(int, verdict);
+    QFETCH(LabScenarios::Outcome, outcome);
     QFETCH(Rows, rows);
     QFETCH(QStringList, logKeys);
     // As a lab build given the lab's service and resolvers has them; the
     // window lists their phases then.
     const RemoteSettings settings(true, RemoteLab::publicResolvers());
-    drive(typed, verdict, rows, QStringList(), logKeys);
+    drive(typed, typed, outcome, rows, logKeys);
 }
 
 QTEST_MAIN(TestWindowScenarios)

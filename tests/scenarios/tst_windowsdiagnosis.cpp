@@ -188,7 +188,7 @@ void TestWindowsDiagnosis::demoDomains_data()
     // cases that need it say so in the table and are not run here.
     for (const LabScenarios::Case &c : LabScenarios::casesFor(LabScenarios::FrontEnd::Windows)) {
         QVERIFY2(!c.lacksFacts, qPrintable(c.name));
-        QTest::newRow(qPrintable(c.name)) << c.domain << c.outcome << c.rows << c.earlyEnd << c.lines
+        QTest::newRow(qPrintable(c.name)) << c.domain << c.outcome << c.reportRows() << c.earlyEnd << c.lines
                                      << c.clockOffsetSeconds;
     }
 }

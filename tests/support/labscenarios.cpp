@@ -9,6 +9,8 @@
 
 namespace LabScenarios {
 
+const QString anyClock = QStringLiteral("{clock}");
+
 namespace {
 
 using Severity = Finding::Severity;
@@ -90,6 +92,11 @@ QString reportRow(const ExpectedRow &row)
 
 bool reportRowMatches(const QString &got, const ExpectedRow &row)
 {
+    if (row.args.contains(anyClock)) {
+        QString pattern = QRegularExpression::escape(reportRow(row));
+        pattern.replace(QRegularExpression::escape(anyClock), QStringLiteral("\\d\\d:\\d\\d"));
+        return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(got).hasMatch();
+    }
     if (!row.expiry)
         return got == reportRow(row);
     QString sentence = QRegularExpression::escape(
@@ -266,6 +273,8 @@ QList<Case> cases(const LabFacts &facts)
                        line("Site at 127.0.80.1 answers 200")});
         // NXDOMAIN: min(SOA TTL 86400, MINIMUM 3600).
         c.ispCopy = IspCopy{QStringLiteral("ns-cache-stale"), QStringLiteral("NS"), 3600, QStringLiteral("negative")};
+        // One cause: the ISP remembers that the domain was not there.
+        c.shown = {error("cache-absence-domain", {QStringLiteral("late.test"), anyClock})};
     }
 
     // What only the customer's computer can see.
@@ -291,6 +300,7 @@ QList<Case> cases(const LabFacts &facts)
          line("- ISP DNS will keep the old negative records for *"), line("+ A record IP(127.0.84.5) belongs to Orvena"), failed,
          line("Site at 127.0.84.5 answers 200")})
         .ispCopy = IspCopy{QStringLiteral("a-cache-stale"), QStringLiteral("A"), 1200, QStringLiteral("negative")};
+    table.last().shown = {error("cache-absence-address", {QStringLiteral("added-a.test"), anyClock})};
     add("hosts.test: a line in the hosts file", "hosts.test", O::Problems,
         {warning("hosts-file-entry", {QStringLiteral("/etc/hosts"), QStringLiteral("hosts.test"), QStringLiteral("127.0.84.7")})},
         QStringList{line("+ A record at ISP DNS is up to date"), line("- hosts file /etc/hosts maps hosts.test to 127.0.84.7"),
@@ -312,7 +322,8 @@ QList<Case> cases(const LabFacts &facts)
         {warning("aaaa-foreign", {QStringLiteral("2001:db8:90::11")}), warning("aaaa-elsewhere")},
         QStringList{line("+ AAAA record at ISP DNS is up to date"), line("+ A record IP(127.0.84.11) belongs to Orvena"),
                     line("- AAAA record IP(2001:db8:90::11) does not belong to Orvena")}
-            + httpOk);
+            + httpOk)
+        .shown = {warning("aaaa-foreign-elsewhere", {QStringLiteral("2001:db8:90::11")})};
     add("stale-aaaa.test: old AAAA at the ISP", "stale-aaaa.test", O::Problems, {expiring(warning("aaaa-cache-stale"))},
         QStringList{line("+ A record at ISP DNS is up to date"), line("- Old version of AAAA record is cached at ISP DNS"),
                     line("\nRecursive:\n*"), line("- ISP DNS will keep the old AAAA records for *"),
@@ -325,14 +336,17 @@ QList<Case> cases(const LabFacts &facts)
         {warning("ns-foreign", {QStringLiteral("ns.foreign.test")}), warning("ns-elsewhere")},
         QStringList{line("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
                     line("- ns.foreign.test(127.0.20.1) NS server IP does not belong to Orvena")}
-            + webOk);
+            + webOk)
+        .shown = {warning("ns-foreign-elsewhere", {QStringLiteral("ns.foreign.test")})};
     add("elsewhere.test: everything at another provider", "elsewhere.test", O::Problems,
         {warning("ns-foreign", {QStringLiteral("ns.foreign.test")}), warning("ns-elsewhere"),
          warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")},
         QStringList{line("+ NS records at ISP DNS are up to date"),
                     line("- ns.foreign.test(127.0.20.1) NS server IP does not belong to Orvena"),
                     line("+ A record at ISP DNS is up to date"), line("- A record IP(127.0.90.1) does not belong to Orvena")}
-            + httpOk);
+            + httpOk)
+        .shown = {warning("ns-foreign-elsewhere", {QStringLiteral("ns.foreign.test")}),
+                  warning("a-foreign-elsewhere", {QStringLiteral("127.0.90.1")})};
     add("badns.test: a name server that does not resolve", "badns.test", O::Problems,
         {error("ns-unresolvable", {QStringLiteral("ns.missing.test")})},
         QStringList{line("+ ns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"),
@@ -342,7 +356,8 @@ QList<Case> cases(const LabFacts &facts)
         {warning("a-foreign", {QStringLiteral("127.0.90.1")}), warning("a-elsewhere")},
         QStringList{line("+ ns2.orvena.ru(127.0.10.2) NS server IP belongs to Orvena"),
                     line("- A record IP(127.0.90.1) does not belong to Orvena")}
-            + httpOk);
+            + httpOk)
+        .shown = {warning("a-foreign-elsewhere", {QStringLiteral("127.0.90.1")})};
     add("multi-a.test: two A records", "multi-a.test", O::Problems, {warning("a-many")},
         QStringList{line("+ A record at ISP DNS is up to date"), line("+ A record IP(127.0.80.1) belongs to Orvena"),
                     line("+ A record IP(127.0.80.18) belongs to Orvena"), line("- more than one A record is present")}
@@ -360,7 +375,8 @@ QList<Case> cases(const LabFacts &facts)
     add("noaddr.test: no address record", "noaddr.test", O::Problems,
         {error("no-address"), error("http-host-not-found", {QStringLiteral("noaddr.test")})},
         {line("+ A record at ISP DNS is up to date"), line("- no A or CNAME records found"), line("Sending HTTP request..."),
-         noStatus});
+         noStatus})
+        .shown = {error("site-no-address", {QStringLiteral("noaddr.test")})};
     add("glueless.test: a referral without glue", "glueless.test", O::Healthy, {},
         {line("+ dns1.orvena.ru(127.0.10.1) NS server IP belongs to Orvena"), line("+ A record IP(127.0.80.2) belongs to Orvena"),
          line("+ HTTP Response code is 301 Moved Permanently"), httpsToo});
@@ -654,7 +670,8 @@ QList<Case> cases(const LabFacts &facts)
         .notRunBy[F::Windows] = datedRows;
     {
         const QString words = handshake("tls10.test");
-        add("tls10.test: TLS 1.0 only", "tls10.test", O::Problems, {error("tls-handshake", {QStringLiteral("tls10.test"), words})},
+        // The row names the cause in Russian; the backend's words are the log's.
+        add("tls10.test: TLS 1.0 only", "tls10.test", O::Problems, {error("tls-old-protocol", {QStringLiteral("tls10.test")})},
             followUp("tls10.test", QStringLiteral("- TLS handshake with tls10.test failed: ") + words))
             .notRunBy[F::Windows] = backendWords;
     }

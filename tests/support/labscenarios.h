@@ -63,6 +63,9 @@ struct Case
     QString zone;     // the zone diagnosed (DiagnosisResult::checkedZone, orvena-check's "checked")
     Outcome outcome = Outcome::Healthy;
     QList<ExpectedRow> rows;   // every finding, in report order
+    // The report's rows where findings of one cause make one row
+    // (Report::rows); empty: one row per finding, as rows says.
+    QList<ExpectedRow> shown;
     // The catalogue code of the message that ends the run early (the
     // window's message box, orvena-check's error); empty otherwise.
     QString earlyEnd;
@@ -88,6 +91,8 @@ struct Case
     bool rootsSilent = false;
 
     bool runsOn(FrontEnd frontEnd) const { return !notRunBy.contains(frontEnd); }
+    // The rows the report shows: shown, or one per finding.
+    const QList<ExpectedRow> &reportRows() const { return shown.isEmpty() ? rows : shown; }
     // "severity code" of each row, in order.
     QStringList codes() const;
 };
@@ -135,6 +140,10 @@ QList<Case> casesFor(FrontEnd frontEnd, const LabFacts &facts = {});
 // orvena-check's exit status for a case, as monitoring tools read it: 0 no
 // problem, 1 warnings only, 2 errors, 3 not diagnosed (info rows count as none).
 int exitStatus(const Case &c);
+
+// An argument of an expected row that stands for any local clock time
+// ("HH:MM"): the time the ISP's copy expires, the run's own.
+extern const QString anyClock;
 
 // The findings of a run as "severity code", to compare with Case::codes().
 QStringList codes(const QList<Finding> &findings);

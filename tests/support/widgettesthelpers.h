@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QList>
+#include <QString>
 
 
 
@@ -23,14 +25,42 @@ T *child(QWidget &w, const char *name)
     return c;
 }
 
+// One finding card of the main window as the customer sees it: its icon's
+// name (error, warning, good) and its text.
+struct ShownRow
+{
+    QString icon;
+    QString text;
+};
+
+// The window's finding cards, top to bottom.
+QList<ShownRow> shownRows(QWidget &window);
+// "icon | text" of each, one a line, for a failure message.
+QString shownRowsText(const QList<ShownRow> &rows);
+
+// Whether text is the window's headline of code ("headline-ok", ...) for
+// domain, at any time of day.
+bool isHeadline(const QString &text, const QString &code, const QString &domain);
+
+// Why some card of the window is not wholly in view, left to right and top
+// to bottom, inside the findings pane (a line cut, the pane scrolled
+// sideways); empty when every one is.
+QString cardsNotInView(QWidget &window);
+
+// Gives this test program a settings folder of its own (a temporary one),
+// so that what one program remembers (the log open or folded) is not what
+// another, running at the same time, reads or removes. Call it before any
+// QSettings is made.
+void useOwnSettings();
+
 // Closes every modal message box as soon as it shows, and keeps what each said.
-// Catchers nest: only the one made last acts, so a test-wide catcher that
-// fails on any box leaves the boxes a test expects to that test's own.
 class MessageBoxCatcher : public QObject
 {
 public:
     MessageBoxCatcher();
     ~MessageBoxCatcher() override;
+    // How many catchers there are now: a box is expected while one is.
+    static int alive();
 
     // Also note whether this button was enabled while a box showed.
     void watch(QPushButton *button) { watched = button; }
@@ -46,6 +76,22 @@ public:
 private:
     QTimer timer;
     QPointer<QPushButton> watched;
+};
+
+// Closes any modal dialog that shows while no MessageBoxCatcher expects
+// one, and keeps what it said: a box nobody waits for (its exec() would
+// block the test for good, until CTest kills it) becomes a failure that
+// take() reports, after a fraction of a second.
+class UnexpectedBoxGuard : public QObject
+{
+public:
+    UnexpectedBoxGuard();
+    // "title: text" of each dialog closed since the last call.
+    QStringList take();
+
+private:
+    QTimer timer;
+    QStringList closed;
 };
 
 #endif

@@ -18,8 +18,7 @@ namespace {
 
 // The Russian message for both time-outs, as the user sees it.
 const QString userMessage = QStringLiteral(
-    "Таймаут при попытке соединения с WHOIS сервером. Возможно Вы не подключены к интернету. "
-    "Или удаленный сервер не отвечает.");
+    "Нет ответа от сервера WHOIS. Возможно, вы не подключены к интернету или сервер не отвечает.");
 const QString connectionLine = QStringLiteral("whois: Timeout while wating for connection");
 const QString dataLine = QStringLiteral("whois: Timeout while wating for data");
 QString refusedLine(const QString &server)
