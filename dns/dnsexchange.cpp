@@ -93,7 +93,7 @@ void DnsExchange::recordExchange(const ExchangeRecorder::Timer &timer, const QSt
                                  const DnsQuestion &question, bool recursionDesired, bool tcp, Failure failure)
 {
     static const char *const outcomes[] = {"answer", "connect-timeout", "timeout", "refused", "malformed", "interrupted"};
-    recorder->record(QStringLiteral("dns"), timer,
+    recorder->record(recordKind, timer,
                      {{QStringLiteral("server"), server},
                       {QStringLiteral("transport"), tcp ? QStringLiteral("tcp") : QStringLiteral("udp")},
                       {QStringLiteral("question"), QVariantMap{{QStringLiteral("name"), question.name},

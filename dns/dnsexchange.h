@@ -41,6 +41,10 @@ public:
     void setStopToken(const StopToken &token) { stop = token; }
     // Where the following exchanges are recorded (the report bundle); none: not recorded.
     void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
+    // The kind the following exchanges are recorded as: "dns" unless told
+    // otherwise ("ptr" for the reverse lookups that name servers in log
+    // lines, which a comparison of views must tell from the checks' own).
+    void setRecordKind(const QString &kind) { recordKind = kind; }
 
     enum class Transport { Udp, Tcp };
     // How one query goes: over UDP (then TCP on TC) or over TCP alone, and
@@ -77,6 +81,7 @@ private:
     LogSink sink;
     StopToken stop;
     std::shared_ptr<ExchangeRecorder> recorder;
+    QString recordKind = QStringLiteral("dns");
     QByteArray accepted;  // the wire bytes of the reply accept() took last
     quint16 queryId = 0;
     DnsQuestion asked;  // as it went on the wire

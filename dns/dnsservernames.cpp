@@ -39,9 +39,10 @@ void DnsServerNames::lookUpAhead(const QString &address)
     askedAhead.insert(address);
     // The pool's thread makes its own socket; the run waits for its pool
     // before the cache and the stop go.
-    run->pool()->start([cache = run, token = stop, address] {
+    run->pool()->start([cache = run, token = stop, to = recorder, address] {
         DnsServerNames names;
         names.setRunCache(cache);
+        names.setRecorder(to);
         names.setStopToken(token);
         names.nameOf(address);
     });
@@ -61,6 +62,8 @@ std::optional<QString> DnsServerNames::ask(const QString &address, int waitMs)
     // Silent: these queries are not part of what the log reports.
     DnsExchange exchange(socket.get(), nullptr);
     exchange.setStopToken(stop);
+    exchange.setRecorder(recorder);
+    exchange.setRecordKind(QStringLiteral("ptr"));
     const DnsExchange::Result result =
         exchange.run(system, DnsQuestion{question, DnsCode::typePtr, DnsCode::classIn}, true, waitMs);
     // Stopped, not unanswered: whoever asks next looks it up.

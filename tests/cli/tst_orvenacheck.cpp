@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -769,11 +770,11 @@ void TestOrvenaCheck::bundleReadsBack_data()
     QTest::addColumn<QString>("domain");
     QTest::addColumn<QStringList>("kinds");   // exchanges it must hold
     QTest::addColumn<bool>("certificates");   // an https exchange with the chain
-    QTest::newRow("healthy") << QStringLiteral("good.test") << QStringList{"dns", "whois", "http"} << true;
-    QTest::newRow("ISP's old copy") << QStringLiteral("stale-a.test") << QStringList{"dns", "whois", "http"} << true;
-    QTest::newRow("expired certificate") << QStringLiteral("expired.test") << QStringList{"dns", "http"} << true;
-    QTest::newRow("not delegated") << QStringLiteral("free.test") << QStringList{"dns"} << false;
-    QTest::newRow("a host inside a zone") << QStringLiteral("http://www.good.test/") << QStringList{"dns", "whois", "http"} << true;
+    QTest::newRow("healthy") << QStringLiteral("good.test") << QStringList{"dns", "ptr", "whois", "http"} << true;
+    QTest::newRow("ISP's old copy") << QStringLiteral("stale-a.test") << QStringList{"dns", "ptr", "whois", "http"} << true;
+    QTest::newRow("expired certificate") << QStringLiteral("expired.test") << QStringList{"dns", "ptr", "http"} << true;
+    QTest::newRow("not delegated") << QStringLiteral("free.test") << QStringList{"dns", "ptr"} << false;
+    QTest::newRow("a host inside a zone") << QStringLiteral("http://www.good.test/") << QStringList{"dns", "ptr", "whois", "http"} << true;
 }
 
 void TestOrvenaCheck::bundleReadsBack()
@@ -809,6 +810,8 @@ void TestOrvenaCheck::bundleReadsBack()
     QStringList seen;
     bool chain = false;
     QDateTime previous;
+    QSet<QString> asked;          // servers the checks asked
+    QList<QJsonObject> ptrs;      // the reverse lookups that named them
     for (const QJsonValue &value : bundle.value(QStringLiteral("exchanges")).toArray()) {
         const QJsonObject exchange = value.toObject();
         const QString kind = exchange.value(QStringLiteral("kind")).toString();
@@ -823,6 +826,10 @@ void TestOrvenaCheck::bundleReadsBack()
             const QByteArray wire = QByteArray::fromBase64(exchange.value(QStringLiteral("reply")).toString().toLatin1());
             QVERIFY2(wire.size() >= 12, qPrintable(pretty(exchange)));
         }
+        if (kind == QLatin1String("dns"))
+            asked += exchange.value(QStringLiteral("server")).toString();
+        if (kind == QLatin1String("ptr"))
+            ptrs << exchange;
         if (kind == QLatin1String("http")) {
             for (const QJsonValue &pem : exchange.value(QStringLiteral("chain")).toArray())
                 chain = chain || pem.toString().startsWith(QStringLiteral("-----BEGIN CERTIFICATE-----"));
@@ -830,6 +837,20 @@ void TestOrvenaCheck::bundleReadsBack()
     }
     for (const QString &kind : kinds)
         QVERIFY2(seen.contains(kind), qPrintable(kind + QStringLiteral(" missing: ") + seen.join(' ')));
+    // Each reverse lookup asks the computer's DNS server for the PTR of an
+    // address a check asked, and comes back with the reply as it came.
+    const QJsonArray dnsServers = bundle.value(QStringLiteral("computer")).toObject().value(QStringLiteral("dnsServers")).toArray();
+    for (const QJsonObject &ptr : std::as_const(ptrs)) {
+        QVERIFY2(dnsServers.contains(ptr.value(QStringLiteral("server"))), qPrintable(pretty(ptr)));
+        const QJsonObject question = ptr.value(QStringLiteral("question")).toObject();
+        QCOMPARE(question.value(QStringLiteral("type")).toString(), QStringLiteral("PTR"));
+        const QStringList labels = question.value(QStringLiteral("name")).toString().split(QLatin1Char('.'));
+        QVERIFY2(labels.size() == 6 && labels.at(4) == QLatin1String("in-addr"), qPrintable(pretty(ptr)));
+        const QString address = QStringList{labels.at(3), labels.at(2), labels.at(1), labels.at(0)}.join(QLatin1Char('.'));
+        QVERIFY2(asked.contains(address), qPrintable(pretty(ptr)));
+        if (ptr.value(QStringLiteral("outcome")).toString() == QLatin1String("answer"))
+            QVERIFY2(QByteArray::fromBase64(ptr.value(QStringLiteral("reply")).toString().toLatin1()).size() >= 12, qPrintable(pretty(ptr)));
+    }
     QCOMPARE(chain, certificates);
     QVERIFY(bundle.value(QStringLiteral("computer")).toObject().value(QStringLiteral("dnsServers")).toArray().contains(QStringLiteral("127.0.53.1")));
     // Nothing of the user's own.
