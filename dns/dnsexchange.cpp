@@ -6,6 +6,7 @@
 
 #include "dnscodec.h"
 #include "dnsnames.h"
+#include "dnsratelimit.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
 
@@ -59,6 +60,11 @@ DnsExchange::Result DnsExchange::run(const QString &server, const DnsQuestion &q
 DnsExchange::Result DnsExchange::run(const QString &server, const DnsQuestion &question,
                                      bool recursionDesired, int waitMs, const Options &options)
 {
+    // An authoritative server's turn under the batch's rate; the wait is
+    // not part of the exchange's own bounds.
+    queued = 0;
+    if (!recursionDesired && !DnsRateLimit::takeTurn(server, stop, &queued))
+        return Result{nullptr, Failure::Interrupted};
     QByteArray query;
     bool plainName = false;
     DnsCodec::buildQuery(query, question, recursionDesired, options.edns ? DnsCodec::Edns::On : DnsCodec::Edns::Off,

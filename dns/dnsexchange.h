@@ -63,6 +63,10 @@ public:
     Result run(const QString &server, const DnsQuestion &question, bool recursionDesired, int waitMs,
                const Options &options);
 
+    // How long the last run() waited for the server's turn (DnsRateLimit)
+    // before it sent anything.
+    qint64 queuedMs() const { return queued; }
+
 private:
     Result overUdp(const QString &server, const QByteArray &query, int waitMs);
     Result overTcp(const QString &server, const QByteArray &query, int waitMs);
@@ -82,6 +86,7 @@ private:
     StopToken stop;
     std::shared_ptr<ExchangeRecorder> recorder;
     QString recordKind = QStringLiteral("dns");
+    qint64 queued = 0;
     QByteArray accepted;  // the wire bytes of the reply accept() took last
     quint16 queryId = 0;
     DnsQuestion asked;  // as it went on the wire

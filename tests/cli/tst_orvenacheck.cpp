@@ -112,6 +112,53 @@ QStringList factProblems(const QJsonObject &domain)
     return problems;
 }
 
+// The comparable form of alone as a batch that shares its delegations
+// would log it: the walk's queries that the batch saved (a walk that starts
+// at a delegation another domain's walk met) left out of its log. Only
+// "Resolving" lines go, and only those the batch's log lacks; everything
+// else must be there in the same order, so a batch that logged anything
+// else, or lost any other line, still differs.
+QJsonObject asSharedBatchLogs(const QJsonObject &batch, QJsonObject alone)
+{
+    const QJsonArray shared = batch.value(QStringLiteral("log")).toArray();
+    QJsonArray kept;
+    qsizetype next = 0;
+    for (const QJsonValue &line : alone.value(QStringLiteral("log")).toArray()) {
+        if (next < shared.size() && shared.at(next) == line) {
+            kept.append(line);
+            ++next;
+        } else if (!line.toString().startsWith(QLatin1String("Resolving "))) {
+            kept.append(line);   // kept, so that the comparison shows it
+        }
+    }
+    alone.insert(QStringLiteral("log"), kept);
+    return alone;
+}
+
+// Queries to the lab's root and top-level servers in a domain's log: each
+// of them is answered with a referral (or a "no such name" from above).
+int referralQueries(const QJsonObject &domain, bool rootOnly)
+{
+    static const QRegularExpression root(QStringLiteral("^Resolving \\S+ IN \\S+ at [^(]*\\(127\\.0\\.1\\.\\d+\\)$"));
+    static const QRegularExpression tld(QStringLiteral("^Resolving \\S+ IN \\S+ at [^(]*\\(127\\.0\\.2\\.1\\)$"));
+    int count = 0;
+    for (const QJsonValue &value : domain.value(QStringLiteral("log")).toArray()) {
+        const QString line = value.toObject().value(QStringLiteral("line")).toString();
+        if (line.contains(root) || (!rootOnly && line.contains(tld)))
+            ++count;
+    }
+    return count;
+}
+
+// The /24 of the address each WHOIS query line of the responder's log asks about.
+QStringList whoisRanges(const QStringList &logged)
+{
+    QStringList ranges;
+    for (const QString &line : logged)
+        ranges += line.section(QLatin1Char(' '), -1).section(QLatin1Char('.'), 0, 2);
+    return ranges;
+}
+
 // Objects of --ndjson as the --json array, for the schema.
 QByteArray asArray(const QList<QJsonObject> &objects)
 {
@@ -150,6 +197,7 @@ private slots:
     void serverTextNeverRaw();
     void jobsAgreeWithOneByOne();
     void jobsRunAtOnceAndKeepOrder();
+    void batchSharesWhatItLearns();
     void batchFromList();
     void batchFromStandardInput();
     void ndjsonAsSoonAsDone();
@@ -198,6 +246,10 @@ void TestOrvenaCheck::usageErrors_data()
                                << QStringList{QStringLiteral("orvena-check: --jobs wants a whole number from 1 to 64, not \"65\"")};
     QTest::newRow("--jobs many") << QStringList{QStringLiteral("--jobs=many"), QStringLiteral("good.test")}
                                  << QStringList{QStringLiteral("orvena-check: --jobs wants a whole number from 1 to 64, not \"many\"")};
+    QTest::newRow("--rate 0") << QStringList{QStringLiteral("--rate"), QStringLiteral("0"), QStringLiteral("good.test")}
+                              << QStringList{QStringLiteral("orvena-check: --rate wants a whole number from 1 to 100000, not \"0\""), hint};
+    QTest::newRow("--rate fast") << QStringList{QStringLiteral("--rate=fast"), QStringLiteral("good.test")}
+                                 << QStringList{QStringLiteral("orvena-check: --rate wants a whole number from 1 to 100000, not \"fast\"")};
     QTest::newRow("--log without a file") << QStringList{QStringLiteral("good.test"), QStringLiteral("--log")}
                                           << QStringList{QStringLiteral("orvena-check: Missing value after '--log'.")};
     QTest::newRow("log file cannot be written")
@@ -553,7 +605,7 @@ void TestOrvenaCheck::jobsAgreeWithOneByOne()
         const QJsonArray one = alone.json();
         QCOMPARE(one.size(), 1);
         const QJsonObject a = comparable(all.at(i).toObject());
-        const QJsonObject b = comparable(one.first().toObject());
+        const QJsonObject b = asSharedBatchLogs(a, comparable(one.first().toObject()));
         if (a != b)   // QTest cuts long messages: the whole of both goes out first
             qWarning().noquote() << "with --jobs 4:\n" << pretty(a) << "\nalone:\n" << pretty(b);
         QVERIFY2(a == b, qPrintable(domains.at(i)));
@@ -590,6 +642,63 @@ void TestOrvenaCheck::jobsRunAtOnceAndKeepOrder()
     };
     QVERIFY2(lastTime(document.at(1).toObject()) < lastTime(document.at(0).toObject()).addSecs(-5),
              qPrintable(QString::fromUtf8(run.out)));
+}
+
+void TestOrvenaCheck::batchSharesWhatItLearns()
+{
+    // Domains whose sites and name servers share the hosting's ranges, one
+    // foreign site and name server, and one zone that is not delegated.
+    const QStringList domains{QStringLiteral("good.test"), QStringLiteral("multi-a.test"), QStringLiteral("redirect301.test"),
+                              QStringLiteral("glueless.test"), QStringLiteral("expired.test"), QStringLiteral("https.test"),
+                              QStringLiteral("noweb.test"), QStringLiteral("foreign-a.test"), QStringLiteral("elsewhere.test"),
+                              QStringLiteral("mixed-ns.test"), QStringLiteral("free.test"), QStringLiteral("www.cname.test")};
+    WhoisResponder &whois = lab.whoisResponder();
+
+    // One by one, each its own process: nothing shared.
+    QList<QJsonObject> alone;
+    int aloneReferrals = 0;
+    const qsizetype whoisBefore = whois.loggedQueries().size();
+    for (const QString &domain : domains) {
+        const CheckRun run = CheckProcess::run(quietJson + QStringList{domain});
+        QVERIFY2(!run.crashed && run.json().size() == 1, qPrintable(run.describe()));
+        alone << run.json().first().toObject();
+        aloneReferrals += referralQueries(alone.last(), false);
+    }
+    const QStringList aloneWhois = whoisRanges(whois.loggedQueries().mid(whoisBefore));
+    const QSet<QString> ranges(aloneWhois.cbegin(), aloneWhois.cend());
+    QVERIFY2(aloneWhois.size() > ranges.size(), qPrintable(aloneWhois.join(' ')));   // something to share
+
+    // --jobs 1: each domain starts from what the ones before it learned, so
+    // the root is asked once per top-level zone, and each range once.
+    // --jobs 8: the same sharing between runs under way at once.
+    for (const QString &jobs : {QStringLiteral("1"), QStringLiteral("8")}) {
+        const qsizetype whoisStart = whois.loggedQueries().size();
+        const CheckRun batch = CheckProcess::run(quietJson + QStringList{QStringLiteral("--jobs"), jobs} + domains);
+        QVERIFY2(!batch.crashed, qPrintable(batch.describe()));
+        const QJsonArray all = batch.json();
+        QCOMPARE(all.size(), domains.size());
+        int rootQueries = 0;
+        int referrals = 0;
+        for (int i = 0; i < domains.size(); ++i) {
+            const QJsonObject a = comparable(all.at(i).toObject());
+            const QJsonObject b = asSharedBatchLogs(a, comparable(alone.at(i)));
+            if (a != b)
+                qWarning().noquote() << "in the batch (--jobs" << jobs << "):\n" << pretty(a) << "\nalone:\n" << pretty(b);
+            QVERIFY2(a == b, qPrintable(domains.at(i)));
+            rootQueries += referralQueries(all.at(i).toObject(), true);
+            referrals += referralQueries(all.at(i).toObject(), false);
+        }
+        const QStringList batchWhois = whoisRanges(whois.loggedQueries().mid(whoisStart));
+        const QSet<QString> batchRanges(batchWhois.cbegin(), batchWhois.cend());
+        // Each range asked once (a neighbour waits for the answer under way).
+        QVERIFY2(batchWhois.size() == batchRanges.size(), qPrintable(jobs + QLatin1Char(' ') + batchWhois.join(' ')));
+        QVERIFY2(batchRanges == ranges, qPrintable(jobs + QLatin1Char(' ') + batchWhois.join(' ')));
+        QVERIFY2(referrals < aloneReferrals, qPrintable(QStringLiteral("%1 referrals, %2 one by one").arg(referrals).arg(aloneReferrals)));
+        if (jobs == QLatin1String("1")) {
+            // test. and ru. (the hosting's name servers' zone).
+            QVERIFY2(rootQueries <= 2, qPrintable(QStringLiteral("%1 queries to the root").arg(rootQueries)));
+        }
+    }
 }
 
 void TestOrvenaCheck::batchFromList()
