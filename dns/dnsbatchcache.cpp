@@ -68,6 +68,21 @@ void DnsBatchCache::learn(const DnsRunCache::Walks &walks, const QHash<QString, 
     }
 }
 
+std::optional<QString> DnsBatchCache::serverName(const QString &address) const
+{
+    std::lock_guard lock(mutex);
+    const auto found = names.constFind(address);
+    if (found == names.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void DnsBatchCache::keepServerName(const QString &address, const QString &name)
+{
+    std::lock_guard lock(mutex);
+    names.insert(address, name);
+}
+
 int DnsBatchCache::pointCount() const
 {
     std::lock_guard lock(mutex);

@@ -8,9 +8,11 @@
 #include <QString>
 
 #include <mutex>
+#include <optional>
 
 // What the runs of one batch (orvena-check with several domains) share
-// beyond their own run caches: the delegation points their walks met and
+// beyond their own run caches: the host names of server addresses (for log
+// lines), the delegation points their walks met and
 // the addresses of those points' name servers, each kept until the
 // shortest TTL of the referral that gave it (NS records and glue) runs out,
 // as a resolver's cache keeps them. A run's walk then starts where another
@@ -30,6 +32,11 @@ public:
     // A point already kept is not renewed by a copy of itself.
     void learn(const DnsRunCache::Walks &walks, const QHash<QString, DnsDelegation> &referrals);
 
+    // The host names of server addresses that reverse lookups of the
+    // batch found (for log lines only): one PTR query per address per batch.
+    std::optional<QString> serverName(const QString &address) const;
+    void keepServerName(const QString &address, const QString &name);
+
     // Points kept now, expired ones included (for tests and the benchmark).
     int pointCount() const;
 
@@ -45,6 +52,7 @@ private:
 
     mutable std::mutex mutex;
     QHash<QString, Kept> points;   // by DnsNames::key() of the zone
+    QHash<QString, QString> names; // by address
 };
 
 #endif

@@ -4,18 +4,23 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <mutex>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// The window the rate counts in: "per second".
+constexpr auto window = std::chrono::seconds(1);
 
 std::atomic<int> rateSetting{0};
 std::mutex turnsMutex;
-// The first free turn of each server address.
-QHash<QString, Clock::time_point> nextTurn;
+// The turns taken for each server address within the last window, oldest
+// first: at most rate of them.
+QHash<QString, std::deque<Clock::time_point>> turns;
 
 } // namespace
 
@@ -37,16 +42,20 @@ bool takeTurn(const QString &server, const StopToken &stop, qint64 *waitedMs)
     const int rate = rateSetting;
     if (rate <= 0)
         return !stop.stopRequested();
-    const auto spacing = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000 / rate));
     Clock::time_point turn;
     {
-        // The turn is taken at once, so that those who wait keep their
-        // order and the server sees the queries evenly spaced.
+        // Any window of one second holds at most rate turns: a lone run's
+        // burst goes at once, a batch's steady stream is spread out. The
+        // turn is taken at once, so that those who wait keep their order.
         std::lock_guard lock(turnsMutex);
         const Clock::time_point now = Clock::now();
-        const auto found = nextTurn.constFind(server);
-        turn = found == nextTurn.constEnd() || *found < now ? now : *found;
-        nextTurn.insert(server, turn + spacing);
+        std::deque<Clock::time_point> &taken = turns[server];
+        while (!taken.empty() && taken.front() + window <= now)
+            taken.pop_front();
+        turn = int(taken.size()) < rate ? now : std::max(now, taken.front() + window);
+        taken.push_back(turn);
+        while (int(taken.size()) > rate)
+            taken.pop_front();
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(turn - Clock::now()).count();
     if (wait <= 0)

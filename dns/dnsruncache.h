@@ -128,6 +128,7 @@ public:
     // The cache of the batch this run belongs to (null: none): the run's
     // walks start from what the batch's other runs learned, and add to it.
     void setBatch(std::shared_ptr<DnsBatchCache> shared) { batch = std::move(shared); }
+    DnsBatchCache *batchCache() const { return batch.get(); }
 
     // The pool that lookups made ahead of need run on (the run's); null:
     // none are made ahead.

@@ -726,8 +726,11 @@ void TestOrvenaCheck::batchFromList()
     file.write(list);
     file.close();
 
+    // The lab's two hosting servers answer for every zone: at the default
+    // rate (50 a second each) 200 domains would wait 40 s for their turns.
     const CheckRun run = CheckProcess::run(QStringList{QStringLiteral("--ndjson"), QStringLiteral("--quiet"), QStringLiteral("-j"),
-                                                       QStringLiteral("16"), QStringLiteral("--from"), path} + commandLine,
+                                                       QStringLiteral("16"), QStringLiteral("--rate"), QStringLiteral("5000"),
+                                                       QStringLiteral("--from"), path} + commandLine,
                                            300000);
     // Refused lines cannot be diagnosed: the batch's status is 3, not 64.
     QVERIFY2(!run.crashed && run.exitCode == 3, qPrintable(run.describe()));
@@ -765,7 +768,11 @@ void TestOrvenaCheck::batchFromList()
         without.remove(QStringLiteral("index"));
         if (!first.contains(typed))
             first.insert(typed, without);
-        QVERIFY2(first.value(typed) == without, qPrintable(pretty(first.value(typed)) + pretty(without)));
+        // The runs share delegations: one that started after another's walk
+        // leaves out the queries that walk already made.
+        const QJsonObject earlier = asSharedBatchLogs(without, first.value(typed));
+        const QJsonObject later = asSharedBatchLogs(earlier, without);
+        QVERIFY2(earlier == later, qPrintable(pretty(earlier) + pretty(later)));
     }
     for (const LabScenarios::Case &s : scenarios) {
         const QJsonObject object = first.value(s.typed.trimmed());

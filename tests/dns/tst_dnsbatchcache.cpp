@@ -1,6 +1,6 @@
 // What the runs of one batch share of their walks: delegation points kept
 // for the referral's TTL, with the referral into each, and the per-server
-// turns of the batch's query rate.
+// window of the batch's query rate.
 
 #include <QtTest>
 
@@ -139,24 +139,27 @@ void tst_DnsBatchCache::keptPointIsNotRenewed()
 
 void tst_DnsBatchCache::rateSpacesTurnsPerServer()
 {
-    DnsRateLimit::setQueriesPerSecond(10);
+    // 5 a second: five turns at once (a lone run's burst), the sixth a
+    // second after the first; another server has turns of its own.
+    DnsRateLimit::setQueriesPerSecond(5);
     const StopToken never;
-    qint64 waited[3] = {};
+    QList<qint64> waited;
     QElapsedTimer clock;
     clock.start();
-    for (qint64 &wait : waited)
+    for (int i = 0; i < 6; ++i) {
+        qint64 wait = -1;
         QVERIFY(DnsRateLimit::takeTurn(QStringLiteral("127.0.99.1"), never, &wait));
+        waited << wait;
+    }
+    const qint64 sixTurnsMs = clock.elapsed();
     qint64 elsewhere = -1;
-    const qint64 threeTurnsMs = clock.elapsed();
     QVERIFY(DnsRateLimit::takeTurn(QStringLiteral("127.0.99.2"), never, &elsewhere));
     DnsRateLimit::setQueriesPerSecond(0);
     qint64 unbounded = -1;
     QVERIFY(DnsRateLimit::takeTurn(QStringLiteral("127.0.99.1"), never, &unbounded));
 
-    // 10 a second: each turn 100 ms after the one before, for that server only.
-    QCOMPARE(waited[0], qint64(0));
-    QVERIFY2(waited[1] > 50 && waited[2] > 50, qPrintable(QStringLiteral("%1 %2").arg(waited[1]).arg(waited[2])));
-    QVERIFY2(threeTurnsMs >= 190, qPrintable(QString::number(threeTurnsMs)));
+    QCOMPARE(waited.mid(0, 5), (QList<qint64>{0, 0, 0, 0, 0}));
+    QVERIFY2(waited.at(5) > 900 && sixTurnsMs >= 950, qPrintable(QStringLiteral("%1 %2").arg(waited.at(5)).arg(sixTurnsMs)));
     QCOMPARE(elsewhere, qint64(0));
     QCOMPARE(unbounded, qint64(0));
 }
