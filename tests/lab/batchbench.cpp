@@ -440,6 +440,18 @@ int main(int argc, char *argv[])
             << Qt::endl;
         ok = ok && r.failedProcesses == 0 && r.findings.size() == domainCount;
     }
+    // Where a batch and the lone runs disagree, what each found.
+    for (const Row &r : rows.mid(1)) {
+        int shown = 0;
+        for (auto it = r.findings.cbegin(); it != r.findings.cend() && shown < 10; ++it) {
+            if (lone.findings.value(it.key()) == it.value())
+                continue;
+            ++shown;
+            out << QStringLiteral("%1: %2\n  batch: %3\n  alone: %4").arg(r.what, it.key(), it.value().join(QStringLiteral(", ")),
+                                                                      lone.findings.value(it.key()).join(QStringLiteral(", ")))
+                << Qt::endl;
+        }
+    }
     if (!keep.isEmpty())
         QFile::copy(work.filePath(QStringLiteral("proxy.log")), keep + QStringLiteral("/proxy.log"));
     return ok ? 0 : 1;
