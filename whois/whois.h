@@ -36,8 +36,8 @@ public:
     void setRanges(std::shared_ptr<WhoisRanges> kept) { ranges = std::move(kept); }
 
     // The most connections this process holds open to one WHOIS server at
-    // once, whatever the number of runs: RIPE counts connections per
-    // asking address and blocks one that keeps too many.
+    // once, whatever the number of runs: RIPE limits the connections one
+    // address may hold open at once, and a batch must not trip it.
     static constexpr int maxConnectionsPerServer = 4;
 
     // Asks server (or, if empty, the server chosen for text) and returns its
