@@ -6,6 +6,7 @@
 #include "checkrunner.h"
 #include "consoleoutput.h"
 #include "domaininput.h"
+#include "dnsratelimit.h"
 #include "domainlist.h"
 #include "exchangerecorder.h"
 #include "findingfacts.h"
@@ -247,6 +248,9 @@ int CheckCommand::check(QCoreApplication &app, const CheckOptions &options, cons
     CheckRunner runner(checks, options.jobs);
 
     runner.setRecording(!options.bundleFile.isEmpty() || earlier);
+    // A batch shares what its runs learn; one domain runs as it does alone.
+    runner.setSharing(checks.size() > 1);
+    DnsRateLimit::setQueriesPerSecond(options.rate);
     QObject::connect(&runner, &CheckRunner::lineReady, &app, [&](int, const LogLine &line) { logFile.write(line); });
     // The worst status so far: a long batch drops each domain once written.
     int status = 0;

@@ -46,11 +46,16 @@ CheckOptions CheckOptions::parse(const QStringList &arguments)
         QStringLiteral("Check up to <n> domains at the same time (1 to %1, default %2). Output keeps the order given.")
             .arg(maxJobs).arg(defaultJobs),
         QStringLiteral("n"), QString::number(defaultJobs));
+    const QCommandLineOption rateOption(QStringLiteral("rate"),
+        QStringLiteral("Send at most <n> queries per second to any one authoritative name server, over every domain "
+                       "checked at once (1 to %1, default %2).")
+            .arg(maxRate).arg(defaultRate),
+        QStringLiteral("n"), QString::number(defaultRate));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
         QStringLiteral("Do not write the technical log on stderr."));
     const QCommandLineOption logOption(QStringLiteral("log"),
         QStringLiteral("Write the technical log to <file> instead of stderr."), QStringLiteral("file"));
-    parser.addOptions({jsonOption, ndjsonOption, fromOption, jobsOption, quietOption, logOption, bundleOption, showOption,
+    parser.addOptions({jsonOption, ndjsonOption, fromOption, jobsOption, rateOption, quietOption, logOption, bundleOption, showOption,
                        compareOption, listFindingsOption});
     parser.addPositionalArgument(QStringLiteral("domain"),
         QStringLiteral("A domain or a site's address, as typed in the window (e.g. orvena.ru, http://www.orvena.ru/)."),
@@ -86,6 +91,10 @@ CheckOptions CheckOptions::parse(const QStringList &arguments)
     if (!number || options.jobs < 1 || options.jobs > maxJobs)
         return usageError(QStringLiteral("--jobs wants a whole number from 1 to %1, not \"%2\"")
                               .arg(maxJobs).arg(parser.value(jobsOption)));
+    options.rate = parser.value(rateOption).toInt(&number);
+    if (!number || options.rate < 1 || options.rate > maxRate)
+        return usageError(QStringLiteral("--rate wants a whole number from 1 to %1, not \"%2\"")
+                              .arg(maxRate).arg(parser.value(rateOption)));
     options.json = parser.isSet(jsonOption);
     options.ndjson = parser.isSet(ndjsonOption);
     if (options.json && options.ndjson)

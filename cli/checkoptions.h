@@ -15,9 +15,17 @@ struct CheckOptions
     // More parallel runs than this only pile up sockets and threads.
     static constexpr int maxJobs = 64;
 
+    // Queries per second to one authoritative server unless --rate says
+    // otherwise: far below what a name server of a hosting answers, and
+    // still a few hundred domains a minute.
+    static constexpr int defaultRate = 50;
+    // Beyond this the bound means nothing: the runs cannot ask that fast.
+    static constexpr int maxRate = 100000;
+
     Action action = Action::Run;
     QStringList domains;        // as typed, in order
     int jobs = defaultJobs;
+    int rate = defaultRate;     // --rate: queries per second to one authoritative server
     bool json = false;
     bool ndjson = false;        // one line per domain, as soon as it is done
     QString fromFile;           // --from: a list of domains, "-" for stdin

@@ -1,6 +1,8 @@
 #include "checkrunner.h"
 
+#include "dnsbatchcache.h"
 #include "exchangerecorder.h"
+#include "whoisranges.h"
 #include "tester.h"
 
 #include <QDeadlineTimer>
@@ -23,6 +25,10 @@ CheckRunner::~CheckRunner()
 
 void CheckRunner::start()
 {
+    if (sharing) {
+        batchDns = std::make_shared<DnsBatchCache>();
+        batchWhois = std::make_shared<WhoisRanges>();
+    }
     startMore();
     showInOrder();
 }
@@ -39,6 +45,7 @@ void CheckRunner::startMore()
         }
         auto tester = std::make_unique<Tester>();
         tester->domain = all[index].host;
+        tester->batch = {batchDns, batchWhois};
         if (recording) {
             all[index].recorder = std::make_shared<ExchangeRecorder>();
             tester->recorder = all[index].recorder;
@@ -53,6 +60,16 @@ void CheckRunner::startMore()
         tester->start();
         testers[index] = std::move(tester);
     }
+}
+
+int CheckRunner::sharedDelegations() const
+{
+    return batchDns ? batchDns->pointCount() : 0;
+}
+
+int CheckRunner::sharedWhoisAnswers() const
+{
+    return batchWhois ? batchWhois->answerCount() : 0;
 }
 
 void CheckRunner::interrupt()

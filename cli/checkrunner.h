@@ -11,8 +11,10 @@
 #include <memory>
 #include <vector>
 
+class DnsBatchCache;
 class ExchangeRecorder;
 class Tester;
+class WhoisRanges;
 
 // One line of a run's technical log, stamped when it reached the event loop
 // (as the window stamps its lines).
@@ -57,6 +59,12 @@ public:
 
     // Every run records its exchanges (DomainCheck::recorder). Before start().
     void setRecording(bool on) { recording = on; }
+    // The runs share what they learn (Tester::BatchShare). Before start().
+    void setSharing(bool on) { sharing = on; }
+    // What they shared, for the benchmark: delegation points and WHOIS
+    // answers kept (0 without sharing).
+    int sharedDelegations() const;
+    int sharedWhoisAnswers() const;
     void start();
     // Asks every running diagnosis to stop and starts no more. Returns at once.
     void interrupt();
@@ -92,6 +100,9 @@ private:
     int nextToStart = 0;
     int nextToShow = 0;
     bool recording = false;
+    bool sharing = false;
+    std::shared_ptr<DnsBatchCache> batchDns;
+    std::shared_ptr<WhoisRanges> batchWhois;
     bool stopping = false;
     bool allShown = false;
 };

@@ -22,7 +22,7 @@ public:
 
     struct Exchange
     {
-        QString kind;        // "dns", "whois" or "http"
+        QString kind;        // "dns", "ptr" (a server's name for the log), "whois" or "http"
         QDateTime started;   // UTC
         qint64 durationMs = 0;
         QVariantMap fields;  // the kind's own, plain JSON values

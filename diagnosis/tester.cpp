@@ -124,7 +124,8 @@ void Tester::run()
     // root, no server address is looked up by name twice.
     auto cache = std::make_shared<DnsRunCache>();
     cache->setPool(&pool);
-    const RunShared shared{requested, cache, &pool, recorder};
+    cache->setBatch(batch.dns);
+    const RunShared shared{requested, cache, &pool, recorder, batch.whois};
 
     PhaseRunner runner({[this](const QString &line) { emit log(line); },
                         [this](const QString &phase, PhaseState state, const QString &text) {

@@ -10,8 +10,10 @@
 
 #include <memory>
 
+class DnsBatchCache;
 class ExchangeRecorder;
 class StopSource;
+class WhoisRanges;
 
 // The diagnosis worker. One start() is one run: the phases, in order, each
 // adding findings over the run's context; the run ends with result() and
@@ -39,6 +41,15 @@ public:
     // Set before start() to have every exchange of the run recorded there
     // (the report bundle); none: nothing is recorded.
     std::shared_ptr<ExchangeRecorder> recorder;
+    // Set before start() when the run is one of a batch: what the batch's
+    // runs share (delegations with their TTLs, WHOIS answers by range);
+    // none: the run learns alone, as the window's do.
+    struct BatchShare
+    {
+        std::shared_ptr<DnsBatchCache> dns;
+        std::shared_ptr<WhoisRanges> whois;
+    };
+    BatchShare batch;
 
     // What the last run that ended produced; empty before the first one.
     DiagnosisResult lastResult() const;

@@ -44,6 +44,13 @@ void Dns::setRunCache(std::shared_ptr<DnsRunCache> cache)
     names->setRunCache(runCache);
 }
 
+void Dns::setRecorder(std::shared_ptr<ExchangeRecorder> to)
+{
+    recorder = std::move(to);
+    // The reverse lookups that name the servers in log lines go in as well.
+    names->setRecorder(recorder);
+}
+
 void Dns::setStopToken(const StopToken &token)
 {
     stop = token;

@@ -58,7 +58,7 @@ public:
     void setStopToken(const StopToken &stop);
     // Where this client's exchanges (direct and walked) are recorded, for
     // the report bundle; none: not recorded.
-    void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
+    void setRecorder(std::shared_ptr<ExchangeRecorder> to);
 
     void setServer(const QString &server);
     // Shares what this client learns with the other clients of one run

@@ -6,6 +6,7 @@
 
 #include "dnscodec.h"
 #include "dnsnames.h"
+#include "dnsratelimit.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
 
@@ -59,6 +60,11 @@ DnsExchange::Result DnsExchange::run(const QString &server, const DnsQuestion &q
 DnsExchange::Result DnsExchange::run(const QString &server, const DnsQuestion &question,
                                      bool recursionDesired, int waitMs, const Options &options)
 {
+    // An authoritative server's turn under the batch's rate; the wait is
+    // not part of the exchange's own bounds.
+    queued = 0;
+    if (!recursionDesired && !DnsRateLimit::takeTurn(server, stop, &queued))
+        return Result{nullptr, Failure::Interrupted};
     QByteArray query;
     bool plainName = false;
     DnsCodec::buildQuery(query, question, recursionDesired, options.edns ? DnsCodec::Edns::On : DnsCodec::Edns::Off,
@@ -93,7 +99,7 @@ void DnsExchange::recordExchange(const ExchangeRecorder::Timer &timer, const QSt
                                  const DnsQuestion &question, bool recursionDesired, bool tcp, Failure failure)
 {
     static const char *const outcomes[] = {"answer", "connect-timeout", "timeout", "refused", "malformed", "interrupted"};
-    recorder->record(QStringLiteral("dns"), timer,
+    recorder->record(recordKind, timer,
                      {{QStringLiteral("server"), server},
                       {QStringLiteral("transport"), tcp ? QStringLiteral("tcp") : QStringLiteral("udp")},
                       {QStringLiteral("question"), QVariantMap{{QStringLiteral("name"), question.name},

@@ -41,6 +41,10 @@ public:
     void setStopToken(const StopToken &token) { stop = token; }
     // Where the following exchanges are recorded (the report bundle); none: not recorded.
     void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
+    // The kind the following exchanges are recorded as: "dns" unless told
+    // otherwise ("ptr" for the reverse lookups that name servers in log
+    // lines, which a comparison of views must tell from the checks' own).
+    void setRecordKind(const QString &kind) { recordKind = kind; }
 
     enum class Transport { Udp, Tcp };
     // How one query goes: over UDP (then TCP on TC) or over TCP alone, and
@@ -58,6 +62,10 @@ public:
     Result run(const QString &server, const DnsQuestion &question, bool recursionDesired, int waitMs);
     Result run(const QString &server, const DnsQuestion &question, bool recursionDesired, int waitMs,
                const Options &options);
+
+    // How long the last run() waited for the server's turn (DnsRateLimit)
+    // before it sent anything.
+    qint64 queuedMs() const { return queued; }
 
 private:
     Result overUdp(const QString &server, const QByteArray &query, int waitMs);
@@ -77,6 +85,8 @@ private:
     LogSink sink;
     StopToken stop;
     std::shared_ptr<ExchangeRecorder> recorder;
+    QString recordKind = QStringLiteral("dns");
+    qint64 queued = 0;
     QByteArray accepted;  // the wire bytes of the reply accept() took last
     quint16 queryId = 0;
     DnsQuestion asked;  // as it went on the wire

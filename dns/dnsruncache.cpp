@@ -1,5 +1,6 @@
 #include "dnsruncache.h"
 
+#include "dnsbatchcache.h"
 #include "dnsnames.h"
 
 
@@ -9,12 +10,20 @@
 
 DnsRunCache::Walks DnsRunCache::walks() const
 {
-    std::lock_guard lock(mutex);
-    return learned;
+    Walks view;
+    {
+        std::lock_guard lock(mutex);
+        view = learned;
+    }
+    if (batch)
+        batch->fill(view, &view.referrals);
+    return view;
 }
 
 void DnsRunCache::learn(const Walks &walk)
 {
+    if (batch)
+        batch->learn(walk, walk.referrals);
     std::lock_guard lock(mutex);
     for (auto it = walk.zones.cbegin(); it != walk.zones.cend(); ++it) {
         DelegationPoint point = it.value();

@@ -10,11 +10,14 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 
+#include "dnsdelegation.h"
 #include "stoptoken.h"
 
+class DnsBatchCache;
 class QThreadPool;
 
 // What the DNS clients of one diagnosis run have learned, shared by every
@@ -41,6 +44,10 @@ public:
     {
         QString zone;
         QVector<NameServer> servers;
+        // When the shortest TTL of the referral (NS records, glue) runs
+        // out, on DnsBatchCache::nowMs()'s clock; 0: unknown. A run keeps
+        // its points to its end regardless; only a batch looks at this.
+        qint64 expiresMs = 0;
     };
     // Delegation points by lower-case zone, and name server addresses by
     // lower-case host name.
@@ -48,6 +55,9 @@ public:
     {
         QHash<QString, DelegationPoint> zones;
         QHash<QString, QStringList> addresses;
+        // The referral into each zone, where the batch's view (not the
+        // run's own) gave that zone: by lower-case zone.
+        QHash<QString, DnsDelegation> referrals;
     };
 
     // What a walk noticed about one server of a zone that real resolvers
@@ -67,9 +77,10 @@ public:
         quint16 type = 0;  // the type asked when the server showed it
     };
 
-    // What the walks so far learned.
+    // What the walks so far learned, and what the other runs of a batch
+    // learned that this run has not (setBatch()).
     Walks walks() const;
-    // Adds what one walk learned; a later walk's view of a zone replaces an
+    // Adds what one walk learned (and hands it on to the batch); a later walk's view of a zone replaces an
     // earlier one (it may hold addresses looked up since), except that a
     // server's addresses, once looked up, stay: walks of a run overlap, and
     // one that started from an older view must not undo another's lookup.
@@ -114,6 +125,11 @@ public:
     void markReverseSilent();
     bool reverseSilent() const;
 
+    // The cache of the batch this run belongs to (null: none): the run's
+    // walks start from what the batch's other runs learned, and add to it.
+    void setBatch(std::shared_ptr<DnsBatchCache> shared) { batch = std::move(shared); }
+    DnsBatchCache *batchCache() const { return batch.get(); }
+
     // The pool that lookups made ahead of need run on (the run's); null:
     // none are made ahead.
     void setPool(QThreadPool *runPool) { lookupPool = runPool; }
@@ -135,6 +151,7 @@ private:
     Table<QString> serverNames;   // by address
     Table<HostLookup> hosts;      // by lower-case name
     QThreadPool *lookupPool = nullptr;
+    std::shared_ptr<DnsBatchCache> batch;
     QStringList silentServers;
     bool reverseUnanswered = false;
 };

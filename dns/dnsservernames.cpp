@@ -1,6 +1,7 @@
 #include "dnsservernames.h"
 
 #include "dns.h"
+#include "dnsbatchcache.h"
 #include "dnscodes.h"
 #include "dnsexchange.h"
 #include "dnsnames.h"
@@ -39,9 +40,10 @@ void DnsServerNames::lookUpAhead(const QString &address)
     askedAhead.insert(address);
     // The pool's thread makes its own socket; the run waits for its pool
     // before the cache and the stop go.
-    run->pool()->start([cache = run, token = stop, address] {
+    run->pool()->start([cache = run, token = stop, to = recorder, address] {
         DnsServerNames names;
         names.setRunCache(cache);
+        names.setRecorder(to);
         names.setStopToken(token);
         names.nameOf(address);
     });
@@ -58,9 +60,17 @@ std::optional<QString> DnsServerNames::ask(const QString &address, int waitMs)
     // the rest would only wait as long again.
     if (run && run->reverseSilent())
         return name;
+    // Another run of the batch has asked already.
+    DnsBatchCache *batch = run ? run->batchCache() : nullptr;
+    if (batch) {
+        if (const std::optional<QString> known = batch->serverName(address))
+            return *known;
+    }
     // Silent: these queries are not part of what the log reports.
     DnsExchange exchange(socket.get(), nullptr);
     exchange.setStopToken(stop);
+    exchange.setRecorder(recorder);
+    exchange.setRecordKind(QStringLiteral("ptr"));
     const DnsExchange::Result result =
         exchange.run(system, DnsQuestion{question, DnsCode::typePtr, DnsCode::classIn}, true, waitMs);
     // Stopped, not unanswered: whoever asks next looks it up.
@@ -71,10 +81,16 @@ std::optional<QString> DnsServerNames::ask(const QString &address, int waitMs)
         run->markReverseSilent();
     if (result.reply && result.reply->rcode == DnsCode::rcodeNoError) {
         for (const DnsRecord *record : std::as_const(result.reply->answers)) {
-            if (record->type == DnsCode::typePtr && DnsNames::same(record->name, question))
-                return static_cast<const record::PTR *>(record)->ptrdname;
+            if (record->type == DnsCode::typePtr && DnsNames::same(record->name, question)) {
+                name = static_cast<const record::PTR *>(record)->ptrdname;
+                break;
+            }
         }
     }
+    // What the resolver answered (a name, or none) holds for the batch; a
+    // lookup left unanswered does not.
+    if (batch && result.reply)
+        batch->keepServerName(address, name);
     return name;
 }
 

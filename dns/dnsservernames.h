@@ -11,6 +11,7 @@
 #include "stoptoken.h"
 
 class DnsRunCache;
+class ExchangeRecorder;
 class QUdpSocket;
 
 // Host names of name servers for log lines and responses: one PTR query per
@@ -39,6 +40,8 @@ public:
     void setRunCache(std::shared_ptr<DnsRunCache> cache);
     // Lookups end once stop is set (the address then stands as the name).
     void setStopToken(const StopToken &token) { stop = token; }
+    // Where the PTR queries are recorded (kind "ptr"); none: not recorded.
+    void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
 
 private:
     // The PTR answer, or nothing when stopped first.
@@ -48,6 +51,7 @@ private:
     QSet<QString> askedAhead;
     std::unique_ptr<QUdpSocket> socket;
     std::shared_ptr<DnsRunCache> run;
+    std::shared_ptr<ExchangeRecorder> recorder;
     StopToken stop;
 };
 

@@ -2,6 +2,7 @@
 
 #include "dnswalk.h"
 
+#include "dnsbatchcache.h"
 #include "dnscodec.h"
 #include "dnscodes.h"
 #include "dnsnames.h"
@@ -11,6 +12,8 @@
 #include "dnsservernames.h"
 #include "ipv6connectivity.h"
 #include "records.h"
+
+#include <limits>
 
 using DnsScrubber::Kind;
 
@@ -81,6 +84,7 @@ DnsWalk::Outcome DnsWalk::run(const DnsQuestion &question, const QStringList &ro
         const DnsRunCache::Walks before = runCache->walks();
         known = before.zones;
         learned = before.addresses;
+        referrals = before.referrals;
     }
     DelegationPoint root;
     for (const QString &address : rootServers)
@@ -100,7 +104,7 @@ DnsWalk::Outcome DnsWalk::run(const DnsQuestion &question, const QStringList &ro
     outcome.rootsSilent = rootAsked && !rootReplied && !stopped;
     if (runCache) {
         runCache->addNotes(notes);
-        DnsRunCache::Walks walk{known, learned};
+        DnsRunCache::Walks walk{known, learned, referrals};
         walk.zones.remove(QString());  // the root is each walk's own
         runCache->learn(walk);
     }
@@ -159,6 +163,10 @@ std::unique_ptr<DnsResponse> DnsWalk::ask(const QString &address, const DnsQuest
     options.edns = edns && speaksEdns(address);
     DnsExchange::Result result = exchange.run(address, question, rd, wait, options);
     holding = false;
+    // Waiting for the server's turn under a batch's rate (DnsRateLimit) is
+    // not the server's slowness: the walk's own budget does not pay for it.
+    if (exchange.queuedMs() > 0)
+        deadline = QDeadlineTimer(qMax<qint64>(deadline.remainingTime(), 0) + exchange.queuedMs());
     if (failure)
         *failure = result.failure;
     if (result.failure == DnsExchange::Failure::Interrupted)
@@ -441,9 +449,13 @@ bool DnsWalk::reachable(const QString &address) const
 DnsWalk::DelegationPoint DnsWalk::pointFrom(const DnsResponse &referral, const QString &zone)
 {
     DelegationPoint point{zone, {}};
+    // The point lasts as long as the shortest TTL of what it is made of
+    // (RFC 2181 5.2: one TTL per RRset; a resolver keeps glue no longer).
+    quint32 ttl = std::numeric_limits<quint32>::max();
     for (const DnsRecord *record : referral.authority) {
         if (record->type != DnsCode::typeNs || !DnsNames::same(record->name, zone))
             continue;
+        ttl = qMin(ttl, record->ttl);
         NameServer server{static_cast<const record::NS *>(record)->nsdname, {}, false, {}};
         bool repeated = false;
         for (const NameServer &other : std::as_const(point.servers))
@@ -461,6 +473,7 @@ DnsWalk::DelegationPoint DnsWalk::pointFrom(const DnsResponse &referral, const Q
                                                                  : static_cast<const record::AAAA *>(glue)->address;
                 if (!server.addresses.contains(address))
                     server.addresses << address;
+                ttl = qMin(ttl, glue->ttl);
             }
         }
         server.glue = server.addresses;
@@ -470,6 +483,8 @@ DnsWalk::DelegationPoint DnsWalk::pointFrom(const DnsResponse &referral, const Q
         }
         point.servers.append(server);
     }
+    if (!point.servers.isEmpty() && ttl > 0 && ttl != std::numeric_limits<quint32>::max())
+        point.expiresMs = DnsBatchCache::nowMs() + qint64(ttl) * 1000;
     fillFromLearned(point);
     return point;
 }

@@ -6,11 +6,17 @@
 #include "eventwait.h"
 #include "hostlookup.h"
 #include "tcpconnect.h"
+#include "whoisranges.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QHash>
 #include <QTcpSocket>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -23,6 +29,64 @@ constexpr int answerTimeoutMs = 5000;
 // A RIPE answer for one address is a few kilobytes; anything near this size
 // is a misbehaving server, and keeping it would only cost memory.
 constexpr qint64 maxAnswerBytes = 1024 * 1024;
+
+// A wait for a free connection to a busy server: the other queries' own
+// bounds (connection and answer), several rounds of them.
+constexpr int slotWaitMs = 60000;
+
+// The connections open to each WHOIS server from this process.
+class ServerSlots
+{
+public:
+    // False when the stop came first or no connection came free in time.
+    bool acquire(const QString &server, const StopToken &stop)
+    {
+        const StopToken::Callback wake = stop.onStop([this] {
+            {
+                std::lock_guard lock(mutex);
+            }
+            changed.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        const bool free = changed.wait_for(lock, std::chrono::milliseconds(slotWaitMs), [&] {
+            return stop.stopRequested() || busy.value(server) < Whois::maxConnectionsPerServer;
+        });
+        if (!free || stop.stopRequested())
+            return false;
+        busy[server] += 1;
+        return true;
+    }
+
+    void release(const QString &server)
+    {
+        {
+            std::lock_guard lock(mutex);
+            busy[server] -= 1;
+        }
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    QHash<QString, int> busy;
+};
+
+ServerSlots &serverSlots()
+{
+    static ServerSlots table;
+    return table;
+}
+
+// The address a query line asks about: its last word (RIPE's flags come first).
+QHostAddress queriedAddress(const QString &text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QHostAddress address;
+    if (!words.isEmpty())
+        address.setAddress(words.last());
+    return address;
+}
 
 } // namespace
 
@@ -92,9 +156,28 @@ QString Whois::query(QString text, QString server)
 {
     if (server.isEmpty())
         server = chooseServer(servers, text);
+    // In a batch: an answer kept for the address's range stands for this one.
+    const QHostAddress address = ranges ? queriedAddress(text) : QHostAddress();
+    if (!address.isNull()) {
+        const WhoisRanges::Claim claim =
+            ranges->claim(server, address, QDeadlineTimer(WhoisRanges::neighbourWaitMs), stop);
+        if (claim.answer)
+            return *claim.answer;
+    }
     const ExchangeRecorder::Timer timer;
     QString outcome;
-    const QString answer = exchange(text, server, &outcome);
+    QString answer;
+    if (serverSlots().acquire(server, stop)) {
+        answer = exchange(text, server, &outcome);
+        serverSlots().release(server);
+    } else if (stop.stopRequested()) {
+        outcome = QStringLiteral("interrupted");
+    } else {
+        outcome = QStringLiteral("connect-timeout");
+        fail(QStringLiteral("whois: Timeout while wating for connection"));
+    }
+    if (!address.isNull())
+        ranges->done(server, address, answer);
     if (recorder) {
         recorder->record(QStringLiteral("whois"), timer,
                          {{QStringLiteral("server"), server},

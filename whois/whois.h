@@ -12,6 +12,7 @@
 
 class ExchangeRecorder;
 class QTcpSocket;
+class WhoisRanges;
 
 // One blocking WHOIS query (RFC 3912: TCP port 43, the query line goes out,
 // the server answers and closes the connection), plus the table of WHOIS
@@ -29,12 +30,23 @@ public:
     void setStopToken(const StopToken &token) { stop = token; }
     // Where the following queries are recorded (the report bundle); none: not recorded.
     void setRecorder(std::shared_ptr<ExchangeRecorder> to) { recorder = std::move(to); }
+    // The answers a batch keeps by range (null: none): a query for an
+    // address that a kept answer covers is answered from it, with no
+    // connection and nothing recorded.
+    void setRanges(std::shared_ptr<WhoisRanges> kept) { ranges = std::move(kept); }
+
+    // The most connections this process holds open to one WHOIS server at
+    // once, whatever the number of runs: RIPE limits the connections one
+    // address may hold open at once, and a batch must not trip it.
+    static constexpr int maxConnectionsPerServer = 4;
 
     // Asks server (or, if empty, the server chosen for text) and returns its
     // whole answer, or an empty string after a failure (reported by log and
     // error) or once the stop token is stopped (not reported). Blocks for
     // at most two waits of 5000 ms: the connection (host-name lookup
-    // included) and the answer.
+    // included) and the answer; before them, in a batch, for a free
+    // connection to the server (maxConnectionsPerServer) and for a
+    // neighbour's answer (WhoisRanges).
     QString query(QString text, QString server);
 
     // The query line for an address at the RIPE database: "-r " before it
@@ -90,6 +102,7 @@ private:
     QTcpSocket *socket = nullptr;
     StopToken stop;
     std::shared_ptr<ExchangeRecorder> recorder;
+    std::shared_ptr<WhoisRanges> ranges;
 };
 
 #endif

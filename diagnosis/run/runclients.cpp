@@ -17,6 +17,7 @@ RunClients::RunClients(RunShared shared, StopToken stop, std::shared_ptr<EventCh
     whois.setStopToken(token);
     dns.setRecorder(run.recorder);
     whois.setRecorder(run.recorder);
+    whois.setRanges(run.whoisRanges);
     // The clients live on this thread and report synchronously, so their
     // lines keep their place among the work's own.
     QObject::connect(&dns, &Dns::log, [this](const QString &line) {

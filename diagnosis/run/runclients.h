@@ -16,6 +16,7 @@
 class DnsRunCache;
 class ExchangeRecorder;
 class QRunnable;
+class WhoisRanges;
 class QThreadPool;
 
 // What every part of one run shares: the domain, what its DNS clients have
@@ -28,6 +29,9 @@ struct RunShared
     // Where every client of the run records its exchanges (the report
     // bundle); none when nobody asked for them.
     std::shared_ptr<ExchangeRecorder> recorder;
+    // The WHOIS answers of the batch the run belongs to, by range; none
+    // for a run of its own.
+    std::shared_ptr<WhoisRanges> whoisRanges;
 };
 
 // The clients one phase (or one part of a phase) works with, made on the

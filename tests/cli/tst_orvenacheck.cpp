@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -112,6 +113,53 @@ QStringList factProblems(const QJsonObject &domain)
     return problems;
 }
 
+// The comparable form of alone as a batch that shares its delegations
+// would log it: the walk's queries that the batch saved (a walk that starts
+// at a delegation another domain's walk met) left out of its log. Only
+// "Resolving" lines go, and only those the batch's log lacks; everything
+// else must be there in the same order, so a batch that logged anything
+// else, or lost any other line, still differs.
+QJsonObject asSharedBatchLogs(const QJsonObject &batch, QJsonObject alone)
+{
+    const QJsonArray shared = batch.value(QStringLiteral("log")).toArray();
+    QJsonArray kept;
+    qsizetype next = 0;
+    for (const QJsonValue &line : alone.value(QStringLiteral("log")).toArray()) {
+        if (next < shared.size() && shared.at(next) == line) {
+            kept.append(line);
+            ++next;
+        } else if (!line.toString().startsWith(QLatin1String("Resolving "))) {
+            kept.append(line);   // kept, so that the comparison shows it
+        }
+    }
+    alone.insert(QStringLiteral("log"), kept);
+    return alone;
+}
+
+// Queries to the lab's root and top-level servers in a domain's log: each
+// of them is answered with a referral (or a "no such name" from above).
+int referralQueries(const QJsonObject &domain, bool rootOnly)
+{
+    static const QRegularExpression root(QStringLiteral("^Resolving \\S+ IN \\S+ at [^(]*\\(127\\.0\\.1\\.\\d+\\)$"));
+    static const QRegularExpression tld(QStringLiteral("^Resolving \\S+ IN \\S+ at [^(]*\\(127\\.0\\.2\\.1\\)$"));
+    int count = 0;
+    for (const QJsonValue &value : domain.value(QStringLiteral("log")).toArray()) {
+        const QString line = value.toObject().value(QStringLiteral("line")).toString();
+        if (line.contains(root) || (!rootOnly && line.contains(tld)))
+            ++count;
+    }
+    return count;
+}
+
+// The /24 of the address each WHOIS query line of the responder's log asks about.
+QStringList whoisRanges(const QStringList &logged)
+{
+    QStringList ranges;
+    for (const QString &line : logged)
+        ranges += line.section(QLatin1Char(' '), -1).section(QLatin1Char('.'), 0, 2);
+    return ranges;
+}
+
 // Objects of --ndjson as the --json array, for the schema.
 QByteArray asArray(const QList<QJsonObject> &objects)
 {
@@ -150,6 +198,7 @@ private slots:
     void serverTextNeverRaw();
     void jobsAgreeWithOneByOne();
     void jobsRunAtOnceAndKeepOrder();
+    void batchSharesWhatItLearns();
     void batchFromList();
     void batchFromStandardInput();
     void ndjsonAsSoonAsDone();
@@ -198,6 +247,10 @@ void TestOrvenaCheck::usageErrors_data()
                                << QStringList{QStringLiteral("orvena-check: --jobs wants a whole number from 1 to 64, not \"65\"")};
     QTest::newRow("--jobs many") << QStringList{QStringLiteral("--jobs=many"), QStringLiteral("good.test")}
                                  << QStringList{QStringLiteral("orvena-check: --jobs wants a whole number from 1 to 64, not \"many\"")};
+    QTest::newRow("--rate 0") << QStringList{QStringLiteral("--rate"), QStringLiteral("0"), QStringLiteral("good.test")}
+                              << QStringList{QStringLiteral("orvena-check: --rate wants a whole number from 1 to 100000, not \"0\""), hint};
+    QTest::newRow("--rate fast") << QStringList{QStringLiteral("--rate=fast"), QStringLiteral("good.test")}
+                                 << QStringList{QStringLiteral("orvena-check: --rate wants a whole number from 1 to 100000, not \"fast\"")};
     QTest::newRow("--log without a file") << QStringList{QStringLiteral("good.test"), QStringLiteral("--log")}
                                           << QStringList{QStringLiteral("orvena-check: Missing value after '--log'.")};
     QTest::newRow("log file cannot be written")
@@ -556,7 +609,7 @@ void TestOrvenaCheck::jobsAgreeWithOneByOne()
         const QJsonArray one = alone.json();
         QCOMPARE(one.size(), 1);
         const QJsonObject a = comparable(all.at(i).toObject());
-        const QJsonObject b = comparable(one.first().toObject());
+        const QJsonObject b = asSharedBatchLogs(a, comparable(one.first().toObject()));
         if (a != b)   // QTest cuts long messages: the whole of both goes out first
             qWarning().noquote() << "with --jobs 4:\n" << pretty(a) << "\nalone:\n" << pretty(b);
         QVERIFY2(a == b, qPrintable(domains.at(i)));
@@ -595,6 +648,63 @@ void TestOrvenaCheck::jobsRunAtOnceAndKeepOrder()
              qPrintable(QString::fromUtf8(run.out)));
 }
 
+void TestOrvenaCheck::batchSharesWhatItLearns()
+{
+    // Domains whose sites and name servers share the hosting's ranges, one
+    // foreign site and name server, and one zone that is not delegated.
+    const QStringList domains{QStringLiteral("good.test"), QStringLiteral("multi-a.test"), QStringLiteral("redirect301.test"),
+                              QStringLiteral("glueless.test"), QStringLiteral("expired.test"), QStringLiteral("https.test"),
+                              QStringLiteral("noweb.test"), QStringLiteral("foreign-a.test"), QStringLiteral("elsewhere.test"),
+                              QStringLiteral("mixed-ns.test"), QStringLiteral("free.test"), QStringLiteral("www.cname.test")};
+    WhoisResponder &whois = lab.whoisResponder();
+
+    // One by one, each its own process: nothing shared.
+    QList<QJsonObject> alone;
+    int aloneReferrals = 0;
+    const qsizetype whoisBefore = whois.loggedQueries().size();
+    for (const QString &domain : domains) {
+        const CheckRun run = CheckProcess::run(quietJson + QStringList{domain});
+        QVERIFY2(!run.crashed && run.json().size() == 1, qPrintable(run.describe()));
+        alone << run.json().first().toObject();
+        aloneReferrals += referralQueries(alone.last(), false);
+    }
+    const QStringList aloneWhois = whoisRanges(whois.loggedQueries().mid(whoisBefore));
+    const QSet<QString> ranges(aloneWhois.cbegin(), aloneWhois.cend());
+    QVERIFY2(aloneWhois.size() > ranges.size(), qPrintable(aloneWhois.join(' ')));   // something to share
+
+    // --jobs 1: each domain starts from what the ones before it learned, so
+    // the root is asked once per top-level zone, and each range once.
+    // --jobs 8: the same sharing between runs under way at once.
+    for (const QString &jobs : {QStringLiteral("1"), QStringLiteral("8")}) {
+        const qsizetype whoisStart = whois.loggedQueries().size();
+        const CheckRun batch = CheckProcess::run(quietJson + QStringList{QStringLiteral("--jobs"), jobs} + domains);
+        QVERIFY2(!batch.crashed, qPrintable(batch.describe()));
+        const QJsonArray all = batch.json();
+        QCOMPARE(all.size(), domains.size());
+        int rootQueries = 0;
+        int referrals = 0;
+        for (int i = 0; i < domains.size(); ++i) {
+            const QJsonObject a = comparable(all.at(i).toObject());
+            const QJsonObject b = asSharedBatchLogs(a, comparable(alone.at(i)));
+            if (a != b)
+                qWarning().noquote() << "in the batch (--jobs" << jobs << "):\n" << pretty(a) << "\nalone:\n" << pretty(b);
+            QVERIFY2(a == b, qPrintable(domains.at(i)));
+            rootQueries += referralQueries(all.at(i).toObject(), true);
+            referrals += referralQueries(all.at(i).toObject(), false);
+        }
+        const QStringList batchWhois = whoisRanges(whois.loggedQueries().mid(whoisStart));
+        const QSet<QString> batchRanges(batchWhois.cbegin(), batchWhois.cend());
+        // Each range asked once (a neighbour waits for the answer under way).
+        QVERIFY2(batchWhois.size() == batchRanges.size(), qPrintable(jobs + QLatin1Char(' ') + batchWhois.join(' ')));
+        QVERIFY2(batchRanges == ranges, qPrintable(jobs + QLatin1Char(' ') + batchWhois.join(' ')));
+        QVERIFY2(referrals < aloneReferrals, qPrintable(QStringLiteral("%1 referrals, %2 one by one").arg(referrals).arg(aloneReferrals)));
+        if (jobs == QLatin1String("1")) {
+            // test. and ru. (the hosting's name servers' zone).
+            QVERIFY2(rootQueries <= 2, qPrintable(QStringLiteral("%1 queries to the root").arg(rootQueries)));
+        }
+    }
+}
+
 void TestOrvenaCheck::batchFromList()
 {
     // 200 entries: the scenario domains over and over, with comments, blank
@@ -620,8 +730,11 @@ void TestOrvenaCheck::batchFromList()
     file.write(list);
     file.close();
 
+    // The lab's two hosting servers answer for every zone: at the default
+    // rate (50 a second each) 200 domains would wait 40 s for their turns.
     const CheckRun run = CheckProcess::run(QStringList{QStringLiteral("--ndjson"), QStringLiteral("--quiet"), QStringLiteral("-j"),
-                                                       QStringLiteral("16"), QStringLiteral("--from"), path} + commandLine,
+                                                       QStringLiteral("16"), QStringLiteral("--rate"), QStringLiteral("5000"),
+                                                       QStringLiteral("--from"), path} + commandLine,
                                            300000);
     // Refused lines cannot be diagnosed: the batch's status is 3, not 64.
     QVERIFY2(!run.crashed && run.exitCode == 3, qPrintable(run.describe()));
@@ -659,7 +772,11 @@ void TestOrvenaCheck::batchFromList()
         without.remove(QStringLiteral("index"));
         if (!first.contains(typed))
             first.insert(typed, without);
-        QVERIFY2(first.value(typed) == without, qPrintable(pretty(first.value(typed)) + pretty(without)));
+        // The runs share delegations: one that started after another's walk
+        // leaves out the queries that walk already made.
+        const QJsonObject earlier = asSharedBatchLogs(without, first.value(typed));
+        const QJsonObject later = asSharedBatchLogs(earlier, without);
+        QVERIFY2(earlier == later, qPrintable(pretty(earlier) + pretty(later)));
     }
     for (const LabScenarios::Case &s : scenarios) {
         const QJsonObject object = first.value(s.typed.trimmed());
@@ -774,11 +891,11 @@ void TestOrvenaCheck::bundleReadsBack_data()
     QTest::addColumn<QString>("domain");
     QTest::addColumn<QStringList>("kinds");   // exchanges it must hold
     QTest::addColumn<bool>("certificates");   // an https exchange with the chain
-    QTest::newRow("healthy") << QStringLiteral("good.test") << QStringList{"dns", "whois", "http"} << true;
-    QTest::newRow("ISP's old copy") << QStringLiteral("stale-a.test") << QStringList{"dns", "whois", "http"} << true;
-    QTest::newRow("expired certificate") << QStringLiteral("expired.test") << QStringList{"dns", "http"} << true;
-    QTest::newRow("not delegated") << QStringLiteral("free.test") << QStringList{"dns"} << false;
-    QTest::newRow("a host inside a zone") << QStringLiteral("http://www.good.test/") << QStringList{"dns", "whois", "http"} << true;
+    QTest::newRow("healthy") << QStringLiteral("good.test") << QStringList{"dns", "ptr", "whois", "http"} << true;
+    QTest::newRow("ISP's old copy") << QStringLiteral("stale-a.test") << QStringList{"dns", "ptr", "whois", "http"} << true;
+    QTest::newRow("expired certificate") << QStringLiteral("expired.test") << QStringList{"dns", "ptr", "http"} << true;
+    QTest::newRow("not delegated") << QStringLiteral("free.test") << QStringList{"dns", "ptr"} << false;
+    QTest::newRow("a host inside a zone") << QStringLiteral("http://www.good.test/") << QStringList{"dns", "ptr", "whois", "http"} << true;
 }
 
 void TestOrvenaCheck::bundleReadsBack()
@@ -814,6 +931,8 @@ void TestOrvenaCheck::bundleReadsBack()
     QStringList seen;
     bool chain = false;
     QDateTime previous;
+    QSet<QString> asked;          // servers the checks asked
+    QList<QJsonObject> ptrs;      // the reverse lookups that named them
     for (const QJsonValue &value : bundle.value(QStringLiteral("exchanges")).toArray()) {
         const QJsonObject exchange = value.toObject();
         const QString kind = exchange.value(QStringLiteral("kind")).toString();
@@ -828,6 +947,10 @@ void TestOrvenaCheck::bundleReadsBack()
             const QByteArray wire = QByteArray::fromBase64(exchange.value(QStringLiteral("reply")).toString().toLatin1());
             QVERIFY2(wire.size() >= 12, qPrintable(pretty(exchange)));
         }
+        if (kind == QLatin1String("dns"))
+            asked += exchange.value(QStringLiteral("server")).toString();
+        if (kind == QLatin1String("ptr"))
+            ptrs << exchange;
         if (kind == QLatin1String("http")) {
             for (const QJsonValue &pem : exchange.value(QStringLiteral("chain")).toArray())
                 chain = chain || pem.toString().startsWith(QStringLiteral("-----BEGIN CERTIFICATE-----"));
@@ -835,6 +958,20 @@ void TestOrvenaCheck::bundleReadsBack()
     }
     for (const QString &kind : kinds)
         QVERIFY2(seen.contains(kind), qPrintable(kind + QStringLiteral(" missing: ") + seen.join(' ')));
+    // Each reverse lookup asks the computer's DNS server for the PTR of an
+    // address a check asked, and comes back with the reply as it came.
+    const QJsonArray dnsServers = bundle.value(QStringLiteral("computer")).toObject().value(QStringLiteral("dnsServers")).toArray();
+    for (const QJsonObject &ptr : std::as_const(ptrs)) {
+        QVERIFY2(dnsServers.contains(ptr.value(QStringLiteral("server"))), qPrintable(pretty(ptr)));
+        const QJsonObject question = ptr.value(QStringLiteral("question")).toObject();
+        QCOMPARE(question.value(QStringLiteral("type")).toString(), QStringLiteral("PTR"));
+        const QStringList labels = question.value(QStringLiteral("name")).toString().split(QLatin1Char('.'));
+        QVERIFY2(labels.size() == 6 && labels.at(4) == QLatin1String("in-addr"), qPrintable(pretty(ptr)));
+        const QString address = QStringList{labels.at(3), labels.at(2), labels.at(1), labels.at(0)}.join(QLatin1Char('.'));
+        QVERIFY2(asked.contains(address), qPrintable(pretty(ptr)));
+        if (ptr.value(QStringLiteral("outcome")).toString() == QLatin1String("answer"))
+            QVERIFY2(QByteArray::fromBase64(ptr.value(QStringLiteral("reply")).toString().toLatin1()).size() >= 12, qPrintable(pretty(ptr)));
+    }
     QCOMPARE(chain, certificates);
     QVERIFY(bundle.value(QStringLiteral("computer")).toObject().value(QStringLiteral("dnsServers")).toArray().contains(QStringLiteral("127.0.53.1")));
     // Nothing of the user's own.

@@ -47,6 +47,7 @@ import argparse
 import asyncio
 import json
 import os
+import resource
 import signal
 import struct
 import sys
@@ -54,6 +55,9 @@ import time
 
 # A query still without a reply after this long is logged as unanswered.
 UDP_FORGET_S = 10.0
+# An upstream socket whose client has sent nothing for this long is closed
+# (no reply can still be owed to it).
+UPSTREAM_IDLE_S = UDP_FORGET_S + 1.0
 # A datagram on the lab never exceeds EDNS's usual 4096 octets; TCP reads
 # take what is there.
 TCP_CHUNK = 65536
@@ -134,6 +138,7 @@ class UdpFront(asyncio.DatagramProtocol):
         self.transport = None
         self.upstreams = {}   # client -> upstream transport (or a list of waiting datagrams)
         self.pending = {}     # (client, id) -> log entry of the query in flight
+        self.last_used = {}   # client -> when it last sent a query (monotonic)
 
     def connection_made(self, transport):
         self.transport = transport
@@ -151,6 +156,10 @@ class UdpFront(asyncio.DatagramProtocol):
         self.loop.call_later(self.delay, self.forward, client, data)
 
     def forward(self, client, data):
+        self.last_used[client] = time.monotonic()
+        # A client socket that has gone quiet gives its upstream socket back:
+        # a batch run of a thousand domains has tens of thousands of them.
+        self.loop.call_later(UPSTREAM_IDLE_S, self.close_idle, client)
         upstream = self.upstreams.get(client)
         if upstream is None:
             self.upstreams[client] = [data]
@@ -172,6 +181,16 @@ class UdpFront(asyncio.DatagramProtocol):
         self.upstreams[client] = transport
         for data in waiting:
             transport.sendto(data)
+
+    def close_idle(self, client):
+        upstream = self.upstreams.get(client)
+        if upstream is None or isinstance(upstream, list):
+            return
+        if time.monotonic() - self.last_used.get(client, 0) < UPSTREAM_IDLE_S:
+            return
+        upstream.close()
+        del self.upstreams[client]
+        self.last_used.pop(client, None)
 
     def reply(self, client, data):
         self.transport.sendto(data, client)
@@ -334,6 +353,9 @@ def main():
     if os.environ.get("ORVENA_LAB") != "1":
         print("delayproxy.py: refusing to run outside the isolated lab (tests/lab/lab-run)", file=sys.stderr)
         sys.exit(97)
+    # Every client socket costs an upstream one: as many as the system allows.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     asyncio.run(main_async(args))
 
 

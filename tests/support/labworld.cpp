@@ -818,6 +818,22 @@ bool LabWorld::setZone(const QString &zone, const QString &text)
     return found;
 }
 
+bool LabWorld::addZones(Group group, const QMap<QString, QString> &zones)
+{
+    if (!work) {
+        lastError = QStringLiteral("the lab world is not running");
+        return false;
+    }
+    for (auto it = zones.cbegin(); it != zones.cend(); ++it) {
+        QFile file(zoneFile(group, it.key()));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(it.value().toUtf8()) < 0) {
+            lastError = QStringLiteral("cannot write ") + file.fileName();
+            return false;
+        }
+    }
+    return restartGroup(group);
+}
+
 bool LabWorld::addZone(Group group, const QString &zone, const QString &text)
 {
     if (!work) {

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -61,6 +62,9 @@ public:
     bool setZone(const QString &zone, const QString &text);
     // Adds a zone to a group and restarts that group's servers.
     bool addZone(Group group, const QString &zone, const QString &text);
+    // Adds many zones (zone -> text) to a group with one restart of its
+    // servers (the batch benchmark's thousand); not for signed parents.
+    bool addZones(Group group, const QMap<QString, QString> &zones);
 
     // Stops or starts one server (a name server that is down).
     void stopServer(Server server);
