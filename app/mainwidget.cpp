@@ -213,6 +213,8 @@ MainWidget::MainWidget(QWidget *parent)
     const int frame = 2 * phaseList->frameWidth();
     phaseList->setMinimumHeight(qMin(phaseRowsAtLeast, phaseList->count()) * rowHeight + frame);
     phaseList->setMaximumHeight(phaseList->count() * rowHeight + frame);
+    // Asks for room for every phase, however many the run has.
+    phaseList->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     phaseList->setAccessibleName(Advice::text(QStringLiteral("progress-list-name")));
     ui->stepLabel->setAccessibleName(Advice::text(QStringLiteral("progress-step-name")));
     ui->elapsedLabel->setAccessibleName(Advice::text(QStringLiteral("progress-elapsed-name")));

@@ -6,6 +6,7 @@
 
 #ifdef ORVENA_CHECK_ROOT_SERVERS
 #include "dns.h"
+#include "ipv6connectivity.h"
 #include <QStringList>
 #endif
 #ifdef ORVENA_CHECK_TRUST_ANCHOR
@@ -21,6 +22,8 @@ int main(int argc, char *argv[])
 #ifdef ORVENA_CHECK_ROOT_SERVERS
     // The lab's copy of the program (tests/cli) walks from the lab's roots.
     Dns::setRootServers(QString::fromLatin1(ORVENA_CHECK_ROOT_SERVERS).split(QLatin1Char(';')));
+    // As any lab build: the lab's IPv6 lives on unique-local addresses.
+    Ipv6Connectivity::setUniqueLocalCounts(true);
 #endif
 #ifdef ORVENA_CHECK_TRUST_ANCHOR
     // ... and validates from the lab root's key.

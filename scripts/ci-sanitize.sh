@@ -4,8 +4,8 @@
 # on; (2) every reader of outside data fuzzed from its seed corpus for a
 # share of a bounded time (ORVENA_FUZZ_SECONDS, a minute): half for the DNS
 # datagram decoder, the rest split among the WHOIS answer's RPSL reader,
-# typed input, the hosts file and resolv.conf readers and the redirect's
-# target. Any sanitizer report, test failure or fuzzer finding fails the run.
+# typed input, the hosts file and resolv.conf readers, the redirect's
+# target, and the registry's WHOIS answer and RDAP readers. Any sanitizer report, test failure or fuzzer finding fails the run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${ORVENA_SANITIZE_BUILD_DIR:-$top/build-sanitize}
@@ -38,7 +38,7 @@ ctest --test-dir "$build" -LE gui -j"$jobs" --output-on-failure
 cmake --build "$build" --target fuzz_dnsdecoder fuzz_readers -j"$jobs"
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
-readers=(rpsl domaininput hostsfile resolvconf redirect)
+readers=(rpsl domaininput hostsfile resolvconf redirect registrywhois rdap)
 decoder_seconds=$(( (fuzz_seconds + 1) / 2 ))
 reader_seconds=$(( (fuzz_seconds - decoder_seconds) / ${#readers[@]} ))
 [ "$reader_seconds" -ge 1 ] || reader_seconds=1

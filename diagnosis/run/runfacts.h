@@ -3,6 +3,7 @@
 
 #include <QFlags>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -22,6 +23,7 @@ enum class Fact : unsigned {
     ProviderAaaa = 1u << 6,
     NsDelegation = 1u << 7,
     FatalMessage = 1u << 8,
+    WebFindings = 1u << 9,
 };
 Q_DECLARE_FLAGS(Facts, Fact)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Facts)
@@ -51,6 +53,11 @@ struct RunFacts
     // The message of an early end that leaves no diagnosis (not delegated,
     // a zone without an answer); empty otherwise.
     QString fatalMessage;
+
+    // The codes of what the web check of the run's own name found, in
+    // order: a problem the other name (www beside the domain) shares with it
+    // is the run's own row. Written (maybe empty) once that check ends.
+    QStringList webFindings;
 
     // The facts of `which` that `from` holds (a fact left empty is not
     // written: it keeps the value it had).
