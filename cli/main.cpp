@@ -12,6 +12,10 @@
 #ifdef ORVENA_CHECK_TRUST_ANCHOR
 #include "trustanchor.h"
 #endif
+#ifdef ORVENA_CHECK_RDAP_BOOTSTRAP
+#include "registration.h"
+#include <QStandardPaths>
+#endif
 
 int main(int argc, char *argv[])
 {
@@ -28,6 +32,12 @@ int main(int argc, char *argv[])
 #ifdef ORVENA_CHECK_TRUST_ANCHOR
     // ... and validates from the lab root's key.
     TrustAnchor::setRootDs(QString::fromLatin1(ORVENA_CHECK_TRUST_ANCHOR).split(QLatin1Char(';')));
+#endif
+#ifdef ORVENA_CHECK_RDAP_BOOTSTRAP
+    // ... asks the lab's RDAP registry, its bootstrap file kept in a cache
+    // folder for tests rather than the user's.
+    QStandardPaths::setTestModeEnabled(true);
+    Registration::setBootstrapUrl(QString::fromLatin1(ORVENA_CHECK_RDAP_BOOTSTRAP));
 #endif
     return CheckCommand::run(app, CheckCommand::arguments(argc, argv));
 }

@@ -3,6 +3,7 @@
 #include "advice.h"
 #include "buildconfig.h"
 #include "httpsfindings.h"
+#include "labguard.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -12,7 +13,13 @@ namespace {
 QMutex urlMutex;
 QString &configuredUrl()
 {
+    // As for the check service: inside the lab, a normal build's program
+    // (a test) asks the production bootstrap only when told to.
+#ifdef ORVENA_LAB_BUILD
     static QString url = QString::fromLatin1(ORVENA_RDAP_BOOTSTRAP_URL);
+#else
+    static QString url = LabGuard::insideLab() ? QString() : QString::fromLatin1(ORVENA_RDAP_BOOTSTRAP_URL);
+#endif
     return url;
 }
 

@@ -4,46 +4,36 @@
 #include "namepaths.h"
 #include "webchain.h"
 
+namespace WebChain {
+
 // The run's other name in the browser: its front page over http, its
-// redirects and https, as the run's own name is checked. A problem both
-// names share is one row, the run's own; one of this name alone names it.
-PhaseOutput otherNameWebPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
+// redirects and https, as the run's own name is checked; a redirect to the
+// run's own name ends it there (the run's own chain checks that).
+QList<Finding> followOtherName(PhaseOutput &out, RunClients &clients, const StopToken &stop, const RunFacts &in)
 {
-    PhaseOutput out;
-    const RunClients::Recording recording(clients, out);
+    QList<Finding> found;
     const QString apex = in.nsDelegation ? in.nsDelegation->zone : in.zone;
     const QString other = NamePaths::otherName(in.domain, in.zone, apex);
     if (other.isEmpty())
-        return out;
-    WebChain::Options options;
+        return found;
+    Options options;
     options.name = other;
     options.tag.insert(NamePaths::otherNameFact(), other);
     options.handOverTo = in.zone;
     options.quietWhenNameMissing = !NamePaths::missingCode(other, apex).isEmpty();
-    QList<Finding> found;
     options.held = &found;
-    WebChain::follow(out, clients, stop, other, options);
-    if (found.isEmpty())
-        return out;
-    // A problem both names share (one web server, one certificate) is the
-    // run's own row; this name's row says what only it meets.
-    for (const Finding &f : NamePaths::notIn(found, in.webFindings))
-        out.add(f);
-    return out;
+    follow(out, clients, stop, other, options);
+    return found;
 }
 
-// The other name's records and its page side by side, as one row of the
-// run: the records' lines first.
+} // namespace WebChain
+
+// The other name's records, then its page (checked by the web phase beside
+// the run's own page, the fact OtherNamePage), as one row of the run.
 PhaseOutput otherNamePhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
 {
-    PhaseOutput out;
-    const RunClients::Recording recording(clients, out);
-    // Each part's events go to its own channel as they come (its clients'
-    // recording), and from there into this phase's output in order.
-    Aside records(clients.shared(), stop,
-                  [in](PhaseOutput &, RunClients &own) { otherNameRecordsPhase(in, own, own.stop()); });
-    Aside web(clients.shared(), stop, [in](PhaseOutput &, RunClients &own) { otherNameWebPhase(in, own, own.stop()); });
-    if (records.takeInto(out))
-        web.takeInto(out);
+    PhaseOutput out = otherNameRecordsPhase(in, clients, stop);
+    if (in.otherNamePage && !stop.stopRequested())
+        out.append(*in.otherNamePage);
     return out;
 }

@@ -41,8 +41,6 @@ PhaseOutput publicResolversPhase(const RunFacts &in, RunClients &clients, const 
 PhaseOutput remoteCheckPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // The other of the domain and www.domain: its records in both views.
 PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
-// The other name's answer over HTTP and HTTPS.
-PhaseOutput otherNameWebPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // The two above side by side, as one row of the run.
 PhaseOutput otherNamePhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // The CAA records against the hosting's certificate authority.

@@ -11,6 +11,7 @@
 class PhaseOutput;
 class RunClients;
 class StopToken;
+struct RunFacts;
 
 // The site's front page as a browser gets it: GET http://<site>/, every
 // redirect a browser follows, each https step checked as a browser checks
@@ -37,6 +38,12 @@ struct Options
 
 void follow(PhaseOutput &out, RunClients &clients, const StopToken &stop, const QString &site,
             const Options &options = {});
+
+// The run's other name (in.domain's www or apex beside in.zone) the same
+// way: its lines and steps go to out, and its findings are returned for
+// the caller to keep those the run's own name does not share. Nothing when
+// there is no other name.
+QList<Finding> followOtherName(PhaseOutput &out, RunClients &clients, const StopToken &stop, const RunFacts &in);
 
 } // namespace WebChain
 

@@ -2,6 +2,8 @@
 #include "views.h"
 #include "webchain.h"
 
+#include "namepaths.h"
+
 #include "cacheexpiry.h"
 #include "clockcheck.h"
 
@@ -396,8 +398,24 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
 {
     PhaseOutput out;
     const RunClients::Recording recording(clients, out);
+    // The other name's page beside this one (a visitor's other way in, and
+    // as slow as this one when the server is): held, for the phase that
+    // shows that name.
+    QList<Finding> otherFound;
+    Aside otherPage(clients.shared(), stop, [&in, &otherFound](PhaseOutput &page, RunClients &own) {
+        otherFound = WebChain::followOtherName(page, own, own.stop(), in);
+    });
     WebChain::follow(out, clients, stop, in.zone);
+    PhaseOutput page;
+    if (!otherPage.takeInto(page) || stop.stopRequested())
+        return out;
+    // A problem both names share (one web server, one certificate) is this
+    // name's row; the other name's row says what only it meets.
+    QStringList ownCodes;
     for (const Finding &f : out.findings())
-        out.facts.webFindings << f.code;
+        ownCodes << f.code;
+    for (const Finding &f : NamePaths::notIn(otherFound, ownCodes))
+        page.add(f);
+    out.facts.otherNamePage = std::make_shared<const QList<RunEvent>>(page.events);
     return out;
 }

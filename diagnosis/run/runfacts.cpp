@@ -2,6 +2,7 @@
 
 #include "dnsdelegation.h"
 #include "dnsresponse.h"
+#include "phaseoutput.h"
 
 namespace {
 
@@ -26,12 +27,11 @@ const FactField<std::shared_ptr<const DnsResponse>> responseFacts[] = {
 const FactField<std::shared_ptr<const DnsDelegation>> delegationFacts[] = {
     {Fact::NsDelegation, &RunFacts::nsDelegation},
 };
-const FactField<QStringList> listFacts[] = {
-    {Fact::WebFindings, &RunFacts::webFindings},
+const FactField<std::shared_ptr<const QList<RunEvent>>> eventFacts[] = {
+    {Fact::OtherNamePage, &RunFacts::otherNamePage},
 };
 
 bool holds(const QString &value) { return !value.isEmpty(); }
-bool holds(const QStringList &value) { return !value.isEmpty(); }
 template <typename T>
 bool holds(const std::shared_ptr<T> &value) { return bool(value); }
 
@@ -60,7 +60,7 @@ void RunFacts::take(const RunFacts &from, Facts which)
     takeRows(*this, from, which, textFacts);
     takeRows(*this, from, which, responseFacts);
     takeRows(*this, from, which, delegationFacts);
-    takeRows(*this, from, which, listFacts);
+    takeRows(*this, from, which, eventFacts);
 }
 
 Facts RunFacts::held() const
@@ -69,6 +69,6 @@ Facts RunFacts::held() const
     heldRows(facts, *this, textFacts);
     heldRows(facts, *this, responseFacts);
     heldRows(facts, *this, delegationFacts);
-    heldRows(facts, *this, listFacts);
+    heldRows(facts, *this, eventFacts);
     return facts;
 }

@@ -2,13 +2,14 @@
 #define RUNFACTS_H
 
 #include <QFlags>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
 struct DnsDelegation;
 class DnsResponse;
+struct RunEvent;
 
 // The facts one phase of a run hands to later ones. Each is written by one
 // phase (its row in the phase table says so) and read by the phases whose
@@ -23,7 +24,7 @@ enum class Fact : unsigned {
     ProviderAaaa = 1u << 6,
     NsDelegation = 1u << 7,
     FatalMessage = 1u << 8,
-    WebFindings = 1u << 9,
+    OtherNamePage = 1u << 9,
 };
 Q_DECLARE_FLAGS(Facts, Fact)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Facts)
@@ -54,10 +55,11 @@ struct RunFacts
     // a zone without an answer); empty otherwise.
     QString fatalMessage;
 
-    // The codes of what the web check of the run's own name found, in
-    // order: a problem the other name (www beside the domain) shares with it
-    // is the run's own row. Written (maybe empty) once that check ends.
-    QStringList webFindings;
+    // The other name's page (www beside the domain, or the domain beside
+    // www) over http and https, checked beside the run's own page: its log
+    // lines, steps and the findings it alone meets, in order, for the phase
+    // that shows that name. Null when there is no other name.
+    std::shared_ptr<const QList<RunEvent>> otherNamePage;
 
     // The facts of `which` that `from` holds (a fact left empty is not
     // written: it keeps the value it had).

@@ -12,6 +12,7 @@
 #include "labscenarios.h"
 #include "labworld.h"
 #include "mainwidget.h"
+#include "registration.h"
 #include "scenariolab.h"
 #include "tester.h"
 #include "widgettesthelpers.h"
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +83,8 @@ void TestCheckWindow::initTestCase()
     // The program's lab copy has these compiled in; the window gets them here.
     Dns::setRootServers(LabWorld::rootServers());
     TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
+    QStandardPaths::setTestModeEnabled(true);
+    Registration::setBootstrapUrl(ScenarioLab::rdapBootstrapUrl());
 }
 
 void TestCheckWindow::cleanupTestCase()

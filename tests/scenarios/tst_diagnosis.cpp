@@ -409,8 +409,11 @@ void TestDiagnosis::cases()
     // A certificate or handshake problem ends the web check: nothing of it
     // follows the line that names it (the site is still asked at each of
     // its addresses afterwards, over plain http).
+    // (A finding about the other name's page is that page's: its lines
+    // come after the run's own.)
     if (!run.data.findings.isEmpty() && run.data.findings.first().code.startsWith(QLatin1String("tls-"))
-        && run.data.findings.first().severity == Finding::Severity::Error) {
+        && run.data.findings.first().severity == Finding::Severity::Error
+        && !run.data.findings.first().facts.contains(QStringLiteral("otherName"))) {
         QStringList own = beforeOtherName(ownLines(run.log));
         while (!own.isEmpty() && (own.constLast().startsWith(QLatin1String("Site at "))
                                   || own.constLast().startsWith(QLatin1String("HTTPS site at "))))

@@ -14,6 +14,7 @@
 #include "mainwidget.h"
 #include "reportreading.h"
 #include "publicresolvers.h"
+#include "registration.h"
 #include "remotecheck.h"
 #include "remotelab.h"
 #include "scenariolab.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -227,6 +229,10 @@ void TestWindowScenarios::initTestCase()
     QVERIFY2(lab.prepareStaleViews(), qPrintable(lab.errorText()));
     Dns::setRootServers(LabWorld::rootServers());
     TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
+    // The registrations of .test are the lab's RDAP registry's; its
+    // bootstrap file is kept in a cache folder of the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+    Registration::setBootstrapUrl(ScenarioLab::rdapBootstrapUrl());
     remote = std::make_unique<RemoteLab>(lab.tls());
     remote->setCheckdProgram(QStringLiteral(ORVENA_CHECKD));
     QVERIFY2(remote->start(), qPrintable(remote->errorText()));
