@@ -6,10 +6,15 @@
 
 #ifdef ORVENA_CHECK_ROOT_SERVERS
 #include "dns.h"
+#include "ipv6connectivity.h"
 #include <QStringList>
 #endif
 #ifdef ORVENA_CHECK_TRUST_ANCHOR
 #include "trustanchor.h"
+#endif
+#ifdef ORVENA_CHECK_RDAP_BOOTSTRAP
+#include "registration.h"
+#include <QStandardPaths>
 #endif
 
 int main(int argc, char *argv[])
@@ -21,10 +26,18 @@ int main(int argc, char *argv[])
 #ifdef ORVENA_CHECK_ROOT_SERVERS
     // The lab's copy of the program (tests/cli) walks from the lab's roots.
     Dns::setRootServers(QString::fromLatin1(ORVENA_CHECK_ROOT_SERVERS).split(QLatin1Char(';')));
+    // As any lab build: the lab's IPv6 lives on unique-local addresses.
+    Ipv6Connectivity::setUniqueLocalCounts(true);
 #endif
 #ifdef ORVENA_CHECK_TRUST_ANCHOR
     // ... and validates from the lab root's key.
     TrustAnchor::setRootDs(QString::fromLatin1(ORVENA_CHECK_TRUST_ANCHOR).split(QLatin1Char(';')));
+#endif
+#ifdef ORVENA_CHECK_RDAP_BOOTSTRAP
+    // ... asks the lab's RDAP registry, its bootstrap file kept in a cache
+    // folder for tests rather than the user's.
+    QStandardPaths::setTestModeEnabled(true);
+    Registration::setBootstrapUrl(QString::fromLatin1(ORVENA_CHECK_RDAP_BOOTSTRAP));
 #endif
     return CheckCommand::run(app, CheckCommand::arguments(argc, argv));
 }

@@ -37,9 +37,14 @@ const PhaseRow phaseTable[] = {
      Fact::Zone | Fact::RecursiveA | Fact::ProviderA | Fact::RecursiveAaaa | Fact::ProviderAaaa, {}},
     {"address-records", addressRecordsPhase, Fact::Zone | Fact::RecursiveA, {}},
     {"aaaa-records", aaaaRecordsPhase, Fact::Zone | Fact::RecursiveAaaa, {}},
-    {"web", webPhase, Fact::Zone, {}},
-    {"site-addresses", siteAddressesPhase, Fact::Zone | Fact::RecursiveA | Fact::ProviderA, {}},
+    {"web", webPhase, Fact::Zone | Fact::NsDelegation, Fact::OtherNamePage},
+    {"site-addresses", siteAddressesPhase,
+     Fact::Zone | Fact::RecursiveA | Fact::ProviderA | Fact::RecursiveAaaa, {}},
     {"remote", remoteCheckPhase, Fact::Zone, {}},
+    // The other of the domain and www.domain, beside the run's own name.
+    {"other-name", otherNamePhase, Fact::Zone | Fact::NsDelegation | Fact::OtherNamePage, {}},
+    // The domain's CAA records and its registration.
+    {"domain-records", domainRecordsPhase, Fact::Zone | Fact::NsDelegation, {}},
 };
 constexpr int phaseCount = int(std::size(phaseTable));
 

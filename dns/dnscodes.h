@@ -8,7 +8,7 @@ namespace DnsCode {
 
 // Record types (RFC 1035 3.2.2; AAAA RFC 3596, SRV RFC 2782, SPF RFC 4408,
 // DS, RRSIG, NSEC and DNSKEY RFC 4034, NSEC3 and NSEC3PARAM RFC 5155, OPT
-// RFC 6891).
+// RFC 6891, CAA RFC 8659).
 constexpr quint32 typeA = 1;
 constexpr quint32 typeNs = 2;
 constexpr quint32 typeCname = 5;
@@ -27,6 +27,7 @@ constexpr quint32 typeDnskey = 48;
 constexpr quint32 typeNsec3 = 50;
 constexpr quint32 typeNsec3param = 51;
 constexpr quint32 typeSpf = 99;
+constexpr quint32 typeCaa = 257;  // RFC 8659
 
 // The Internet class, the only one the system asks for.
 constexpr quint32 classIn = 1;

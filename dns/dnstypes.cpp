@@ -1,7 +1,7 @@
 // The record type table and the readers of each type's data (RFC 1035 3.3
 // and 3.4.1; AAAA RFC 3596 2.2, SRV RFC 2782, SPF RFC 4408 3.1.1, DS RFC 4034
 // 5.1, DNSKEY RFC 4034 2.1, RRSIG RFC 4034 3.1, NSEC RFC 4034 4.1, NSEC3 and
-// NSEC3PARAM RFC 5155 3.2 and 4.2).
+// NSEC3PARAM RFC 5155 3.2 and 4.2, CAA RFC 8659 4.1).
 
 #include "dnstypes.h"
 
@@ -367,6 +367,28 @@ DnsRecord *readNsec3Fields(DnsReader &in, const DnsRecord &header, quint16 rdLen
     return r.release();
 }
 
+// Flags, the tag's length and the tag, then the value: the rest of RDLENGTH.
+DnsRecord *readCaa(DnsReader &in, const DnsRecord &header, quint16 rdLength)
+{
+    const int dataStart = in.pos();
+    const char *p = in.take(rdLength);
+    if (!p)
+        return nullptr;
+    const int tagLength = rdLength >= 2 ? quint8(p[1]) : 0;
+    // The tag is read as long as it fits (RFC 8659 4.1 wants one to fifteen
+    // characters; what to make of others is the reader's caller's to say).
+    if (rdLength < 2 || 2 + tagLength > rdLength) {
+        in.fail("CAA record data shorter than its tag", dataStart);
+        return nullptr;
+    }
+    auto *r = new record::CAA;
+    copyHeader(*r, header);
+    r->flags = quint8(p[0]);
+    r->tag = latin1(p + 2, tagLength);
+    r->value = latin1(p + 2 + tagLength, rdLength - 2 - tagLength);
+    return r;
+}
+
 } // namespace
 
 const QVector<DnsTypeInfo> &dnsTypeTable()
@@ -389,6 +411,7 @@ const QVector<DnsTypeInfo> &dnsTypeTable()
         {DnsCode::typeNsec, "NSEC", readNsec},
         {DnsCode::typeNsec3, "NSEC3", readNsec3Fields<record::NSEC3, true>},
         {DnsCode::typeNsec3param, "NSEC3PARAM", readNsec3Fields<record::NSEC3PARAM, false>},
+        {DnsCode::typeCaa, "CAA", readCaa},
     };
     return table;
 }

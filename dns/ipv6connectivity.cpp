@@ -16,19 +16,19 @@ std::atomic<bool> uniqueLocalCounts{false};
 // Any port will do: a UDP connect() only picks the route and the source.
 constexpr quint16 probePort = 53;
 
-bool usableSource(const QHostAddress &source)
+} // namespace
+
+namespace Ipv6Connectivity {
+
+bool countsAsSource(const QHostAddress &source, bool uniqueLocal)
 {
     if (source.protocol() != QAbstractSocket::IPv6Protocol || source.isNull())
         return false;
     const Q_IPV6ADDR bytes = source.toIPv6Address();
     if ((bytes[0] & 0xE0) == 0x20)  // 2000::/3, global unicast (RFC 4291 2.4)
         return true;
-    return uniqueLocalCounts && bytes[0] == 0xFD;  // fd00::/8 (RFC 4193)
+    return uniqueLocal && bytes[0] == 0xFD;  // fd00::/8 (RFC 4193)
 }
-
-} // namespace
-
-namespace Ipv6Connectivity {
 
 bool reaches(const QString &address)
 {
@@ -42,7 +42,7 @@ bool reaches(const QString &address)
     socket.connectToHost(destination, probePort);
     if (socket.state() != QAbstractSocket::ConnectedState)
         return false;
-    return usableSource(socket.localAddress());
+    return countsAsSource(socket.localAddress(), uniqueLocalCounts);
 }
 
 void setUniqueLocalCounts(bool on)

@@ -193,4 +193,13 @@ QString base32Hex(const QByteArray &bytes)
     return out;
 }
 
+QString CAA::valueText() const
+{
+    // The zone file form (RFC 8659 4.1.1): flags, tag, quoted value.
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QStringLiteral("%1 %2 \"%3\"").arg(flags).arg(tag, quoted);
+}
+QString CAA::typeName() const { return dnsTypeName(DnsCode::typeCaa); }
+
 } // namespace record

@@ -185,6 +185,17 @@ QVector<quint16> bitmapTypes(const QByteArray &typeBitmaps);
 // NSEC3 owner labels are written: upper case, as dig prints them.
 QString base32Hex(const QByteArray &bytes);
 
+// Which certificate authorities may issue for a name (RFC 8659 4.1).
+class CAA : public DnsRecord
+{
+public:
+    QString valueText() const override;
+    QString typeName() const override;
+    quint8 flags = 0;
+    QString tag;     // "issue", "issuewild", "iodef", ...
+    QString value;   // as the record holds it, without quotes
+};
+
 } // namespace record
 
 #endif

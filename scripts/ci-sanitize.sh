@@ -5,8 +5,9 @@
 # share of a bounded time (ORVENA_FUZZ_SECONDS, a minute): half for the DNS
 # datagram decoder, the rest split among the WHOIS answer's RPSL reader,
 # typed input, the hosts file and resolv.conf readers, the redirect's
-# target, the report bundle and the check service's request. Any sanitizer
-# report, test failure or fuzzer finding fails the run.
+# target, the report bundle, the check service's request, and the registry's
+# WHOIS answer and RDAP readers. Any sanitizer report, test failure or fuzzer
+# finding fails the run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${ORVENA_SANITIZE_BUILD_DIR:-$top/build-sanitize}
@@ -39,7 +40,7 @@ ctest --test-dir "$build" -LE gui -j"$jobs" --output-on-failure
 cmake --build "$build" --target fuzz_dnsdecoder fuzz_readers -j"$jobs"
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
-readers=(rpsl domaininput hostsfile resolvconf redirect reportbundle checkrequest)
+readers=(rpsl domaininput hostsfile resolvconf redirect reportbundle checkrequest registrywhois rdap)
 decoder_seconds=$(( (fuzz_seconds + 1) / 2 ))
 reader_seconds=$(( (fuzz_seconds - decoder_seconds) / ${#readers[@]} ))
 [ "$reader_seconds" -ge 1 ] || reader_seconds=1

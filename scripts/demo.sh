@@ -57,7 +57,8 @@ fi
 "$top/scripts/setup-deps.sh"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOT_SERVERS="127.0.1.1;127.0.1.2" \
     -DROOT_TRUST_ANCHOR="5098 15 2 257d81b5b12565ed5041e549483162c8dce7bf3d9882517f291340ab29a88097" \
-    -DCHECK_SERVICE_URL="https://check.orvena.test/v1/check" -DPUBLIC_RESOLVERS="Lab A=127.0.55.1;Lab B=127.0.55.2"
+    -DCHECK_SERVICE_URL="https://check.orvena.test/v1/check" -DPUBLIC_RESOLVERS="Lab A=127.0.55.1;Lab B=127.0.55.2" \
+    -DRDAP_BOOTSTRAP_URL="https://rdap.lab/dns.json"
 cmake --build "$build" --target orvena-assistant orvena-check orvena-lab -j"$(nproc)"
 [ -z "$build_only" ] || exit 0
 

@@ -66,6 +66,11 @@ const Entry catalogue[] = {
     {"a-many", Kind::Warning, "У вашего домена больше одной записи A. Это может приводить к ошибкам в работе сайта. Если вам не нужно больше одной записи A, то, скорее всего, это ошибка, и лишние записи нужно удалить."},
     {"cname-many", Kind::Warning, "У вашего домена больше одной записи CNAME. Это может приводить к ошибкам в работе сайта. Если вам не нужно больше одной записи CNAME, то, скорее всего, это ошибка, и лишние записи нужно удалить."},
     {"a-and-cname", Kind::Warning, "У вашего домена есть и записи A, и запись CNAME. Скорее всего, это ошибка, и запись CNAME нужно удалить."},
+    // The other of the domain and www.domain.
+    {"www-missing", Kind::Warning, "Имя www.%1 не находится в DNS: посетители, которые набирают адрес с www, не откроют сайт. Добавьте для www запись A или CNAME."},
+    {"apex-missing", Kind::Warning, "Имя %1 без www не находится в DNS: посетители, которые набирают адрес без www, не откроют сайт. Добавьте для %1 запись A."},
+    // A row of the other name's checks whose text does not name it: %1 the name.
+    {"other-name-row", Kind::Message, "%1: %2"},
 
     // The web server.
     {"http-refused", Kind::Error, "Веб-сервер сайта %1 не принимает соединения. Обратитесь в техническую поддержку «Орвена» (кнопка «Написать в поддержку»)."},
@@ -121,9 +126,18 @@ const Entry catalogue[] = {
     {"tls-chain-incomplete", Kind::Error, "Сервер сайта %1 не отдаёт промежуточный сертификат. Часть браузеров и программ не откроют сайт. Установите полную цепочку сертификатов."},
     {"tls-old-protocol", Kind::Error, "Сервер сайта %1 поддерживает только устаревший протокол TLS 1.0 или 1.1, браузеры его не принимают. Включите TLS 1.2 и 1.3."},
     {"tls-handshake", Kind::Error, "Сервер сайта %1 не смог установить защищённое соединение (подробности — в техническом журнале). Обратитесь в техническую поддержку «Орвена» (кнопка «Написать в поддержку»)."},
+    // The site's name in a certificate row about one of several addresses.
+    {"tls-host-at-address", Kind::Message, "%1 (адрес %2)"},
     {"tls-expiring", Kind::Warning, "Сертификат HTTPS сайта %1 истекает %2 (через %3 дн.). Продлите его заранее."},
+    {"tls-renewal-overdue", Kind::Warning, "Сертификат HTTPS сайта %1 действует до %2, но такие сертификаты обычно продлеваются автоматически заранее, а этот не продлён: похоже, автоматическое продление не работает. Проверьте его в панели «Орвена»."},
     {"https-missing", Kind::Warning, "HTTPS для сайта не настроен: браузеры показывают посетителям «Не защищено». Выпустите бесплатный сертификат в панели «Орвена»."},
     {"https-timeout", Kind::Warning, "Сайт по HTTPS не отвечает за 15 с: браузеры, которые открывают сайты по HTTPS, не дождутся страницы. Обратитесь в техническую поддержку «Орвена» (кнопка «Написать в поддержку»)."},
+    {"caa-blocks", Kind::Warning, "Запись CAA домена %1 разрешает выпуск сертификатов только %2, поэтому бесплатный сертификат «Орвена» не будет выпущен или продлён. Добавьте в CAA %3."},
+    // The domain's registration at its registry: %2 as DD.MM.YYYY, local time.
+    {"domain-expiring", Kind::Warning, "Регистрация домена %1 заканчивается %2 (через %3 дн.). Продлите домен у регистратора, иначе сайт перестанет открываться."},
+    {"domain-expired", Kind::Error, "Регистрация домена %1 закончилась %2. Сайт может перестать открываться в любой момент; домен освободится %3. Продлите домен у регистратора."},
+    // %3 of domain-expired when the registry names no free date.
+    {"domain-free-soon", Kind::Message, "вскоре"},
 
     // The view from the hosting's data centre (the check service) and from
     // public resolvers, beside this computer's.
@@ -191,6 +205,8 @@ const Entry catalogue[] = {
     {"phase-site-addresses", Kind::Message, "Сайт по каждому адресу"},
     {"phase-public-resolvers", Kind::Message, "Публичные DNS-серверы"},
     {"phase-remote", Kind::Message, "Сайт из дата-центра «Орвена»"},
+    {"phase-other-name", Kind::Message, "Второе имя сайта (с www или без): DNS и веб-сервер"},
+    {"phase-domain-records", Kind::Message, "Регистрация домена и записи CAA"},
     {"phase-state-waiting", Kind::Message, "ожидает"},
     {"phase-state-running", Kind::Message, "идёт"},
     {"phase-state-passed", Kind::Message, "пройден"},
@@ -203,6 +219,9 @@ const Entry catalogue[] = {
     {"step-whois", Kind::Message, "Проверяю адрес %1 в базе RIPE…"},
     {"step-records", Kind::Message, "Проверяю записи A и CNAME…"},
     {"step-http", Kind::Message, "Жду ответа веб-сервера: %0 с из %1…"},
+    {"step-http-name", Kind::Message, "Жду ответа веб-сервера сайта %2: %0 с из %1…"},
+    {"step-other-name", Kind::Message, "Проверяю записи DNS имени %1…"},
+    {"step-registration", Kind::Message, "Узнаю у регистратуры, до какого числа оплачен домен %1…"},
     {"step-local", Kind::Message, "Узнаю, какой адрес сайта видит этот компьютер…"},
     {"step-site-address", Kind::Message, "Запрашиваю сайт по адресу %1…"},
     // %0 is left for the window: the seconds the wait has lasted so far.

@@ -2,6 +2,7 @@
 
 #include "advice.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -129,6 +130,12 @@ const Row table[] = {
     {"a-many", "addresses", "array of strings: the A records' addresses"},
     {"cname-many", "count", "number: how many CNAME records there are"},
     {"a-and-cname", "addresses", "array of strings: the A records' addresses"},
+    {"www-missing", "name", "string: the name that is not in DNS (www.<domain>)"},
+    {"www-missing", "domain", "string: the delegated domain"},
+    {"www-missing", "otherName", "string: the name checked beside the run's own (the missing one)"},
+    {"apex-missing", "name", "string: the name that is not in DNS (the domain without www)"},
+    {"apex-missing", "domain", "string: the delegated domain"},
+    {"apex-missing", "otherName", "string: the name checked beside the run's own (www.<domain>)"},
     {"http-refused", "url", url},
     {"http-refused", "status", status},
     {"http-refused", "error", httpError},
@@ -210,6 +217,11 @@ const Row table[] = {
     {"tls-expiring", "expiry", "string: the certificate's end of validity, ISO 8601 UTC"},
     {"tls-expiring", "daysLeft", "number: whole days left, at least 1"},
     {"tls-expiring", "names", "array of strings: the DNS names the certificate is issued for"},
+    {"tls-renewal-overdue", "url", url},
+    {"tls-renewal-overdue", "host", tlsHost},
+    {"tls-renewal-overdue", "effective", "string: the certificate's start of validity, ISO 8601 UTC"},
+    {"tls-renewal-overdue", "expiry", "string: the certificate's end of validity, ISO 8601 UTC"},
+    {"tls-renewal-overdue", "daysLeft", "number: whole days left, at least 1"},
     {"https-missing", "url", url},
     {"https-missing", "host", tlsHost},
     {"https-missing", "error", "string: why nothing answered on port 443"},
@@ -219,7 +231,42 @@ const Row table[] = {
     {"outbound-dns-blocked", "resolver", "string: the ISP's resolver the check went through (the computer's DNS server)"},
     {"outbound-dns-blocked", "roots", "array of strings: the root server addresses that did not answer"},
     {"outbound-dns-blocked", "notChecked", "array of strings: the checks left out, by phase id (they need the zone's own servers)"},
+    {"caa-blocks", "domain", "string: the name whose CAA records apply (the name or the parent that holds them)"},
+    {"caa-blocks", "permitted", "array of strings: the authorities the CAA \"issue\" records permit"},
+    {"caa-blocks", "hostingAuthorities", "array of strings: the authorities the hosting's free certificates come from"},
+    {"domain-expiring", "domain", "string: the registered domain"},
+    {"domain-expiring", "paidTill", "string: when the registration ends, ISO 8601 UTC"},
+    {"domain-expiring", "freeDate", "string: when the domain is free again, YYYY-MM-DD; only when the registry names it"},
+    {"domain-expiring", "daysLeft", "number: whole days left, at least 1"},
+    {"domain-expired", "domain", "string: the registered domain"},
+    {"domain-expired", "paidTill", "string: when the registration ended, ISO 8601 UTC"},
+    {"domain-expired", "freeDate", "string: when the domain is free again, YYYY-MM-DD; only when the registry names it"},
 };
+
+// Facts of a path a visitor takes, which a finding of the page check or of
+// a certificate may carry beside its own: the other of the domain and www
+// (the finding is about that name's page), and the address whose
+// certificate disagrees with the site's other addresses.
+const char *const pageCodes[] = {
+    "http-refused", "http-timeout", "http-host-not-found", "http-failed", "http-forbidden", "http-not-found",
+    "http-server-error", "http-status", "http-no-location", "http-redirect-loop", "http-chain-slow",
+    "http-redirect-unsupported", "tls-expired", "tls-not-yet-valid", "tls-name-mismatch", "tls-untrusted",
+    "tls-chain-incomplete", "tls-handshake", "tls-expiring", "tls-renewal-overdue", "https-missing", "https-timeout",
+};
+const char *const certificateCodes[] = {
+    "tls-expired", "tls-not-yet-valid", "tls-name-mismatch", "tls-untrusted", "tls-chain-incomplete",
+    "tls-handshake", "tls-expiring", "tls-renewal-overdue",
+};
+const Row pathFacts[] = {
+    {"", "otherName", "string: the name checked beside the run's own (www.<domain>, or the domain beside www) when the finding is about its page; absent for the run's own name"},
+    {"", "address", "string: the address that serves this certificate, when the site's addresses disagree; absent otherwise"},
+};
+
+template <size_t N>
+bool listed(const QString &code, const char *const (&codes)[N])
+{
+    return std::any_of(std::begin(codes), std::end(codes), [&](const char *c) { return code == QLatin1String(c); });
+}
 
 QString severityWord(const QString &code)
 {
@@ -243,16 +290,17 @@ QList<Fact> of(const QString &code)
         if (code == QLatin1String(row.code))
             facts << Fact{QString::fromLatin1(row.name), QString::fromUtf8(row.meaning)};
     }
+    if (listed(code, pageCodes))
+        facts << Fact{QString::fromLatin1(pathFacts[0].name), QString::fromUtf8(pathFacts[0].meaning)};
+    if (listed(code, certificateCodes))
+        facts << Fact{QString::fromLatin1(pathFacts[1].name), QString::fromUtf8(pathFacts[1].meaning)};
     return facts;
 }
 
 bool documents(const QString &code, const QString &name)
 {
-    for (const Row &row : table) {
-        if (code == QLatin1String(row.code) && name == QLatin1String(row.name))
-            return true;
-    }
-    return false;
+    const QList<Fact> facts = of(code);
+    return std::any_of(facts.cbegin(), facts.cend(), [&](const Fact &f) { return f.name == name; });
 }
 
 QString markdown()

@@ -1,6 +1,7 @@
 #include "httpsfindings.h"
 
 #include "advice.h"
+#include "certificaterenewal.h"
 #include "tlscheck.h"
 
 #include <QVariantMap>
@@ -76,6 +77,12 @@ QList<Finding> step(const TlsCheckResult &result, const QDateTime &now)
             facts.insert(QStringLiteral("names"), result.names);
             found << Advice::finding(QStringLiteral("tls-expiring"), facts,
                                      {host, rowDate(result.expiry), QString::number(days)});
+        } else if (CertificateRenewal::overdue(result.effective, result.expiry, now)) {
+            QVariantMap facts = baseFacts(result);
+            facts.insert(QStringLiteral("effective"), isoDate(result.effective));
+            facts.insert(QStringLiteral("expiry"), isoDate(result.expiry));
+            facts.insert(QStringLiteral("daysLeft"), daysLeft(result.expiry, now));
+            found << Advice::finding(QStringLiteral("tls-renewal-overdue"), facts, {host, rowDate(result.expiry)});
         }
         return found;
     }

@@ -87,4 +87,30 @@ QList<LocalResolution::Note> judge(const QStringList &recursive, const QStringLi
     return notes;
 }
 
+QString secureLogLine(const QString &address, int status, const QString &validUntil, const QString &failure)
+{
+    if (failure.isEmpty())
+        return QStringLiteral("HTTPS site at %1 answers %2 (certificate valid until %3)").arg(address).arg(status).arg(validUntil);
+    return QStringLiteral("HTTPS site at %1: %2").arg(address, failure);
+}
+
+bool addressesDisagree(const QList<SecureProbe> &probes)
+{
+    const SecureProbe *first = nullptr;
+    for (const SecureProbe &p : probes) {
+        if (!p.judged)
+            continue;
+        if (!first)
+            first = &p;
+        else if (p.problems != first->problems)
+            return true;
+    }
+    return false;
+}
+
+QString ipv6NotCheckedLine(const QString &address)
+{
+    return QStringLiteral("- %1 not checked over IPv6: this computer has no IPv6 connectivity").arg(address);
+}
+
 } // namespace SiteAddresses

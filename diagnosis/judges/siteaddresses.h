@@ -7,8 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-// The site asked at each of its addresses: every A address of the
-// authoritative view and the ISP's old ones, GET / with the site's name.
+// The site asked at each of its addresses: every A and AAAA address of the
+// authoritative view and the ISP's old ones, GET / with the site's name on
+// port 80, and the TLS handshake with its name plus GET / on port 443.
 // What the answers mean for the customer is decided here, from the answers
 // alone; the asking is the phase's.
 namespace SiteAddresses {
@@ -35,6 +36,27 @@ QString logLine(const Probe &probe);
 // has said so already).
 QList<LocalResolution::Note> judge(const QStringList &recursive, const QStringList &provider,
                                    const QList<Probe> &probes);
+
+// One address's answer over https: whether a certificate was judged there
+// and the codes of the problems found with it (sorted; none when valid).
+struct SecureProbe
+{
+    QString address;
+    bool judged = false;
+    QStringList problems;
+};
+
+// The https log line of one address: "HTTPS site at %1 answers %2
+// (certificate valid until %3)", or "HTTPS site at %1: %2".
+QString secureLogLine(const QString &address, int status, const QString &validUntil, const QString &failure);
+
+// True when the site has more than one address judged over https and they
+// do not all give the same verdict: then each address's certificate
+// problems are its own rows, naming the address.
+bool addressesDisagree(const QList<SecureProbe> &probes);
+
+// The log line for an IPv6 address this computer cannot reach.
+QString ipv6NotCheckedLine(const QString &address);
 
 } // namespace SiteAddresses
 

@@ -39,5 +39,15 @@ PhaseOutput siteAddressesPhase(const RunFacts &in, RunClients &clients, const St
 PhaseOutput publicResolversPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // The site from the hosting's data centre, beside this computer's view.
 PhaseOutput remoteCheckPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The other of the domain and www.domain: its records in both views.
+PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The two above side by side, as one row of the run.
+PhaseOutput otherNamePhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The CAA records against the hosting's certificate authority.
+PhaseOutput caaPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// When the domain's registration ends.
+PhaseOutput registrationPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// The two above side by side, as one row of the run.
+PhaseOutput domainRecordsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 
 #endif

@@ -1,10 +1,14 @@
 #include "phases.h"
 #include "views.h"
+#include "webchain.h"
+
+#include "namepaths.h"
 
 #include "cacheexpiry.h"
 #include "clock.h"
 #include "clockcheck.h"
 
+#include "advice.h"
 #include "httpsfindings.h"
 #include "redirect.h"
 #include "safetext.h"
@@ -17,6 +21,7 @@
 #include <atomic>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -78,11 +83,38 @@ struct Answer
     QString error;
 };
 
+// A finding as the chain of this name reports it: the chain of the run's
+// other name marks its findings (and names itself in a row that does not).
+Finding tagged(Finding finding, const WebChain::Options &options)
+{
+    if (options.tag.isEmpty())
+        return finding;
+    for (auto it = options.tag.cbegin(); it != options.tag.cend(); ++it)
+        finding.facts.insert(it.key(), it.value());
+    if (!options.name.isEmpty() && !finding.advice.contains(options.name))
+        finding.advice = Advice::text(QStringLiteral("other-name-row"), {options.name, finding.advice});
+    return finding;
+}
+
+// One finding of the chain: into the output, or held for the caller.
+void addFinding(PhaseOutput &out, const Finding &finding, const WebChain::Options &options, bool once = false)
+{
+    const Finding f = tagged(finding, options);
+    if (!options.held) {
+        if (once)
+            out.addOnce(f);
+        else
+            out.add(f);
+    } else if (!once || !options.held->contains(f)) {
+        options.held->append(f);
+    }
+}
+
 // A finding once: an expiring certificate met at two steps is one row.
-void addOnce(PhaseOutput &out, const QList<Finding> &findings)
+void addOnce(PhaseOutput &out, const QList<Finding> &findings, const WebChain::Options &options)
 {
     for (const Finding &f : findings)
-        out.addOnce(f);
+        addFinding(out, f, options, true);
 }
 
 QUrl frontPage(const QString &scheme, const QString &host)
@@ -236,7 +268,8 @@ private:
 
 // The site works over plain http: does it over https as well? One request
 // to https://<domain>/, no redirect followed from it.
-void checkHttpsToo(PhaseOutput &out, const QString &zone, ProxyRoute &route, TlsCheck &tls, HttpsAhead &ahead)
+void checkHttpsToo(PhaseOutput &out, const QString &zone, ProxyRoute &route, TlsCheck &tls, HttpsAhead &ahead,
+                   const WebChain::Options &options)
 {
     const QUrl url = frontPage(QStringLiteral("https"), zone);
     out.log(QStringLiteral("Sending HTTP request to ") + url.toString() + QStringLiteral("..."));
@@ -256,26 +289,26 @@ void checkHttpsToo(PhaseOutput &out, const QString &zone, ProxyRoute &route, Tls
     out.log(QStringLiteral("HTTP request finished in %1 mseconds").arg(took));
     for (const QString &line : TlsReport::followUpLogLines(result))
         out.log(line);
-    addOnce(out, HttpsFindings::followUp(result));
+    addOnce(out, HttpsFindings::followUp(result), options);
 }
 
 } // namespace
 
-// The site's front page over HTTP, following redirects as a browser does;
-// 200 is the only good final answer, anything else is named by its cause.
-// Every https step is checked as a browser checks it (certificate and
-// handshake), and a chain that never leaves plain http is followed by one
-// look at https://<domain>/.
-PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
+namespace WebChain {
+
+void follow(PhaseOutput &out, RunClients &clients, const StopToken &stop, const QString &site, const Options &options)
 {
-    PhaseOutput out;
-    const RunClients::Recording recording(clients, out);
+    auto add = [&](const QString &code, const QVariantMap &facts, const QStringList &args = {}) {
+        addFinding(out, Advice::finding(code, facts, args), options);
+    };
     // The ISP's resolver is down (the delegation's finding): a browser here
     // finds no address, and waiting for the system resolver to say so
     // would tell nothing more.
     if (Views::providerSilent(clients)) {
-        out.log(QStringLiteral("- Site not asked by name: this computer's DNS server does not answer"));
-        return out;
+        out.log(options.name.isEmpty()
+                    ? QStringLiteral("- Site not asked by name: this computer's DNS server does not answer")
+                    : QStringLiteral("- %1 not asked by name: this computer's DNS server does not answer").arg(options.name));
+        return;
     }
     QElapsedTimer stopwatch;
     Answer answer;
@@ -297,13 +330,13 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
     tls.setStopToken(chainStop.token());
     tls.setRecorder(clients.shared().recorder);
     tls.setIssuerFetch(&issuers);
-    HttpsAhead httpsAhead(clients, chainStop.token(), frontPage(QStringLiteral("https"), in.zone), &issuers);
+    HttpsAhead httpsAhead(clients, chainStop.token(), frontPage(QStringLiteral("https"), site), &issuers);
     ProxyRoute route;
     auto tooSlow = [&] {
         if (!chainTooSlow || stop.stopRequested())
             return false;
         out.log(QStringLiteral("- Redirect chain took longer than %1 s, giving up").arg(maxChainMs / 1000));
-        out.add(QStringLiteral("http-chain-slow"), {{QStringLiteral("url"), answer.url.toString()}});
+        add(QStringLiteral("http-chain-slow"), {{QStringLiteral("url"), answer.url.toString()}});
         return true;
     };
 
@@ -326,7 +359,7 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
             answer = {result.url, result.header, result.failure, result.errorText};
             for (const QString &line : TlsReport::logLines(result))
                 out.log(line);
-            addOnce(out, HttpsFindings::step(result));
+            addOnce(out, HttpsFindings::step(result), options);
             if (HttpsFindings::endsChain(result))
                 return false;
         } else {
@@ -355,22 +388,28 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
         return true;
     };
 
-    const QUrl front = frontPage(QStringLiteral("http"), in.zone);
+    const QUrl front = frontPage(QStringLiteral("http"), site);
 
-    out.step(QStringLiteral("step-http"), {QString::number(SyncHTTP::timeoutMs / 1000)});
-    out.log(QStringLiteral("Sending HTTP request..."));
+    const QString bound = QString::number(SyncHTTP::timeoutMs / 1000);
+    if (options.name.isEmpty())
+        out.step(QStringLiteral("step-http"), {bound});
+    else
+        out.step(QStringLiteral("step-http-name"), {bound, options.name});
+    out.log(options.name.isEmpty() ? QStringLiteral("Sending HTTP request...")
+                                   : QStringLiteral("Sending HTTP request to ") + front.toString() + QStringLiteral("..."));
     if (!request(front) || tooSlow())
-        return out;
-    // The server's clock, once: a computer whose clock is far off fails
-    // HTTPS and DNSSEC checks that are fine.
+        return;
+    // The server's clock, once (by the run's own chain): a computer whose
+    // clock is far off fails HTTPS and DNSSEC checks that are fine.
     qint64 clockOffset = 0;
-    if (ClockCheck::offset(answer.header.value(QStringLiteral("Date")), Clock::nowUtc(), &clockOffset)
+    if (options.name.isEmpty()
+        && ClockCheck::offset(answer.header.value(QStringLiteral("Date")), Clock::nowUtc(), &clockOffset)
         && qAbs(clockOffset) > ClockCheck::toleranceSeconds) {
         out.log(QStringLiteral("- This computer's clock is %1 s %2 the web server's")
                     .arg(qAbs(clockOffset))
                     .arg(clockOffset > 0 ? QStringLiteral("ahead of") : QStringLiteral("behind")));
-        out.add(QStringLiteral("clock-off"), {{QStringLiteral("offsetSeconds"), clockOffset}},
-                {CacheExpiry::durationText(qAbs(clockOffset))});
+        add(QStringLiteral("clock-off"), {{QStringLiteral("offsetSeconds"), clockOffset}},
+            {CacheExpiry::durationText(qAbs(clockOffset))});
     }
     int status = answer.header.statusCode();
     int redirects = 0;
@@ -383,16 +422,16 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
         if (location.isEmpty()) {
             out.log(QStringLiteral("No 'Location' header - giving up"));
             out.log(QStringLiteral("- HTTP Response code is ") + QString::number(status));
-            out.add(QStringLiteral("http-no-location"), facts);
-            return out;
+            add(QStringLiteral("http-no-location"), facts);
+            return;
         }
         if (redirects == maxRedirects) {
             out.log(QStringLiteral("Max redirection depth is reached - giving up"));
             out.log(QStringLiteral("- HTTP Response code is ") + QString::number(status));
             QVariantMap loopFacts = facts;
             loopFacts.insert(QStringLiteral("redirects"), redirects);
-            out.add(QStringLiteral("http-redirect-loop"), loopFacts);
-            return out;
+            add(QStringLiteral("http-redirect-loop"), loopFacts);
+            return;
         }
         // A relative reference ("/index.php", "index.php", "//host/path")
         // is resolved against the URL that answered (RFC 9110 section
@@ -402,26 +441,34 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
             out.log(QStringLiteral("- Redirect to an unsupported address: ") + SafeText::forDisplay(location));
             QVariantMap targetFacts = facts;
             targetFacts.insert(QStringLiteral("location"), location);
-            out.add(QStringLiteral("http-redirect-unsupported"), targetFacts, {location});
-            return out;
+            add(QStringLiteral("http-redirect-unsupported"), targetFacts, {location});
+            return;
+        }
+        // The other name sends visitors on to the run's own: its chain,
+        // checked beside this one, takes it from there.
+        if (!options.handOverTo.isEmpty()
+            && target.host(QUrl::EncodeUnicode).compare(options.handOverTo, Qt::CaseInsensitive) == 0) {
+            out.log(QStringLiteral("+ %1 redirects to %2, which is checked on its own")
+                        .arg(options.name, SafeText::forDisplay(target.toString())));
+            return;
         }
         out.step(QStringLiteral("step-redirect"), {target.toString()});
         out.log(QStringLiteral("Sending HTTP request to ") + SafeText::forDisplay(location) + QStringLiteral("..."));
         ++redirects;
         if (!request(target) || tooSlow())
-            return out;
+            return;
         status = answer.header.statusCode();
     }
     if (stop.stopRequested() || tooSlow())
-        return out;
+        return;
 
     if (status == 200) {
         out.log(QStringLiteral("+ HTTP Response code is 200 Ok"));
         if (!isHttps(answer.url)) {
-            checkHttpsToo(out, in.zone, route, tls, httpsAhead);
+            checkHttpsToo(out, site, route, tls, httpsAhead, options);
             tooSlow();
         }
-        return out;
+        return;
     }
     out.log(QStringLiteral("- HTTP Response code is ") + QString::number(status));
 
@@ -431,29 +478,64 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
         facts.insert(QStringLiteral("error"), answer.error);
         switch (answer.failure) {
         case SyncHTTP::Failure::Refused:
-            out.add(QStringLiteral("http-refused"), facts, {host});
+            add(QStringLiteral("http-refused"), facts, {host});
             break;
         case SyncHTTP::Failure::Timeout:
-            out.add(QStringLiteral("http-timeout"), facts, {host});
+            add(QStringLiteral("http-timeout"), facts, {host});
             break;
         case SyncHTTP::Failure::HostNotFound:
-            out.add(QStringLiteral("http-host-not-found"), facts, {host});
+            // The other name's own records say so already, in their words.
+            if (options.quietWhenNameMissing && answer.url == front)
+                break;
+            add(QStringLiteral("http-host-not-found"), facts, {host});
             break;
         case SyncHTTP::Failure::Interrupted:
             break;
         case SyncHTTP::Failure::None:
         case SyncHTTP::Failure::Other:
-            out.add(QStringLiteral("http-failed"), facts, {host});
+            add(QStringLiteral("http-failed"), facts, {host});
             break;
         }
     } else if (status == 403) {
-        out.add(QStringLiteral("http-forbidden"), facts);
+        add(QStringLiteral("http-forbidden"), facts);
     } else if (status == 404) {
-        out.add(QStringLiteral("http-not-found"), facts);
+        add(QStringLiteral("http-not-found"), facts);
     } else if (status >= 500 && status <= 599) {
-        out.add(QStringLiteral("http-server-error"), facts, {QString::number(status)});
+        add(QStringLiteral("http-server-error"), facts, {QString::number(status)});
     } else {
-        out.add(QStringLiteral("http-status"), facts, {QString::number(status)});
+        add(QStringLiteral("http-status"), facts, {QString::number(status)});
     }
+}
+
+} // namespace WebChain
+
+// The site's front page over HTTP, following redirects as a browser does;
+// 200 is the only good final answer, anything else is named by its cause.
+// Every https step is checked as a browser checks it (certificate and
+// handshake), and a chain that never leaves plain http is followed by one
+// look at https://<domain>/.
+PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
+{
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
+    // The other name's page beside this one (a visitor's other way in, and
+    // as slow as this one when the server is): held, for the phase that
+    // shows that name.
+    QList<Finding> otherFound;
+    Aside otherPage(clients.shared(), stop, [&in, &otherFound](PhaseOutput &page, RunClients &own) {
+        otherFound = WebChain::followOtherName(page, own, own.stop(), in);
+    });
+    WebChain::follow(out, clients, stop, in.zone);
+    PhaseOutput page;
+    if (!otherPage.takeInto(page) || stop.stopRequested())
+        return out;
+    // A problem both names share (one web server, one certificate) is this
+    // name's row; the other name's row says what only it meets.
+    QStringList ownCodes;
+    for (const Finding &f : out.findings())
+        ownCodes << f.code;
+    for (const Finding &f : NamePaths::notIn(otherFound, ownCodes))
+        page.add(f);
+    out.facts.otherNamePage = std::make_shared<const QList<RunEvent>>(page.events);
     return out;
 }

@@ -2,12 +2,14 @@
 #define RUNFACTS_H
 
 #include <QFlags>
+#include <QList>
 #include <QString>
 
 #include <memory>
 
 struct DnsDelegation;
 class DnsResponse;
+struct RunEvent;
 
 // The facts one phase of a run hands to later ones. Each is written by one
 // phase (its row in the phase table says so) and read by the phases whose
@@ -23,6 +25,7 @@ enum class Fact : unsigned {
     NsDelegation = 1u << 7,
     FatalMessage = 1u << 8,
     ResolverOnly = 1u << 9,
+    OtherNamePage = 1u << 10,
 };
 Q_DECLARE_FLAGS(Facts, Fact)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Facts)
@@ -58,6 +61,11 @@ struct RunFacts
     // walking, and the checks of the zone's own servers are not made.
     // Empty otherwise.
     QString resolverOnly;
+    // The other name's page (www beside the domain, or the domain beside
+    // www) over http and https, checked beside the run's own page: its log
+    // lines, steps and the findings it alone meets, in order, for the phase
+    // that shows that name. Null when there is no other name.
+    std::shared_ptr<const QList<RunEvent>> otherNamePage;
 
     // The facts of `which` that `from` holds (a fact left empty is not
     // written: it keeps the value it had).

@@ -13,6 +13,7 @@
 #include "labworld.h"
 #include "report.h"
 #include "mainwidget.h"
+#include "registration.h"
 #include "scenariolab.h"
 #include "tester.h"
 #include "widgettesthelpers.h"
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +94,8 @@ void TestCheckWindow::initTestCase()
     // The program's lab copy has these compiled in; the window gets them here.
     Dns::setRootServers(LabWorld::rootServers());
     TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
+    QStandardPaths::setTestModeEnabled(true);
+    Registration::setBootstrapUrl(ScenarioLab::rdapBootstrapUrl());
 }
 
 void TestCheckWindow::cleanupTestCase()

@@ -2,6 +2,7 @@
 // what the answers mean: the ISP's old address against the new one, and a
 // site with several addresses of which some do not answer.
 
+#include "ipv6connectivity.h"
 #include "siteaddresses.h"
 
 #include <QtTest>
@@ -45,6 +46,10 @@ private slots:
     void logLine();
     void judge_data();
     void judge();
+    void addressesDisagree_data();
+    void addressesDisagree();
+    void ipv6Source_data();
+    void ipv6Source();
 };
 
 void TestSiteAddresses::toAsk_data()
@@ -127,6 +132,60 @@ void TestSiteAddresses::judge()
     QFETCH(QStringList, notes);
     const QList<SiteAddresses::Probe> probes = probesOf(SiteAddresses::toAsk(recursive, provider), outcomes);
     QCOMPARE(summary(SiteAddresses::judge(recursive, provider, probes)), notes);
+}
+
+void TestSiteAddresses::addressesDisagree_data()
+{
+    // Each address: "-" not judged (nothing on 443), "" valid, else its codes.
+    QTest::addColumn<QStringList>("verdicts");
+    QTest::addColumn<bool>("disagree");
+    QTest::newRow("one address, expired") << QStringList{"tls-expired"} << false;
+    QTest::newRow("two, both valid") << QStringList{"", ""} << false;
+    QTest::newRow("two, both expired") << QStringList{"tls-expired", "tls-expired"} << false;
+    QTest::newRow("the second expired") << QStringList{"", "tls-expired"} << true;
+    QTest::newRow("expired and another name") << QStringList{"tls-expired", "tls-expired,tls-name-mismatch"} << true;
+    QTest::newRow("one silent on 443") << QStringList{"tls-expired", "-"} << false;
+    QTest::newRow("three, the last expiring") << QStringList{"", "", "tls-expiring"} << true;
+}
+
+void TestSiteAddresses::addressesDisagree()
+{
+    QFETCH(QStringList, verdicts);
+    QFETCH(bool, disagree);
+    QList<SiteAddresses::SecureProbe> probes;
+    for (int i = 0; i < verdicts.size(); ++i) {
+        SiteAddresses::SecureProbe p;
+        p.address = QStringLiteral("127.0.85.%1").arg(i + 1);
+        p.judged = verdicts[i] != QLatin1String("-");
+        if (p.judged && !verdicts[i].isEmpty())
+            p.problems = verdicts[i].split(QLatin1Char(','));
+        probes << p;
+    }
+    QCOMPARE(SiteAddresses::addressesDisagree(probes), disagree);
+}
+
+void TestSiteAddresses::ipv6Source_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("uniqueLocal");
+    QTest::addColumn<bool>("counts");
+    QTest::newRow("global") << "2a02:6b8::1" << false << true;
+    QTest::newRow("documentation range is global unicast") << "2001:db8::1" << false << true;
+    QTest::newRow("unique-local") << "fd77::1:1" << false << false;
+    QTest::newRow("unique-local in the lab") << "fd77::1:1" << true << true;
+    QTest::newRow("fc00::/8 never") << "fc00::1" << true << false;
+    QTest::newRow("link-local") << "fe80::1" << true << false;
+    QTest::newRow("loopback") << "::1" << true << false;
+    QTest::newRow("IPv4") << "127.0.0.1" << true << false;
+    QTest::newRow("none") << "" << true << false;
+}
+
+void TestSiteAddresses::ipv6Source()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, uniqueLocal);
+    QFETCH(bool, counts);
+    QCOMPARE(Ipv6Connectivity::countsAsSource(QHostAddress(source), uniqueLocal), counts);
 }
 
 QTEST_APPLESS_MAIN(TestSiteAddresses)

@@ -383,12 +383,12 @@ void tst_DnsCodec::wellFormed_data()
         // Record 1 fills bytes 21..260 so that record 2's owner starts at
         // byte 261, which record 3 names by C1 05.
         QByteArray d = header(0x8180, 1, 3) + hex(questionAB)
-            + hex("c00c 0101 0001 00000000 00e4") + QByteArray(228, '\0');
+            + hex("c00c 0102 0001 00000000 00e4") + QByteArray(228, '\0');
         QCOMPARE(d.size(), 261);
         d += hex("04 686f7374 02 7275 00 0001 0001 0000003c 0004 01020304");
         d += hex("c105 0001 0001 0000003c 0004 05060708");
         QTest::newRow("C1 05")
-            << d << qAB + "answer \"a.b\" 0 ? \"\" type=257 228 bytes\n"
+            << d << qAB + "answer \"a.b\" 0 ? \"\" type=258 228 bytes\n"
                           "answer \"host.ru\" 60 A \"1.2.3.4\"\n"
                           "answer \"host.ru\" 60 A \"5.6.7.8\"";
     }
@@ -412,10 +412,10 @@ void tst_DnsCodec::wellFormed_data()
     QTest::newRow("SRV")
         << ab + hex("c00c 0021 0001 0000003c 000c 000a 0005 0050 03 777777 c00c")
         << qAB + "answer \"a.b\" 60 SRV \"10 5 80 www.a.b\"";
-    QTest::newRow("type 257 as a plain record")
-        << header(0x8180, 1, 2) + hex(questionAB) + hex("c00c 0101 0001 0000003c 0004 61620063")
+    QTest::newRow("type 258 as a plain record")
+        << header(0x8180, 1, 2) + hex(questionAB) + hex("c00c 0102 0001 0000003c 0004 61620063")
                + hex("c00c 0001 0001 0000003c 0004 7f000001")
-        << qAB + "answer \"a.b\" 60 ? \"ab\" type=257 61620063\nanswer \"a.b\" 60 A \"127.0.0.1\"";
+        << qAB + "answer \"a.b\" 60 ? \"ab\" type=258 61620063\nanswer \"a.b\" 60 A \"127.0.0.1\"";
     QTest::newRow("MX with a longer RDLENGTH")
         << header(0x8180, 1, 2) + hex(questionAB) + hex("c00c 000f 0001 0000003c 0020 000a 02 6d78 c00c")
                + hex("c00c 0001 0001 0000003c 0004 01020304")
@@ -577,7 +577,7 @@ void tst_DnsCodec::malformed_data()
     // Record 1's data holds "x" and a pointer to record 2's owner at 32,
     // which is "y" and a pointer back to 28: a loop through two names.
     QTest::newRow("pointer loop")
-        << header(0x8180, 1, 2) + hex("00 0001 0001") + hex("00 0101 0001 00000000 0004 01 78 c020")
+        << header(0x8180, 1, 2) + hex("00 0001 0001") + hex("00 0102 0001 00000000 0004 01 78 c020")
                + hex("01 79 c01c 0001 0001 00000000 0004 7f000001")
         << "does not point backwards";
     QTest::newRow("reserved label type 01") << header(0x8180, 1, 0) + hex("41 61 00 0001 0001") << "reserved label type";
@@ -604,7 +604,7 @@ void tst_DnsCodec::malformed_data()
             const int target = i == 0 ? 12 : first + 2 * (i - 1);
             chain += char(0xc0 | (target >> 8)) + QByteArray(1, char(target & 0xff));
         }
-        QByteArray d = header(0x8180, 1, 2) + hex("00 0001 0001") + hex("00 0101 0001 00000000")
+        QByteArray d = header(0x8180, 1, 2) + hex("00 0001 0001") + hex("00 0102 0001 00000000")
             + QByteArray(1, char(0)) + QByteArray(1, char(2 * cells)) + chain;
         const int top = first + 2 * (cells - 1);
         d += char(0xc0 | (top >> 8)) + QByteArray(1, char(top & 0xff)) + hex("0001 0001 00000000 0004 7f000001");

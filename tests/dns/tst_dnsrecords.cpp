@@ -77,7 +77,8 @@ void tst_DnsRecords::typeNameTable_data()
     QTest::newRow("99") << 99u << "SPF";
     QTest::newRow("100") << 100u << "?";
     QTest::newRow("255") << 255u << "?";
-    QTest::newRow("257") << 257u << "?";
+    QTest::newRow("257") << 257u << "CAA";
+    QTest::newRow("258") << 258u << "?";
     QTest::newRow("65535") << 65535u << "?";
 }
 
@@ -107,7 +108,7 @@ void tst_DnsRecords::tableReadersMakeTheirType()
         QCOMPARE(dnsTypeName(row.code), QString::fromLatin1(row.mnemonic));
         QCOMPARE(record->type, row.code);
     }
-    QCOMPARE(codes.size(), 16);
+    QCOMPARE(codes.size(), 17);
 }
 
 void tst_DnsRecords::valueTexts_data()
@@ -184,6 +185,12 @@ void tst_DnsRecords::valueTexts_data()
         r->digestType = 2;
         r->digest = QByteArray::fromHex("8097363DD13065DC1E41117809A6C98ED225D1AC499959F0C50549143E29B2F1");
         add("DS", r, "DS", "27980 13 2 8097363DD13065DC1E41117809A6C98ED225D1AC499959F0C5054914 3E29B2F1");
+    }
+    {
+        auto *r = make<record::CAA>("caa.test", 257);
+        r->tag = QStringLiteral("issue");
+        r->value = QStringLiteral("letsencrypt.org; validationmethods=\"dns-01\"");
+        add("CAA", r, "CAA", "0 issue \"letsencrypt.org; validationmethods=\\\"dns-01\\\"\"");
     }
     {
         auto *r = make<record::DNSKEY>("signed.test", 48);

@@ -289,7 +289,7 @@ void TestDnsTestDialog::formAsBuilt()
     QVERIFY(!check->isChecked());
 
     QCOMPARE(comboTexts(child<QComboBox>(dialog, "typeComboBox")),
-             QStringList({"A", "NS", "CNAME", "SOA", "PTR", "MX", "TXT", "AAAA", "SPF", "SRV", "DS", "DNSKEY", "RRSIG", "NSEC", "NSEC3", "NSEC3PARAM"}));
+             QStringList({"A", "NS", "CNAME", "SOA", "PTR", "MX", "TXT", "AAAA", "SPF", "SRV", "DS", "DNSKEY", "RRSIG", "NSEC", "NSEC3", "NSEC3PARAM", "CAA"}));
     QCOMPARE(comboTexts(child<QComboBox>(dialog, "serverComboBox")),
              QStringList({QString::fromUtf8("DNS-сервер интернет-провайдера"), QString::fromUtf8("DNS-сервер «Орвена»"),
                           QString::fromUtf8("DNS-сервер Google"), QString::fromUtf8("От корневых серверов")}));
@@ -679,7 +679,7 @@ void TestDnsTestDialog::languageChangeResetsChoices()
     QCoreApplication::sendEvent(&dialog, &change);
     QCOMPARE(type->currentText(), QStringLiteral("A"));
     QCOMPARE(server->currentText(), QString::fromUtf8("DNS-сервер интернет-провайдера"));
-    QCOMPARE(type->count(), 16);
+    QCOMPARE(type->count(), 17);
     QCOMPARE(server->count(), 4);
     QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Проверка записей DNS"));
     QCOMPARE(domain->text(), QStringLiteral("example.ru"));

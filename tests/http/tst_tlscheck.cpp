@@ -220,6 +220,7 @@ private slots:
     void issuerFetch();
     void issuerFetchedOncePerRun();
     void stopDuringIssuerFetch();
+    void atAnAddress();
     void handshakeFailure_data();
     void handshakeFailure();
     void freshHandshakeEveryCheck();
@@ -680,6 +681,33 @@ void TestTlsCheck::stopDuringIssuerFetch()
     QVERIFY(fetching.certificate.isNull());
     ms = std::chrono::duration_cast<std::chrono::milliseconds>(fetchingEnded - stopped).count();
     QVERIFY2(ms < 200, qPrintable(QString::number(ms)));
+}
+
+// The check at one given address: the connection goes there, the name is
+// sent (SNI, Host) and the certificate judged for it.
+void TestTlsCheck::atAnAddress()
+{
+    TlsCheckResult bySni;
+    TlsCheckResult elsewhere;
+    QVERIFY(inWorker([&] {
+        TlsCheck check;
+        // 127.0.80.18 serves good.test only by the name the client sends.
+        bySni = check.check(QUrl(QStringLiteral("https://good.test/")), QHostAddress(QStringLiteral("127.0.80.18")));
+        // The expired site's server, asked for secure.test.
+        elsewhere = check.check(QUrl(QStringLiteral("https://secure.test/")), QHostAddress(QStringLiteral("127.0.83.2")));
+    }));
+    QVERIFY2(bySni.certificateValid(), qPrintable(bySni.errorText));
+    QCOMPARE(bySni.host, QStringLiteral("good.test"));
+    QCOMPARE(bySni.url, QUrl(QStringLiteral("https://good.test/")));
+    QCOMPARE(bySni.chain.value(0), tls.leafCertificate(QStringLiteral("good.test")));
+    QCOMPARE(bySni.header.statusCode(), 200);
+    QVERIFY2(tls.accessLog().filter(QStringLiteral("good.test 127.0.80.18 \"GET / HTTP/1.1\" 200 on")).size() >= 1,
+             qPrintable(tls.accessLog().join('\n')));
+
+    QCOMPARE(elsewhere.host, QStringLiteral("secure.test"));
+    QVERIFY(elsewhere.has(Kind::Expired));
+    QVERIFY(elsewhere.has(Kind::NameMismatch));
+    QCOMPARE(elsewhere.chain.value(0), tls.leafCertificate(QStringLiteral("expired.test")));
 }
 
 void TestTlsCheck::handshakeFailure_data()

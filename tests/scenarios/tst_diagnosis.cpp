@@ -11,6 +11,8 @@
 #include "dnsreplybuilder.h"
 #include "labscenarios.h"
 #include "remotelab.h"
+#include "ipv6connectivity.h"
+#include "registration.h"
 #include "scenariolab.h"
 #include "scenariosuite.h"
 #include "scripteddnsserver.h"
@@ -21,6 +23,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QThread>
 #include <QUdpSocket>
 #include <QScopeGuard>
 #include <QtTest>
@@ -148,7 +152,21 @@ QStringList ownLines(const QStringList &log)
     return own;
 }
 
-// A certificate's date as the log gives it (ISO 8601, UTC).
+// The run's lines before those of its other name (www.<domain> beside the
+// domain), which come last.
+QStringList beforeOtherName(QStringList lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(QLatin1String("Recursive A lookup result for "))) {
+            lines.resize(i);
+            break;
+        }
+    }
+    return lines;
+}
+
+// A certificate's date as the log gives it (ISO 8601, UTC) and as a row
+// does (DD.MM.YYYY, local time).
 QString isoDate(const QDateTime &date)
 {
     return date.toUTC().toString(Qt::ISODate);
@@ -194,6 +212,7 @@ private slots:
     void hostInsideZoneDiagnosesTheZone();
     void sameForeignAddressTwice();
     void aaaaLookupWithoutAnswer();
+    void ipv6AddressThatRefuses();
     void stopWhileAskingEveryServer();
     void notAuthoritativeReplies_data();
     void notAuthoritativeReplies();
@@ -245,6 +264,10 @@ void TestDiagnosis::initTestCase()
 {
     QString error;
     QVERIFY2(ScenarioSuite::start(lab, remote, QStringLiteral(ORVENA_CHECKD), &error), qPrintable(error));
+    // The registrations of .test are the lab's RDAP registry's; its
+    // bootstrap file is kept in a cache folder of the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+    Registration::setBootstrapUrl(ScenarioLab::rdapBootstrapUrl());
 }
 
 void TestDiagnosis::cleanupTestCase()
@@ -279,6 +302,22 @@ void TestDiagnosis::healthyDomainReadsLineForLine()
         QStringLiteral("+ HTTPS works too"),
         // Every address of the site is asked too; good.test has one.
         QStringLiteral("Site at 127.0.80.1 answers 200"),
+        // And www.good.test, a visitor's other way in.
+        QStringLiteral("Recursive A lookup result for www.good.test:\n*"),
+        QStringLiteral("+ ISP DNS gives the same records for www.good.test"),
+        QStringLiteral("+ www.good.test is in DNS: 127.0.80.1"),
+        QStringLiteral("Sending HTTP request to http://www.good.test/..."),
+        QStringLiteral("HTTP request finished in *"),
+        QStringLiteral("+ HTTP Response code is 200 Ok"),
+        QStringLiteral("Sending HTTP request to https://www.good.test/..."),
+        QStringLiteral("HTTP request finished in *"),
+        QStringLiteral("+ HTTPS certificate of www.good.test is valid until %1 (issued for good.test, www.good.test)")
+            .arg(isoDate(lab.tls().leafCertificate(QStringLiteral("good.test")).expiryDate())),
+        QStringLiteral("+ HTTPS works too"),
+        // Its CAA records and its registration.
+        QStringLiteral("No CAA records: any certificate authority may issue for good.test"),
+        QStringLiteral("Asking RDAP: https://rdap.lab/rdap/domain/good.test"),
+        QStringLiteral("+ Domain good.test is registered until *"),
     };
     const QStringList own = ownLines(run.log);
     QVERIFY2(own.size() == expected.size(), qPrintable(own.join(QLatin1String("\n|"))));
@@ -349,10 +388,14 @@ void TestDiagnosis::cases()
     // A certificate or handshake problem ends the web check: nothing of it
     // follows the line that names it (the site is still asked at each of
     // its addresses afterwards, over plain http).
+    // (A finding about the other name's page is that page's: its lines
+    // come after the run's own.)
     if (!run.data.findings.isEmpty() && run.data.findings.first().code.startsWith(QLatin1String("tls-"))
-        && run.data.findings.first().severity == Finding::Severity::Error) {
-        QStringList own = ownLines(run.log);
-        while (!own.isEmpty() && own.constLast().startsWith(QLatin1String("Site at ")))
+        && run.data.findings.first().severity == Finding::Severity::Error
+        && !run.data.findings.first().facts.contains(QStringLiteral("otherName"))) {
+        QStringList own = beforeOtherName(ownLines(run.log));
+        while (!own.isEmpty() && (own.constLast().startsWith(QLatin1String("Site at "))
+                                  || own.constLast().startsWith(QLatin1String("HTTPS site at "))))
             own.removeLast();
         QVERIFY(!own.isEmpty());
         QCOMPARE(own.constLast(), c.lines.constLast());
@@ -549,14 +592,17 @@ void TestDiagnosis::httpsChainNeedsNoSecondLook()
     QVERIFY2(run.ok, qPrintable(run.result));
     // The web check ends with the https answer; then the site is asked at
     // its address over plain http, as every site is.
-    const QStringList own = ownLines(run.log);
+    const QStringList own = beforeOtherName(ownLines(run.log));
     QCOMPARE(own.constLast(), QStringLiteral("Site at 127.0.83.11 answers 301"));
     QCOMPARE(own.at(own.size() - 2), QStringLiteral("+ HTTP Response code is 200 Ok"));
     QCOMPARE(run.log.filter(QStringLiteral("+ HTTPS certificate of ")).size(), 1);
     QVERIFY(!run.log.contains(httpsToo));
     // The front page over http, https once, the probe at the address; the
     // probe runs beside the web check, so the server sees them in any order.
-    const QStringList requests = lab.tls().accessLog().filter(QStringLiteral("tohttps.test ")).mid(before);
+    // (www.tohttps.test's own request aside: its redirect is the run's own chain.)
+    QStringList requests = lab.tls().accessLog().filter(QStringLiteral("tohttps.test ")).mid(before);
+    // (Nor the RDAP registry's, whose request line names the domain.)
+    requests.removeIf([](const QString &line) { return !line.startsWith(QLatin1String("tohttps.test ")); });
     QCOMPARE(requests.size(), 3);
     QCOMPARE(requests.filter(QStringLiteral("\"GET / HTTP/1.1\" 301 ")).size(), 2);
     QCOMPARE(requests.filter(QStringLiteral("\"GET / HTTP/1.1\" 200 on")).size(), 1);
@@ -568,9 +614,15 @@ void TestDiagnosis::hostInsideZoneDiagnosesTheZone()
     QCOMPARE(run.log.value(0), QStringLiteral("Running test for www.good.test"));
     QVERIFY2(run.log.contains(QStringLiteral("www.good.test belongs to good.test, adjusting query")),
              qPrintable(run.log.join(QLatin1String("\n|"))));
-    // Every later lookup asks for the zone itself.
+    // Every later lookup of the run's own phases asks for the zone itself;
+    // the name as typed is asked by the check of the other name alone, which
+    // comes after them.
+    const qsizetype ownEnd = run.log.indexOf(QStringLiteral("Site at 127.0.80.1 answers 200"));
+    QVERIFY2(ownEnd > 0, qPrintable(run.log.join(QLatin1String("\n|"))));
+    QVERIFY2(run.log.mid(ownEnd).contains(QStringLiteral("+ www.good.test is in DNS: 127.0.80.1")),
+             qPrintable(run.log.join(QLatin1String("\n|"))));
     bool askedZoneA = false;
-    for (const QString &line : run.log) {
+    for (const QString &line : run.log.mid(0, ownEnd)) {
         if (line.startsWith(QLatin1String("Resolving ")) && line.contains(QLatin1String(" IN A at ")))
             askedZoneA = askedZoneA || line.startsWith(QLatin1String("Resolving good.test IN A at "));
         QVERIFY2(!(line.startsWith(QLatin1String("Resolving www.good.test IN A "))), qPrintable(line));
@@ -578,6 +630,41 @@ void TestDiagnosis::hostInsideZoneDiagnosesTheZone()
     QVERIFY(askedZoneA);
     QVERIFY(run.finished);
     QVERIFY2(run.ok, qPrintable(run.result));
+}
+
+// The lab's IPv6 lives on a unique-local address of loopback, added for
+// this run only (one more 127.x address beside it keeps glibc's view of the
+// computer dual-stack). The site's AAAA address refuses port 80.
+void TestDiagnosis::ipv6AddressThatRefuses()
+{
+    QVERIFY2(qEnvironmentVariableIntValue("ORVENA_LAB") == 1, "run inside tests/lab/lab-run");
+    auto ip = [](const QStringList &args) { return QProcess::execute(QStringLiteral("ip"), args) == 0; };
+    const QStringList v6{QStringLiteral("-6"), QStringLiteral("addr"), QStringLiteral("%1"), QStringLiteral("fd77::80:1/128"),
+                         QStringLiteral("dev"), QStringLiteral("lo")};
+    const QStringList v4{QStringLiteral("addr"), QStringLiteral("%1"), QStringLiteral("127.0.255.1/32"),
+                         QStringLiteral("dev"), QStringLiteral("lo")};
+    auto with = [](QStringList args, const QString &verb) {
+        args.replaceInStrings(QStringLiteral("%1"), verb);
+        return args;
+    };
+    QVERIFY(ip(with(v6, QStringLiteral("add"))));
+    QVERIFY(ip(with(v4, QStringLiteral("add"))));
+    Ipv6Connectivity::setUniqueLocalCounts(true);
+    const Run run = diagnose(QStringLiteral("v6-refused.test"));
+    Ipv6Connectivity::setUniqueLocalCounts(false);
+    QVERIFY(ip(with(v4, QStringLiteral("del"))));
+    QVERIFY(ip(with(v6, QStringLiteral("del"))));
+
+    const QString log = run.log.join(QLatin1String("\n|"));
+    QString missing;
+    QVERIFY2(inOrder(run.log, {QStringLiteral("+ AAAA record IP(fd77::80:1) belongs to Orvena"),
+                               QStringLiteral("Site at 127.0.80.1 answers 200"),
+                               QStringLiteral("Site at fd77::80:1: Connection refused")},
+                     &missing),
+             qPrintable(missing + QLatin1String("\n|") + log));
+    QVERIFY2(!log.contains(QLatin1String("not checked over IPv6")), qPrintable(log));
+    QVERIFY(run.finished);
+    QCOMPARE(run.rows, QStringList{errorRow("site-address-fails", {QStringLiteral("fd77::80:1")})});
 }
 
 void TestDiagnosis::aaaaLookupWithoutAnswer()
@@ -644,6 +731,8 @@ void TestDiagnosis::sameForeignAddressTwice()
             reply.addSoa(S::Answer, name);
         else if (name == QLatin1String("dupaddr.test") && type == 1)
             reply.addA(S::Answer, name, QStringLiteral("127.0.90.1")).addA(S::Answer, name, QStringLiteral("127.0.90.1"));
+        else if (name == QLatin1String("www.dupaddr.test") && type == 1)
+            reply.addA(S::Answer, name, QStringLiteral("127.0.90.1"));
         else if (name == QLatin1String("ns.dupaddr.test") && type == 1)
             reply.addA(S::Answer, name, serverAddress);
         else

@@ -12,6 +12,7 @@
 #include "labscenarios.h"
 #include "mainwidget.h"
 #include "reportreading.h"
+#include "registration.h"
 #include "remotelab.h"
 #include "scenariolab.h"
 #include "scenariosuite.h"
@@ -30,6 +31,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUrl>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -226,6 +228,10 @@ void TestWindowScenarios::initTestCase()
     QVERIFY2(qEnvironmentVariable("ORVENA_LAB") == QLatin1String("1"), "run inside tests/lab/lab-run");
     QString error;
     QVERIFY2(ScenarioSuite::start(lab, remote, QStringLiteral(ORVENA_CHECKD), &error), qPrintable(error));
+    // The registrations of .test are the lab's RDAP registry's; its
+    // bootstrap file is kept in a cache folder of the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+    Registration::setBootstrapUrl(ScenarioLab::rdapBootstrapUrl());
 }
 
 void TestWindowScenarios::cleanupTestCase()

@@ -777,6 +777,67 @@ QList<Case> cases(const LabFacts &facts)
         c.typed = QString::fromUtf8("ёлка.рф");
     }
 
+    // Every path a visitor takes: the other of the domain and www, every
+    // address over http and https (the certificate judged at each), CAA, and
+    // the registration at the registry (the .ru registry's WHOIS, RDAP at
+    // rdap.lab). The registry's dates count from the lab's start (an hour
+    // on top keeps the whole days), a run takes seconds.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    add("nowww.test: no www record", "nowww.test", O::Problems, {warning("www-missing", {QStringLiteral("nowww.test")})},
+        {line("+ A record IP(127.0.80.1) belongs to Orvena"), line("- www.nowww.test is not in DNS")});
+    add("wwwonly.test: www only, the domain has no address", "wwwonly.test", O::Problems,
+        {error("no-address"), error("http-host-not-found", {QStringLiteral("wwwonly.test")}),
+         warning("apex-missing", {QStringLiteral("wwwonly.test")})},
+        {line("- no A or CNAME records found"), line("+ www.wwwonly.test is in DNS: 127.0.80.1"),
+         line("Sending HTTP request to http://www.wwwonly.test/..."),
+         line("+ HTTPS certificate of www.wwwonly.test is valid until *")});
+    add("apexcert.test: a certificate for the domain without www", "apexcert.test", O::Problems,
+        {error("tls-name-mismatch", {QStringLiteral("www.apexcert.test"), QStringLiteral("apexcert.test")})},
+        {line("+ HTTPS certificate of apexcert.test is valid until *"), httpsToo,
+         line("Sending HTTP request to https://www.apexcert.test/..."),
+         line("- HTTPS certificate of www.apexcert.test is issued for apexcert.test")});
+    add("half-tls.test: the second address serves an expired certificate", "half-tls.test", O::Problems,
+        {warning("a-many"),
+         error("tls-expired", {Advice::text(QStringLiteral("tls-host-at-address"), {QStringLiteral("half-tls.test"), QStringLiteral("127.0.83.22")}),
+                               rowDate(expiry("half-tls-old.test"))})},
+        {line("+ HTTPS certificate of half-tls.test is valid until *"), line("Site at 127.0.83.21 answers 200"),
+         line("Site at 127.0.83.22 answers 200"), line("HTTPS site at 127.0.83.21 answers 200 (certificate valid until *"),
+         QStringLiteral("HTTPS site at 127.0.83.22: HTTPS certificate of half-tls.test expired on ") + isoDate(expiry("half-tls-old.test"))})
+        .notRunBy[F::Windows] = datedRows;
+    // Without IPv6 here (the lab as it stands) the AAAA address is left out;
+    // tst_diagnosis ipv6AddressThatRefuses gives the lab the address.
+    add("v6-refused.test: an AAAA address, no IPv6 here", "v6-refused.test", O::Healthy, {},
+        {line("- fd77::80:1 not checked over IPv6: this computer has no IPv6 connectivity"),
+         line("Site at 127.0.80.1 answers 200")});
+    add("renew-late.test: a 90-day certificate with 20 days left", "renew-late.test", O::Problems,
+        {warning("tls-renewal-overdue", {QStringLiteral("renew-late.test"), rowDate(expiry("renew-late.test"))})},
+        {QStringLiteral("+ HTTPS certificate of renew-late.test is valid until %1*").arg(isoDate(expiry("renew-late.test")))})
+        .notRunBy[F::Windows] = datedRows;
+    add("renew-ok.test: a 90-day certificate with 40 days left", "renew-ok.test", O::Healthy, {},
+        {line("+ HTTPS certificate of renew-ok.test is valid until *"), httpsToo});
+    add("caa-other.test: CAA for another authority only", "caa-other.test", O::Problems,
+        {warning("caa-blocks", {QStringLiteral("caa-other.test"), QStringLiteral("otherca.example"),
+                                QStringLiteral("0 issue \"letsencrypt.org\"")})},
+        {line("CAA records of caa-other.test:\n*"),
+         line("- CAA of caa-other.test permits none of the hosting's certificate authorities (letsencrypt.org)")});
+    add("caa-ok.test: CAA that permits the hosting's authority", "caa-ok.test", O::Healthy, {},
+        {line("+ CAA of caa-ok.test permits the hosting's certificate authority")});
+    add("reg-soon.ru: registration ending in 10 days", "reg-soon.ru", O::Problems,
+        {warning("domain-expiring", {QStringLiteral("reg-soon.ru"), rowDate(now.addDays(10).addSecs(3600)), QStringLiteral("10")})},
+        {line("- Registration of reg-soon.ru ends on *")})
+        .notRunBy[F::Windows] = datedRows;
+    add("reg-lapsed.ru: past paid-till", "reg-lapsed.ru", O::Problems,
+        {error("domain-expired", {QStringLiteral("reg-lapsed.ru"), rowDate(now.addDays(-5).addSecs(3600)),
+                                  now.addDays(25).toString(QStringLiteral("dd.MM.yyyy"))})},
+        {line("- Registration of reg-lapsed.ru ends on *")})
+        .notRunBy[F::Windows] = datedRows;
+    add("reg-ok.ru: registration paid for long", "reg-ok.ru", O::Healthy, {},
+        {line("+ Domain reg-ok.ru is registered until *")});
+    add("rdap-soon.test: RDAP, registration ending in 20 days", "rdap-soon.test", O::Problems,
+        {warning("domain-expiring", {QStringLiteral("rdap-soon.test"), rowDate(now.addDays(20).addSecs(3600)), QStringLiteral("20")})},
+        {line("Asking RDAP: https://rdap.lab/rdap/domain/rdap-soon.test"), line("- Registration of rdap-soon.test ends on *")})
+        .notRunBy[F::Windows] = datedRows;
+
     return table;
 }
 

@@ -595,6 +595,9 @@ bool LabWorld::unboundServerClause(const QString &address, const QString &folder
                   // The lab's servers all live on 127.x.
                   "  do-not-query-localhost: no\n"
                   "  qname-minimisation: no\n"
+                  // Addresses in the zone's order: a site's first address is
+                  // the one a browser (and the web check) tries first.
+                  "  rrset-roundrobin: no\n"
                   // Otherwise Unbound answers NXDOMAIN for test. itself.
                   "  local-zone: \"test.\" nodefault\n"
                   "  access-control: 127.0.0.0/8 allow\n")

@@ -28,6 +28,11 @@ bool ScenarioLab::start(WhoisResponder::Mode whoisMode)
     }
     if (!restartWhois(whoisMode))
         return false;
+    registry = std::make_unique<WhoisResponder>();
+    if (!registry->start(WhoisResponder::Mode::Registry, QLatin1String(WhoisResponder::registryAddress))) {
+        lastError = QStringLiteral("registry WHOIS responder: ") + registry->errorText();
+        return false;
+    }
     if (!nginx.start()) {
         lastError = QStringLiteral("nginx: ") + nginx.errorLog();
         return false;
@@ -87,6 +92,7 @@ void ScenarioLab::stop()
     tlsSites.stop();
     nginx.stop();
     whois.reset();
+    registry.reset();
     dns.stop();
 }
 
@@ -173,7 +179,8 @@ bool ScenarioLab::prepareStaleViews()
         "@                IN SOA  ns1.orvena.ru. hostmaster.orvena.ru. 1 1800 900 604800 3600\n"
         "@                IN NS   ns1.orvena.ru.\n"
         "@                IN NS   ns2.orvena.ru.\n"
-        "@                IN A    127.0.80.1\n");
+        "@                IN A    127.0.80.1\n"
+        "www              IN CNAME @\n");
     QString tld = dns.zoneText(QStringLiteral("test"))
         + QStringLiteral("late.test.        IN NS   ns1.orvena.ru.\n"
                          "late.test.        IN NS   ns2.orvena.ru.\n");

@@ -17,11 +17,12 @@
 
 // Everything a whole diagnosis meets in the lab: the DNS world (NSD and
 // Unbound), the WHOIS responder, nginx and the two scripted web servers,
-// the TLS sites (TlsLab: its certificate authority trusted in the lab's
-// private trust store, so run under `lab-run --trust`), the scripted TLS
-// peer that never answers (slowtls.test and https-silent.test, 127.0.83.200
-// port 443) and the scripted server whose redirects each take 14 s
-// (slow-chain.test), and the web proxy a computer may name (WebProxy).
+// the .ru registry's WHOIS, the TLS sites (TlsLab: its certificate
+// authority trusted in the lab's private trust store, so run under
+// `lab-run --trust`), the scripted TLS peer that never answers (slowtls.test
+// and https-silent.test, 127.0.83.200 port 443), the scripted server whose
+// redirects each take 14 s (slow-chain.test), and the web proxy a computer
+// may name (WebProxy).
 // Start it from the test's main thread, inside the lab.
 class ScenarioLab
 {
@@ -67,6 +68,13 @@ public:
     WhoisResponder &whoisResponder() { return *whois; }
     WebProxy &webProxy() { return proxy; }
 
+    // The .ru registry's WHOIS (whois.tcinet.ru, WhoisResponder::registryAddress).
+    WhoisResponder &registryWhois() { return *registry; }
+
+    // The lab's RDAP bootstrap file for .test (served by the TLS sites'
+    // nginx at rdap.lab): what a diagnosis in the lab is given.
+    static QString rdapBootstrapUrl() { return QStringLiteral("https://rdap.lab/dns.json"); }
+
 private:
     // dig at the ISP resolver, waiting at most seconds for each of tries.
     bool askIsp(const QString &name, const QString &type, int seconds = 3, int tries = 1);
@@ -74,6 +82,7 @@ private:
     LabWorld dns;
     NginxLab nginx;
     std::unique_ptr<WhoisResponder> whois;
+    std::unique_ptr<WhoisResponder> registry;
     std::unique_ptr<ScriptedHttpServer> noLocation;
     std::unique_ptr<ScriptedHttpServer> silent;
     std::unique_ptr<ScriptedHttpServer> slowChain;

@@ -100,6 +100,10 @@ const QVector<TlsLab::Site> &TlsLab::sites()
         {QStringLiteral("unknownca-aia.test"), QHostAddress(QStringLiteral("127.0.83.16")), QStringLiteral("leaf of an untrusted authority alone, naming its intermediate")},
         {QStringLiteral("nochain-noaia.test"), QHostAddress(QStringLiteral("127.0.83.17")), QStringLiteral("leaf only, naming no issuer")},
         {QStringLiteral("https-silent.test"), QHostAddress(QStringLiteral("127.0.83.200")), QStringLiteral("http 200; port 443 the silent scripted peer of ScenarioLab")},
+        {QStringLiteral("half-tls.test"), QHostAddress(QStringLiteral("127.0.83.21")), QStringLiteral("valid certificate; the second address (127.0.83.22) serves an expired one")},
+        {QStringLiteral("apexcert.test"), QHostAddress(QStringLiteral("127.0.83.23")), QStringLiteral("certificate for apexcert.test alone, served for www too")},
+        {QStringLiteral("renew-late.test"), QHostAddress(QStringLiteral("127.0.83.18")), QStringLiteral("90-day certificate with 20 days left")},
+        {QStringLiteral("renew-ok.test"), QHostAddress(QStringLiteral("127.0.83.19")), QStringLiteral("90-day certificate with 40 days left")},
     };
     return table;
 }
@@ -146,6 +150,9 @@ const QStringList &TlsLab::hostingSites()
         QStringLiteral("signed-n3.ru"),
         QStringLiteral("noaa.test"), QStringLiteral("recursive-ns.test"), QStringLiteral("noedns.test"),
         QStringLiteral("notcp.test"), QStringLiteral("v6ns.test"), QStringLiteral("cname-sub.test"),
+        QStringLiteral("nowww.test"), QStringLiteral("wwwonly.test"), QStringLiteral("v6-refused.test"),
+        QStringLiteral("rdap-soon.test"), QStringLiteral("caa-other.test"), QStringLiteral("caa-ok.test"),
+        QStringLiteral("reg-soon.ru"), QStringLiteral("reg-lapsed.ru"), QStringLiteral("reg-ok.ru"),
     };
     return names;
 }

@@ -33,6 +33,7 @@ QString WhoisResponder::modeName(Mode mode)
     case Mode::Slow: return QStringLiteral("slow");
     case Mode::NulBeforeNetname: return QStringLiteral("nulnet");
     case Mode::Denied: return QStringLiteral("denied");
+    case Mode::Registry: return QStringLiteral("registry");
     }
     return {};
 }

@@ -12,10 +12,13 @@ class WhoisResponder
 {
 public:
     // How the responder treats a connection (see the script's help).
-    enum class Mode { Normal, Hang, Refuse, Stall, Close, Nul, High, Slow, NulBeforeNetname, Denied };
+    // Registry: the .ru registry's WHOIS (paid-till, free-date) instead of RIPE's.
+    enum class Mode { Normal, Hang, Refuse, Stall, Close, Nul, High, Slow, NulBeforeNetname, Denied, Registry };
 
     // The address that the lab's hosts file gives the RIPE WHOIS server.
     static constexpr const char *ripeAddress = "127.0.43.1";
+    // The one it gives the .ru registry's WHOIS server (whois.tcinet.ru).
+    static constexpr const char *registryAddress = "127.0.43.2";
 
     WhoisResponder() = default;
     ~WhoisResponder();

@@ -114,6 +114,29 @@ leaf check.orvena.test interca "$now_start" "$year_end" full check.orvena.test
 leaf intercepted.test interca "$now_start" "$year_end" full intercepted.test www.intercepted.test
 leaf intercepted-proxy otherca "$now_start" "$year_end" full intercepted.test www.intercepted.test
 
+# Two addresses of one site: the second still serves an old, expired
+# certificate (half-tls-old.test.crt, for the same names).
+leaf half-tls.test interca "$now_start" "$year_end" full half-tls.test www.half-tls.test
+leaf half-tls-old.test interca "$(stamp '-90 days')" "$(stamp '-30 days')" full half-tls.test www.half-tls.test
+# Issued for the domain alone: www fails the name check.
+leaf apexcert.test interca "$now_start" "$year_end" full apexcert.test
+# 90-day certificates: 20 days left (its renewal at 30 is overdue), 40 left.
+leaf renew-late.test interca "$(stamp '-70 days')" "$(stamp '+20 days +1 hour')" full renew-late.test www.renew-late.test
+leaf renew-ok.test interca "$(stamp '-50 days')" "$(stamp '+40 days +1 hour')" full renew-ok.test www.renew-ok.test
+# The lab's RDAP registry (rdap.lab, 127.0.44.1) for .test: the bootstrap
+# file and a domain object per name, dated from this start; every other
+# name of .test is registered for a year (registered.json).
+leaf rdap.lab interca "$now_start" "$year_end" full rdap.lab
+mkdir -p rdap/rdap/domain
+rdap_date() { date -u -d "$1" +%Y-%m-%dT%H:%M:%SZ; }
+rdap_domain() {
+    printf '{"objectClassName":"domain","ldhName":"%s","rdapConformance":["rdap_level_0"],"events":[{"eventAction":"registration","eventDate":"2020-01-01T00:00:00Z"},{"eventAction":"expiration","eventDate":"%s"}]}\n' "$1" "$2"
+}
+printf '{"version":"1.0","publication":"%s","description":"The lab'"'"'s RDAP bootstrap","services":[[["test"],["https://rdap.lab/rdap/"]]]}\n' \
+    "$(rdap_date now)" > rdap/dns.json
+rdap_domain "" "$(rdap_date '+365 days')" > rdap/rdap/registered.json
+rdap_domain rdap-soon.test "$(rdap_date '+20 days +1 hour')" > rdap/rdap/domain/rdap-soon.test
+
 # selfsigned SITE EXTENSIONS
 selfsigned() {
     key "$1.key"
@@ -140,6 +163,7 @@ hosting_sites=(
     ns-silent.test ns-refusing.test old-serial.test ns-differ.test wrong-glue.test ds-unsigned.test ds-mismatch.test signed.test
     dnssec-expired.test dnssec-notyet.test dnssec-expiring.test dnssec-keyroll.test dnssec-badsig.test dnssec-unsigned-set.test ds-sha384.test alg5.test alg7.test alg8.test alg10.test alg14.test alg15.test alg16.test signed-n3.ru
     noaa.test recursive-ns.test noedns.test notcp.test v6ns.test cname-sub.test
+    nowww.test wwwonly.test v6-refused.test rdap-soon.test caa-other.test caa-ok.test reg-soon.ru reg-lapsed.ru reg-ok.ru
 )
 mkdir -p hosting
 key hosting/site.key

@@ -18,12 +18,16 @@ Modes (--mode) for the clients' failure paths:
   slow     answer in small pieces with pauses between them
   nulnet   answer with a NUL byte before the netname: line
   denied   answer with RIPE's block message ("%ERROR:201: access denied")
+  registry the .ru registry's WHOIS (whois.tcinet.ru): paid-till and
+           free-date lines of the lab's .ru domains (REGISTRY), dated from
+           the responder's start; "No entries found" for any other name
 
 Prints "ready" on stdout once connections can be made. With --log FILE, one
 line per connection ("MODE QUERY") is appended to FILE.
 """
 
 import argparse
+import datetime
 import ipaddress
 import socket
 import sys
@@ -41,6 +45,7 @@ RANGES = [
     ("2001:db8:80::/48", "MIRVALO-NET", "Orvena hosting: web sites, IPv6"),
     ("2001:db8:90::/48", "FOREIGN-NET", "Another hosting provider: web sites, IPv6"),
     ("fd77::11:0/112", "MIRVALO-NET", "Orvena hosting: name servers, IPv6 (the lab's unique-local loopback)"),
+    ("fd77::/16", "MIRVALO-NET", "Orvena hosting: the lab's IPv6 on loopback"),
     ("127.0.1.0/24", "LAB-ROOT-NET", "Lab root name servers"),
     ("127.0.2.0/24", "LAB-TLD-NET", "Lab top-level name servers"),
     ("127.0.20.0/24", "FOREIGN-NET", "Another hosting provider: name servers"),
@@ -110,6 +115,42 @@ def denied_for(query):
             + "\n")
 
 
+# The registry's view of the lab's .ru domains: days from the responder's
+# start to paid-till (an hour on top keeps the whole days of a test run),
+# and to free-date (None: the line is left out). Every answer of one start
+# gives the same dates, as a registry does within a day.
+REGISTRY = {
+    "reg-soon.ru": (10, 40),
+    "reg-lapsed.ru": (-5, 25),
+    "reg-lapsed-nofree.ru": (-5, None),
+    "reg-ok.ru": (200, 230),
+}
+
+
+STARTED = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+
+
+def registry_answer(query):
+    name = query.strip().lower().rstrip(".")
+    if name not in REGISTRY:
+        return "No entries found for the selected source(s).\n"
+    paid, free = REGISTRY[name]
+    now = STARTED
+    lines = ["% TCI Whois Service. Terms of use:", "% https://tcinet.ru/documents/whois_ru_rf.pdf", "",
+             "domain:        %s" % name.upper(),
+             "nserver:       ns1.orvena.ru.",
+             "nserver:       ns2.orvena.ru.",
+             "state:         REGISTERED, DELEGATED, VERIFIED",
+             "org:           Lab Customer",
+             "registrar:     LAB-RU",
+             "created:       2020-01-01T00:00:00Z",
+             "paid-till:     %s" % (now + datetime.timedelta(days=paid, hours=1)).strftime("%Y-%m-%dT%H:%M:%SZ")]
+    if free is not None:
+        lines.append("free-date:     %s" % (now + datetime.timedelta(days=free)).strftime("%Y-%m-%d"))
+    lines += ["source:        TCI", "", "Last updated on %s" % now.strftime("%Y-%m-%dT%H:%M:%SZ"), ""]
+    return "\n".join(lines)
+
+
 def read_query(conn):
     conn.settimeout(QUERY_TIMEOUT)
     data = b""
@@ -132,7 +173,10 @@ def serve(conn, args, ranges, log_lock):
                 f.write("%s %s\n" % (args.mode, query))
         if args.mode == "close":
             return
-        body = answer_for(query, ranges).encode("latin-1")
+        if args.mode == "registry":
+            body = registry_answer(query).encode("latin-1")
+        else:
+            body = answer_for(query, ranges).encode("latin-1")
         try:
             if args.mode == "nul":
                 conn.sendall(body + b"\x00netname:        MIRVALO-NET\n% after the NUL byte\n")
@@ -169,7 +213,7 @@ def main():
     p.add_argument("--address", default="127.0.43.1")
     p.add_argument("--port", type=int, default=43)
     p.add_argument("--mode", default="normal",
-                   choices=["normal", "hang", "refuse", "stall", "close", "nul", "high", "slow",
+                   choices=["normal", "hang", "refuse", "stall", "close", "nul", "high", "slow", "registry",
                             "nulnet", "denied"])
     p.add_argument("--log", help="append one line per connection to this file")
     p.add_argument("--range", action="append", default=[], type=parse_range, metavar="CIDR=NETNAME",

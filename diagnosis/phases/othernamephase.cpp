@@ -1,0 +1,111 @@
+#include "phases.h"
+
+#include "dns.h"
+#include "dnscodes.h"
+#include "dnsdelegation.h"
+#include "dnsquestion.h"
+#include "dnsresponse.h"
+#include "namepaths.h"
+#include "records.h"
+#include "views.h"
+
+#include <memory>
+
+namespace {
+
+// The addresses and aliases an answer gives for a name: A, AAAA, CNAME.
+QStringList held(const DnsResponse *response)
+{
+    QStringList list;
+    if (!response)
+        return list;
+    for (const DnsRecord *record : response->answers) {
+        if (const auto *a = dynamic_cast<const record::A *>(record))
+            list << a->address;
+        else if (const auto *aaaa = dynamic_cast<const record::AAAA *>(record))
+            list << aaaa->address;
+        else if (const auto *cname = dynamic_cast<const record::CNAME *>(record))
+            list << QStringLiteral("CNAME ") + cname->cname;
+    }
+    return list;
+}
+
+} // namespace
+
+// The run's other name (www.<domain> beside the domain, or the domain beside
+// www): its A, AAAA and CNAME records walked from the roots and at the ISP.
+// A site that one of the two names does not reach is a warning that names
+// the missing one.
+PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
+{
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
+    const QString apex = in.nsDelegation ? in.nsDelegation->zone : in.zone;
+    const QString other = NamePaths::otherName(in.domain, in.zone, apex);
+    if (other.isEmpty())
+        return out;
+    out.step(QStringLiteral("step-other-name"), {other});
+
+    // Both ISP views and the AAAA walk go out beside the A walk.
+    Views::ProviderAhead ispA(clients, other, DnsCode::typeA);
+    Views::ProviderAhead ispAaaa(clients, other, DnsCode::typeAaaa);
+    std::shared_ptr<DnsResponse> walkedAaaa;
+    Aside aaaaWalk(clients.shared(), stop, [&walkedAaaa, other](PhaseOutput &, RunClients &own) {
+        walkedAaaa = std::move(own.dns.walk(DnsQuestion{other, DnsCode::typeAaaa, DnsCode::classIn}).response);
+    });
+    // The run's own name's A records, asked here too (one question at the
+    // server the walks reach): this check runs beside the run's own views,
+    // not after them.
+    std::shared_ptr<DnsResponse> ownA;
+    Aside ownWalk(clients.shared(), stop, [&ownA, zone = in.zone](PhaseOutput &, RunClients &own) {
+        ownA = std::move(own.dns.walk(DnsQuestion{zone, DnsCode::typeA, DnsCode::classIn}).response);
+    });
+    const std::unique_ptr<DnsResponse> walkedA =
+        std::move(clients.dns.walk(DnsQuestion{other, DnsCode::typeA, DnsCode::classIn}).response);
+    if (!aaaaWalk.takeInto(out) || !ownWalk.takeInto(out) || stop.stopRequested())
+        return out;
+    if (!walkedA) {
+        out.log(QStringLiteral("- no answer to the A lookup of %1, the name is not checked").arg(other));
+        return out;
+    }
+    out.log(QStringLiteral("Recursive A lookup result for %1:\n").arg(other) + walkedA->answerText());
+    if (walkedAaaa && !walkedAaaa->answers.isEmpty())
+        out.log(QStringLiteral("Recursive AAAA lookup result for %1:\n").arg(other) + walkedAaaa->answerText());
+
+    // The ISP's copies, for the log: a stale one is the run's own views' to judge.
+    bool noServer = false;
+    const std::unique_ptr<DnsResponse> providerA = ispA.take(out, clients, other, &noServer);
+    const std::unique_ptr<DnsResponse> providerAaaa = ispAaaa.take(out, clients, other, &noServer);
+    if (stop.stopRequested())
+        return out;
+    if (providerA) {
+        const bool same = providerA->answerKeys() == walkedA->answerKeys()
+                          && (!providerAaaa || !walkedAaaa || providerAaaa->answerKeys() == walkedAaaa->answerKeys());
+        out.log(same ? QStringLiteral("+ ISP DNS gives the same records for %1").arg(other)
+                     : QStringLiteral("- ISP DNS gives other records for %1:\n").arg(other)
+                           + providerA->answerText());
+    }
+
+    QStringList otherHas = held(walkedA.get()) + held(walkedAaaa.get());
+    otherHas.removeDuplicates();
+    const QStringList ownHas = held(ownA.get());
+    if (otherHas.isEmpty())
+        out.log(QStringLiteral("- %1 is not in DNS").arg(other));
+    else
+        out.log(QStringLiteral("+ %1 is in DNS: %2").arg(other, otherHas.join(QStringLiteral(", "))));
+
+    // Which of the two names a visitor types leads nowhere while the other works.
+    QString missing;
+    if (otherHas.isEmpty() && !ownHas.isEmpty())
+        missing = other;
+    else if (!otherHas.isEmpty() && ownHas.isEmpty())
+        missing = in.zone;
+    const QString code = NamePaths::missingCode(missing, apex);
+    if (!code.isEmpty()) {
+        out.add(code,
+                {{QStringLiteral("name"), missing}, {QStringLiteral("domain"), apex},
+                 {NamePaths::otherNameFact(), other}},
+                {apex});
+    }
+    return out;
+}
