@@ -67,8 +67,8 @@ const Entry catalogue[] = {
     {"cname-many", Kind::Warning, "У вашего домена больше одной записи CNAME. Это может приводить к ошибкам в работе сайта. Если вам не нужно больше одной записи CNAME, то, скорее всего, это ошибка, и лишние записи нужно удалить."},
     {"a-and-cname", Kind::Warning, "У вашего домена есть и записи A, и запись CNAME. Скорее всего, это ошибка, и запись CNAME нужно удалить."},
     // The other of the domain and www.domain.
-    {"www-missing", Kind::Warning, "Имя www.%1 не находится в DNS: посетители, которые набирают адрес с www, не откроют сайт. Добавьте для www запись A или CNAME."},
-    {"apex-missing", Kind::Warning, "Имя %1 без www не находится в DNS: посетители, которые набирают адрес без www, не откроют сайт. Добавьте для %1 запись A."},
+    {"www-missing", Kind::Warning, "Имя www.%1 не найдено в DNS: посетители, которые набирают адрес с www, не откроют сайт. Добавьте для www запись A или CNAME."},
+    {"apex-missing", Kind::Warning, "Имя %1 без www не найдено в DNS: посетители, которые набирают адрес без www, не откроют сайт. Добавьте для %1 запись A."},
     // A row of the other name's checks whose text does not name it: %1 the name.
     {"other-name-row", Kind::Message, "%1: %2"},
 

@@ -135,6 +135,10 @@ QUrl frontPage(const QString &scheme, const QString &host)
 class ProxyRoute
 {
 public:
+    // The row goes where the chain's other findings go (options.held for
+    // the other name's chain), so that a proxy both names meet is one row.
+    explicit ProxyRoute(const WebChain::Options &options) : options(options) {}
+
     // The proxy for url, NoProxy once the proxy has failed or when the
     // settings say direct; the log names each proxy the first time.
     QNetworkProxy proxyFor(PhaseOutput &out, const QUrl &url)
@@ -179,18 +183,21 @@ public:
         const QString why = reason(viaProxy, proxyError);
         out.log(QStringLiteral("- Proxy server %1 does not pass the request: %2").arg(name, SafeText::forDisplay(why)));
         if (!failed) {
-            out.add(QStringLiteral("proxy-failed"),
-                    {{QStringLiteral("proxy"), name},
-                     {QStringLiteral("url"), url.toString()},
-                     {QStringLiteral("status"), viaProxy.statusCode()},
-                     {QStringLiteral("error"), why}},
-                    {name, SafeText::forDisplay(why)});
+            addFinding(out,
+                       Advice::finding(QStringLiteral("proxy-failed"),
+                                       {{QStringLiteral("proxy"), name},
+                                        {QStringLiteral("url"), url.toString()},
+                                        {QStringLiteral("status"), viaProxy.statusCode()},
+                                        {QStringLiteral("error"), why}},
+                                       {name, SafeText::forDisplay(why)}),
+                       options);
         }
         failed = true;
         return true;
     }
 
 private:
+    const WebChain::Options &options;
     QStringList named;
     bool failed = false;
 };
@@ -331,7 +338,7 @@ void follow(PhaseOutput &out, RunClients &clients, const StopToken &stop, const 
     tls.setRecorder(clients.shared().recorder);
     tls.setIssuerFetch(&issuers);
     HttpsAhead httpsAhead(clients, chainStop.token(), frontPage(QStringLiteral("https"), site), &issuers);
-    ProxyRoute route;
+    ProxyRoute route(options);
     auto tooSlow = [&] {
         if (!chainTooSlow || stop.stopRequested())
             return false;

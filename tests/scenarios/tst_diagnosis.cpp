@@ -633,26 +633,23 @@ void TestDiagnosis::hostInsideZoneDiagnosesTheZone()
 }
 
 // The lab's IPv6 lives on a unique-local address of loopback, added for
-// this run only (one more 127.x address beside it keeps glibc's view of the
-// computer dual-stack). The site's AAAA address refuses port 80.
+// this run only (the 127.x address the lab world keeps beside its own keeps
+// glibc's view of the computer dual-stack). The site's AAAA address refuses port 80.
 void TestDiagnosis::ipv6AddressThatRefuses()
 {
     QVERIFY2(qEnvironmentVariableIntValue("ORVENA_LAB") == 1, "run inside tests/lab/lab-run");
     auto ip = [](const QStringList &args) { return QProcess::execute(QStringLiteral("ip"), args) == 0; };
     const QStringList v6{QStringLiteral("-6"), QStringLiteral("addr"), QStringLiteral("%1"), QStringLiteral("fd77::80:1/128"),
                          QStringLiteral("dev"), QStringLiteral("lo")};
-    const QStringList v4{QStringLiteral("addr"), QStringLiteral("%1"), QStringLiteral("127.0.255.1/32"),
-                         QStringLiteral("dev"), QStringLiteral("lo")};
     auto with = [](QStringList args, const QString &verb) {
         args.replaceInStrings(QStringLiteral("%1"), verb);
         return args;
     };
+    // The lab world keeps the 127.x address beside its own IPv6 one.
     QVERIFY(ip(with(v6, QStringLiteral("add"))));
-    QVERIFY(ip(with(v4, QStringLiteral("add"))));
     Ipv6Connectivity::setUniqueLocalCounts(true);
     const Run run = diagnose(QStringLiteral("v6-refused.test"));
     Ipv6Connectivity::setUniqueLocalCounts(false);
-    QVERIFY(ip(with(v4, QStringLiteral("del"))));
     QVERIFY(ip(with(v6, QStringLiteral("del"))));
 
     const QString log = run.log.join(QLatin1String("\n|"));

@@ -790,7 +790,9 @@ QList<Case> cases(const LabFacts &facts)
          warning("apex-missing", {QStringLiteral("wwwonly.test")})},
         {line("- no A or CNAME records found"), line("+ www.wwwonly.test is in DNS: 127.0.80.1"),
          line("Sending HTTP request to http://www.wwwonly.test/..."),
-         line("+ HTTPS certificate of www.wwwonly.test is valid until *")});
+         line("+ HTTPS certificate of www.wwwonly.test is valid until *")})
+        .shown = {error("site-no-address", {QStringLiteral("wwwonly.test")}),
+                  warning("apex-missing", {QStringLiteral("wwwonly.test")})};
     add("apexcert.test: a certificate for the domain without www", "apexcert.test", O::Problems,
         {error("tls-name-mismatch", {QStringLiteral("www.apexcert.test"), QStringLiteral("apexcert.test")})},
         {line("+ HTTPS certificate of apexcert.test is valid until *"), httpsToo,

@@ -29,6 +29,7 @@ bool WebProxy::start(const QString &logFile)
                   {QStringLiteral(ORVENA_LAB_DIR "/proxy/webproxy.py"), QStringLiteral("--address"), address(),
                    QStringLiteral("--port"), QString::number(port), QStringLiteral("--log"), log,
                    QStringLiteral("--map"), QStringLiteral("refused.test=127.0.80.1"),
+                   QStringLiteral("--map"), QStringLiteral("www.refused.test=127.0.80.1"),
                    QStringLiteral("--deny"), QStringLiteral("good.test")});
     QDeadlineTimer deadline(readyTimeoutMs);
     QByteArray out;
