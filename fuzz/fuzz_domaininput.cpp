@@ -3,6 +3,7 @@
 // itself, or refuse with a catalogue reason whose text, like the quoted
 // input, shows nothing hidden.
 
+#include "fuzzscratch.h"
 #include "advice.h"
 #include "domaininput.h"
 #include "safetext.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+using FuzzScratch::check;
 
 bool nothingHidden(const QString &text, bool linesAllowed)
 {

@@ -2,6 +2,7 @@
 // bootstrap file and as a domain object. The servers found must be http(s)
 // URLs that end in "/", the expiration a valid UTC date or none.
 
+#include "fuzzscratch.h"
 #include "registrydata.h"
 
 #include <QByteArray>
@@ -12,15 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
+using FuzzScratch::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

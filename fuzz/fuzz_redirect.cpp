@@ -3,6 +3,7 @@
 // computable in every form the web check uses, and the Location's text as
 // the log and the rows show it must hold nothing hidden.
 
+#include "fuzzscratch.h"
 #include "httpresponseheader.h"
 #include "redirect.h"
 #include "safetext.h"
@@ -15,15 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
+using FuzzScratch::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

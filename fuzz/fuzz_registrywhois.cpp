@@ -2,6 +2,7 @@
 // reader must give a domain in lower case without line breaks, and dates
 // that are valid or absent, never half-read.
 
+#include "fuzzscratch.h"
 #include "registrydata.h"
 
 #include <QByteArray>
@@ -11,15 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
+using FuzzScratch::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,6 +2,7 @@
 // give objects of well-formed attributes, and the covering range it picks
 // must be an address object.
 
+#include "fuzzscratch.h"
 #include "rpsl.h"
 
 #include <QByteArray>
@@ -14,11 +15,7 @@
 
 namespace {
 
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+using FuzzScratch::check;
 
 bool isName(const QString &name)
 {
