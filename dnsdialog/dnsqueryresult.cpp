@@ -3,6 +3,7 @@
 #include "advice.h"
 #include "clock.h"
 #include "dnscodes.h"
+#include "dnssec.h"
 #include "dnsnames.h"
 #include "dnsquestion.h"
 #include "dnsrecord.h"
@@ -43,6 +44,43 @@ QString validityText(const record::RRSIG &sig, qint64 now)
     return Advice::text(QStringLiteral("dialog-rrsig-valid"), {from, to});
 }
 
+// DNSKEY flags (RFC 4034 2.1.1): a zone key, and the secure entry point
+// that the parent's DS names (a key-signing key, RFC 4033 2).
+constexpr quint16 keyFlagZone = 0x0100;
+constexpr quint16 keyFlagSep = 0x0001;
+
+// A number with its name, as "ECDSAP256SHA256 (13)"; the number alone without one.
+QString numberAndName(quint8 number, const QString &name)
+{
+    return name.isEmpty() ? QString::number(number) : QStringLiteral("%1 (%2)").arg(name).arg(number);
+}
+
+QString algorithmText(quint8 algorithm)
+{
+    return numberAndName(algorithm, Signature::algorithmName(algorithm));
+}
+
+// What a DNSKEY or DS row means, in words; empty for other records.
+QString keyNote(const DnsRecord &record)
+{
+    if (record.type == DnsCode::typeDnskey) {
+        const auto &key = static_cast<const record::DNSKEY &>(record);
+        const QString tag = QString::number(Dnssec::keyTag(key));
+        if (!(key.flags & keyFlagZone))
+            return Advice::text(QStringLiteral("dialog-dnskey-other"),
+                                {tag, algorithmText(key.algorithm), QString::number(key.flags)});
+        return Advice::text((key.flags & keyFlagSep) ? QStringLiteral("dialog-dnskey-ksk") : QStringLiteral("dialog-dnskey-zsk"),
+                            {tag, algorithmText(key.algorithm)});
+    }
+    if (record.type == DnsCode::typeDs) {
+        const auto &ds = static_cast<const record::DS &>(record);
+        return Advice::text(QStringLiteral("dialog-ds-note"),
+                            {QString::number(ds.keyTag), algorithmText(ds.algorithm),
+                             numberAndName(ds.digestType, Dnssec::digestName(ds.digestType))});
+    }
+    return QString();
+}
+
 // One row a record, each RRSIG under the first row of the set it covers
 // (same owner, the type it covers), or a row of its own when that set is
 // not in the section (a question for RRSIG itself).
@@ -53,7 +91,8 @@ QList<DnsQueryResult::Row> recordRows(const QVector<DnsRecord *> &records, qint6
     for (const DnsRecord *record : records) {
         if (record->type == DnsCode::typeRrsig)
             continue;
-        rows.append({record->name, record->typeName(), QString::number(record->ttl), record->valueText(), {}, {}});
+        rows.append({record->name, record->typeName(), QString::number(record->ttl), record->valueText(), {}, {},
+                     keyNote(*record)});
         owners.append(record);
     }
     for (const DnsRecord *record : records) {
@@ -61,7 +100,7 @@ QList<DnsQueryResult::Row> recordRows(const QVector<DnsRecord *> &records, qint6
             continue;
         const auto *sig = static_cast<const record::RRSIG *>(record);
         DnsQueryResult::Row row{record->name, record->typeName(), QString::number(record->ttl), record->valueText(),
-                                validityText(*sig, now), {}};
+                                validityText(*sig, now), {}, {}};
         int at = -1;
         for (int i = 0; i < owners.size() && at < 0; ++i) {
             if (owners.at(i)->type == sig->typeCovered && DnsNames::same(owners.at(i)->name, sig->name))
@@ -128,7 +167,7 @@ DnsQueryResult DnsQueryResult::fromResponse(const DnsResponse &response, qint64 
     result.serverName = response.serverName;
     result.serverAddress = response.serverAddress;
     for (const DnsQuestion *q : response.questions)
-        result.questions.append({q->name, dnsTypeName(q->type), QString(), QString(), {}, {}});
+        result.questions.append({q->name, dnsTypeName(q->type), QString(), QString(), {}, {}, {}});
     result.answers = recordRows(response.answers, now);
     result.authority = recordRows(response.authority, now);
     result.additional = recordRows(response.additional, now);
@@ -136,7 +175,13 @@ DnsQueryResult DnsQueryResult::fromResponse(const DnsResponse &response, qint64 
         QString value = extendedErrorName(error.infoCode);
         if (!error.extraText.isEmpty())
             value += QStringLiteral(": ") + SafeText::forDisplay(error.extraText);
-        result.extendedErrors.append({QString::number(error.infoCode), QStringLiteral("EDE"), QString(), value, {}, {}});
+        result.extendedErrors.append({QString::number(error.infoCode), QStringLiteral("EDE"), QString(), value, {}, {}, {}});
+    }
+    if (response.rcode == DnsCode::rcodeNoError && response.answers.isEmpty() && !response.questions.isEmpty()) {
+        const DnsQuestion *q = response.questions.first();
+        result.emptyAnswer = Advice::text(QStringLiteral("dialog-empty-answer"),
+                                          {dnsTypeName(q->type), SafeText::forDisplay(DnsNames::shown(q->name)),
+                                           dnsRcodeName(response.rcode)});
     }
     return result;
 }

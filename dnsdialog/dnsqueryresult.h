@@ -25,6 +25,9 @@ struct DnsQueryResult
         QString validity;
         // The RRSIGs over this row's record set, held by the set's first row.
         QList<Row> signatures;
+        // Of a DNSKEY or DS: its key tag, role and algorithm in words
+        // (dialog-dnskey-*, dialog-ds-note), shown under the row.
+        QString note;
     };
 
     // False when no reply came; failure then says why, in Russian.
@@ -48,6 +51,9 @@ struct DnsQueryResult
     // name, "EDE" as the type, the code's name and the server's text as the
     // value (escaped for display).
     QList<Row> extendedErrors;
+    // In the answer section when a NOERROR reply holds no record for its
+    // question (dialog-empty-answer): an empty tree is not a failed query.
+    QString emptyAnswer;
 
     // The DNSSEC line under the code line (an answer walked from the root,
     // validated), or empty; its reason as the log gives it, for the tool tip.

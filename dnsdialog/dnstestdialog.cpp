@@ -60,7 +60,23 @@ void addRows(QTreeWidgetItem *section, const QList<DnsQueryResult::Row> &rows, c
         }
         // The signatures over a record set, under its first record.
         addRows(item, row.signatures, icon);
+        // A key's tag, role and algorithm, under it and its signatures.
+        if (!row.note.isEmpty()) {
+            auto *note = new QTreeWidgetItem(item);
+            note->setText(valueColumn, row.note);
+            note->setToolTip(valueColumn, row.note);
+        }
     }
+}
+
+// A line of words in a section, across the columns: no record, no icon.
+QTreeWidgetItem *noteItem(QTreeWidgetItem *section, const QString &text)
+{
+    auto *item = new QTreeWidgetItem(section);
+    item->setText(0, text);
+    item->setToolTip(0, text);
+    item->setFirstColumnSpanned(true);
+    return item;
 }
 
 } // namespace
@@ -253,7 +269,10 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
         item->setText(1, QStringLiteral("IN"));
         item->setText(2, q.type);
     }
-    addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-answer"))), result.answers, recordIcon);
+    QTreeWidgetItem *answers = sectionItem(tree, Advice::text(QStringLiteral("dialog-section-answer")));
+    addRows(answers, result.answers, recordIcon);
+    if (!result.emptyAnswer.isEmpty())
+        noteItem(answers, result.emptyAnswer);
     addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-authority"))), result.authority, recordIcon);
     addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-additional"))), result.additional, recordIcon);
     if (!result.extendedErrors.isEmpty())

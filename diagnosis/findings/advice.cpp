@@ -289,6 +289,17 @@ const Entry catalogue[] = {
     {"dialog-rrsig-valid", Kind::Message, "Подпись действует с %1 по %2"},
     {"dialog-rrsig-expired", Kind::Message, "Подпись истекла %2 (действовала с %1)"},
     {"dialog-rrsig-not-yet-valid", Kind::Message, "Подпись начнёт действовать %1 (до %2)"},
+    // The answer section of a reply without records for its question: %1
+    // the type asked, %2 the name, %3 the response code (NOERROR).
+    {"dialog-empty-answer", Kind::Message, "Записей %1 у %2 нет (ответ %3)"},
+    // Under a DNSKEY row: %1 its key tag, %2 its algorithm ("ECDSAP256SHA256
+    // (13)"), %3 of a key that is not a zone key its flags.
+    {"dialog-dnskey-ksk", Kind::Message, "KSK, ключ подписи ключей: номер %1, алгоритм %2"},
+    {"dialog-dnskey-zsk", Kind::Message, "ZSK, ключ подписи зоны: номер %1, алгоритм %2"},
+    {"dialog-dnskey-other", Kind::Message, "Ключ не подписывает зону (флаги %3): номер %1, алгоритм %2"},
+    // Under a DS row: %1 the key tag of the key it names, %2 the key's
+    // algorithm, %3 the digest type ("SHA-256 (2)").
+    {"dialog-ds-note", Kind::Message, "Для ключа с номером %1: алгоритм %2, хеш %3"},
 
     // Sharing the report.
     {"button-copy", Kind::Message, "Копировать"},

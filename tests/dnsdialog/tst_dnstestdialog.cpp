@@ -167,6 +167,10 @@ private slots:
     void signaturesUnderTheirSets();
     void dnssecLineOfLabNames_data();
     void dnssecLineOfLabNames();
+    void emptyAnswerSaysSo_data();
+    void emptyAnswerSaysSo();
+    void keyRowsInWords_data();
+    void keyRowsInWords();
     void cleanupTestCase();
 
 private:
@@ -1105,6 +1109,147 @@ void TestDnsTestDialog::dnssecLineOfLabNames()
         QVERIFY2(first->child(0)->child(0)->text(4).startsWith(QString::fromUtf8("Подпись ")),
                  qPrintable(subtree(first).join(QLatin1Char('\n'))));
     }
+}
+
+void TestDnsTestDialog::emptyAnswerSaysSo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("note");  // the answer section's line; empty: records, or the code line says it
+    const QString noMx = QString::fromUtf8("Записей MX у good.test нет (ответ NOERROR)");
+    QTest::newRow("no MX, at " ORVENA_HOSTING_NAME_SERVER) << "good.test" << 5 << 1 << noMx;
+    QTest::newRow("no MX, walked from the root") << "good.test" << 5 << 3 << noMx;
+    QTest::newRow("no AAAA, at the provider's resolver") << "good.test" << 7 << 0
+        << QString::fromUtf8("Записей AAAA у good.test нет (ответ NOERROR)");
+    QTest::newRow("records there") << "good.test" << 0 << 1 << QString();
+    // A name that does not exist is not a name without records.
+    QTest::newRow("no such name") << "nosuch.good.test" << 5 << 1 << QString();
+}
+
+void TestDnsTestDialog::emptyAnswerSaysSo()
+{
+    QFETCH(QString, name);
+    QFETCH(int, typeIndex);
+    QFETCH(int, choice);
+    QFETCH(QString, note);
+    if (qgetenv("ORVENA_LAB") != "1")
+        QSKIP("needs the lab (run through ctest)");
+    QVERIFY(labWorld());
+    Dns::setRootServers(LabWorld::rootServers());
+
+    DnsTestDialog dialog;
+    child<QLineEdit>(dialog, "domainLineEdit")->setText(name);
+    child<QComboBox>(dialog, "typeComboBox")->setCurrentIndex(typeIndex);
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(choice);
+    QVERIFY(fetch(dialog));
+    auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
+    QTreeWidgetItem *answer = tree->topLevelItem(1);
+    QVERIFY(answer);
+    QStringList texts;
+    for (int i = 0; i < answer->childCount(); ++i)
+        texts << answer->child(i)->text(0);
+    if (note.isEmpty()) {
+        for (int i = 0; i < answer->childCount(); ++i)
+            QVERIFY2(!answer->child(i)->isFirstColumnSpanned(), qPrintable(texts.join(QLatin1Char('\n'))));
+        return;
+    }
+    // The line alone, across the columns, where the records would be.
+    QCOMPARE(texts, QStringList{note});
+    QVERIFY(answer->child(0)->isFirstColumnSpanned());
+    QVERIFY(answer->child(0)->icon(0).isNull());
+}
+
+namespace {
+
+// RFC 4034 5.4 (dskey.example.com., key id 60485) and RFC 6605 6.1 and 6.2
+// (example.net.'s KSKs, key tags 55648 and 10771).
+const char rfc4034Key[] =
+    "AQOeiiR0GOMYkDshWoSKz9XzfwJr1AYtsmx3TGkJaNXVbfi/2pHm822aJ5iI9BMzNXxeYCmZDRD99WYwYqUSdjMmmAphXdvx"
+    "egXd/M5+X7OrzKBaMbCVdFLUUh6DhweJBjEVv5f2wwjM9XzcnOf+EPbtG9DMBmADjFDc2w/rljwvFw==";
+const char rfc6605P256Key[] = "GojIhhXUN/u4v54ZQqGSnyhWJwaubCvTmeexv7bR6edbkrSqQpF64cYbcB7wNcP+e+MAnLr+Wi9xMWyQLc8NAA==";
+const char rfc6605P384Key[] =
+    "xKYaNhWdGOfJ+nPrL8/arkwf2EY3MDJ+SErKivBVSum1w/egsXvSADtNJhyem5RCOpgQ6K8X1DRSEkrbYQ+OB+v8"
+    "/uX45NBwY8rp65F6Glur8I/mlVNgF6W/qTI37m40";
+
+} // namespace
+
+void TestDnsTestDialog::keyRowsInWords_data()
+{
+    // A DNSKEY: flags, algorithm, key (base64); a DS: key tag, algorithm,
+    // digest type (in "key").
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("algorithm");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("zone-signing key, RSASHA1") << 48 << 256 << 5 << rfc4034Key
+        << QString::fromUtf8("ZSK, ключ подписи зоны: номер 60485, алгоритм RSASHA1 (5)");
+    QTest::newRow("key-signing key, P-256") << 48 << 257 << 13 << rfc6605P256Key
+        << QString::fromUtf8("KSK, ключ подписи ключей: номер 55648, алгоритм ECDSAP256SHA256 (13)");
+    QTest::newRow("key-signing key, P-384") << 48 << 257 << 14 << rfc6605P384Key
+        << QString::fromUtf8("KSK, ключ подписи ключей: номер 10771, алгоритм ECDSAP384SHA384 (14)");
+    // The flags are in the key tag: 256 less without the zone bit.
+    QTest::newRow("not a zone key") << 48 << 0 << 5 << rfc4034Key
+        << QString::fromUtf8("Ключ не подписывает зону (флаги 0): номер 60229, алгоритм RSASHA1 (5)");
+    QTest::newRow("key of an unnamed algorithm") << 48 << 256 << 200 << rfc4034Key
+        << QString::fromUtf8("ZSK, ключ подписи зоны: номер 60680, алгоритм 200");
+    QTest::newRow("DS, SHA-256") << 43 << 55648 << 13 << "2"
+        << QString::fromUtf8("Для ключа с номером 55648: алгоритм ECDSAP256SHA256 (13), хеш SHA-256 (2)");
+    QTest::newRow("DS, SHA-384") << 43 << 10771 << 14 << "4"
+        << QString::fromUtf8("Для ключа с номером 10771: алгоритм ECDSAP384SHA384 (14), хеш SHA-384 (4)");
+    QTest::newRow("DS, SHA-1 of an Ed25519 key") << 43 << 3613 << 15 << "1"
+        << QString::fromUtf8("Для ключа с номером 3613: алгоритм ED25519 (15), хеш SHA-1 (1)");
+    QTest::newRow("DS, GOST digest") << 43 << 60485 << 12 << "3"
+        << QString::fromUtf8("Для ключа с номером 60485: алгоритм ECC-GOST (12), хеш GOST R 34.11-94 (3)");
+    QTest::newRow("DS, unnamed numbers") << 43 << 7 << 250 << "9"
+        << QString::fromUtf8("Для ключа с номером 7: алгоритм 250, хеш 9");
+}
+
+void TestDnsTestDialog::keyRowsInWords()
+{
+    QFETCH(int, type);
+    QFETCH(int, first);
+    QFETCH(int, algorithm);
+    QFETCH(QString, key);
+    QFETCH(QString, note);
+
+    DnsTestDialog dialog;
+    auto *response = new DnsResponse;
+    response->questions << question(QStringLiteral("example.net"), quint32(type));
+    DnsRecord *record = nullptr;
+    if (type == 48) {
+        auto *dnskey = header(new record::DNSKEY, QStringLiteral("example.net"), 48, 3600);
+        dnskey->flags = quint16(first);
+        dnskey->protocol = 3;
+        dnskey->algorithm = quint8(algorithm);
+        dnskey->publicKey = QByteArray::fromBase64(key.toLatin1());
+        record = dnskey;
+    } else {
+        auto *ds = header(new record::DS, QStringLiteral("example.net"), 43, 3600);
+        ds->keyTag = quint16(first);
+        ds->algorithm = quint8(algorithm);
+        ds->digestType = quint8(key.toInt());
+        ds->digest = QByteArray(32, '\x2b');
+        record = ds;
+    }
+    const QString value = record->valueText();
+    response->answers << record;
+    response->answers << rrsig(QStringLiteral("example.net"), quint16(type), QDateTime::currentDateTimeUtc().addDays(-1),
+                               QDateTime::currentDateTimeUtc().addDays(10));
+    show(dialog, response);
+
+    auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
+    QTreeWidgetItem *answer = tree->topLevelItem(1);
+    QCOMPARE(answer->childCount(), 1);
+    QTreeWidgetItem *row = answer->child(0);
+    // The record's data stays as dig prints it; the words hang under it,
+    // after its signature.
+    QCOMPARE(row->text(4), value);
+    QCOMPARE(row->childCount(), 2);
+    QCOMPARE(row->child(0)->text(2), QStringLiteral("RRSIG"));
+    QCOMPARE(rowTexts(row->child(1)), QStringList({"", "", "", "", note}));
+    QCOMPARE(row->child(1)->toolTip(4), note);
 }
 
 void TestDnsTestDialog::cleanupTestCase()
