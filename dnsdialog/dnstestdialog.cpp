@@ -255,7 +255,9 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
     ui->responseCodeLabel->setText(result.dnssecLine.isEmpty() ? result.codeLine()
                                                                : result.codeLine() + QLatin1Char('\n') + result.dnssecLine);
     ui->responseCodeLabel->setToolTip(result.dnssecDetail);
-    ui->dnsServerLineEdit->setText(result.serverName);
+    // A server without a name in the reverse zone goes by its address: that
+    // is shown once, in the address field.
+    ui->dnsServerLineEdit->setText(result.serverName == result.serverAddress ? QString() : result.serverName);
     ui->dnsServerIpLineEdit->setText(result.serverAddress);
     ui->authoritativeCheckBox->setChecked(result.authoritative);
 

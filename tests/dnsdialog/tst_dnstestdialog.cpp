@@ -171,6 +171,8 @@ private slots:
     void emptyAnswerSaysSo();
     void keyRowsInWords_data();
     void keyRowsInWords();
+    void serverNamedOnce_data();
+    void serverNamedOnce();
     void cleanupTestCase();
 
 private:
@@ -1250,6 +1252,30 @@ void TestDnsTestDialog::keyRowsInWords()
     QCOMPARE(row->child(0)->text(2), QStringLiteral("RRSIG"));
     QCOMPARE(rowTexts(row->child(1)), QStringList({"", "", "", "", note}));
     QCOMPARE(row->child(1)->toolTip(4), note);
+}
+
+void TestDnsTestDialog::serverNamedOnce_data()
+{
+    QTest::addColumn<QString>("serverName");  // as the resolver gives it: the address when no name was found
+    QTest::addColumn<QString>("serverAddress");
+    QTest::addColumn<QString>("nameField");
+    QTest::newRow("named server") << "ns1.orvena.ru" << "127.0.10.1" << "ns1.orvena.ru";
+    QTest::newRow("no reverse name") << "127.0.99.1" << "127.0.99.1" << "";
+    QTest::newRow("no reverse name, IPv6") << "fd77::1:1" << "fd77::1:1" << "";
+}
+
+void TestDnsTestDialog::serverNamedOnce()
+{
+    QFETCH(QString, serverName);
+    QFETCH(QString, serverAddress);
+    QFETCH(QString, nameField);
+    DnsTestDialog dialog;
+    auto *response = new DnsResponse;
+    response->serverName = serverName;
+    response->serverAddress = serverAddress;
+    show(dialog, response);
+    QCOMPARE(child<QLineEdit>(dialog, "dnsServerLineEdit")->text(), nameField);
+    QCOMPARE(child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text(), serverAddress);
 }
 
 void TestDnsTestDialog::cleanupTestCase()
