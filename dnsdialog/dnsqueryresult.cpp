@@ -14,6 +14,7 @@
 #include "signature.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QStringList>
 
 namespace {
@@ -213,7 +214,17 @@ QString DnsQueryResult::codeLine() const
     if (flags & flagRecursionAvailable)
         set << QStringLiteral("RA");
     const QString flagText = set.isEmpty() ? Advice::text(QStringLiteral("dialog-no-flags")) : set.join(QLatin1Char(' '));
-    return Advice::text(QStringLiteral("dialog-code-line"), {code, flagText});
+    QString line = Advice::text(QStringLiteral("dialog-code-line"), {code, flagText});
+    if (elapsedMs >= 0 && receivedAt.isValid())
+        line += QStringLiteral(" · ")
+                + Advice::text(QStringLiteral("dialog-query-time"),
+                               {QString::number(elapsedMs), receivedAt.toString(QStringLiteral("HH:mm:ss"))});
+    return line;
+}
+
+QString DnsQueryResult::secondsText(qint64 ms)
+{
+    return QLocale(QLocale::Russian).toString(double(ms) / 1000.0, 'f', 1);
 }
 
 QString DnsQueryResult::dnssecText(const Chain::Result &chain)

@@ -1,6 +1,7 @@
 #ifndef DNSQUERYRESULT_H
 #define DNSQUERYRESULT_H
 
+#include <QDateTime>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -60,6 +61,11 @@ struct DnsQueryResult
     QString dnssecLine;
     QString dnssecDetail;
 
+    // How long the query took (the whole walk, for one from the root) and
+    // when its answer came, this computer's time; -1 and null when unknown.
+    qint64 elapsedMs = -1;
+    QDateTime receivedAt;
+
     // now: this computer's clock (seconds since 1970), which the RRSIGs'
     // validity is told against.
     static DnsQueryResult fromResponse(const DnsResponse &response, qint64 now);
@@ -69,6 +75,8 @@ struct DnsQueryResult
     // The line above the tree: response code and flags, e.g.
     // "Код ответа: NXDOMAIN (такого имени нет) · Флаги: AA RD".
     QString codeLine() const;
+    // A wait in seconds as the dialog writes it: "5,0".
+    static QString secondsText(qint64 ms);
     // The DNSSEC line of a validated chain (dialog-dnssec-*).
     static QString dnssecText(const Chain::Result &chain);
 };

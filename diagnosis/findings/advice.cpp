@@ -300,6 +300,14 @@ const Entry catalogue[] = {
     // Under a DS row: %1 the key tag of the key it names, %2 the key's
     // algorithm, %3 the digest type ("SHA-256 (2)").
     {"dialog-ds-note", Kind::Message, "Для ключа с номером %1: алгоритм %2, хеш %3"},
+    // After the code line of an answer: %1 milliseconds from question to
+    // answer (the whole walk from the root), %2 the time of day it came.
+    {"dialog-query-time", Kind::Message, "Ответ за %1 мс, получен в %2"},
+    // A query without an answer: %1 the server (its name and address, or its
+    // address), %2 the seconds the dialog waited ("5,0").
+    {"dialog-server-silent", Kind::Message, "DNS-сервер %1 не ответил: ждал %2 с."},
+    {"dialog-server-unreachable", Kind::Message, "DNS-сервер %1 недоступен: связаться с ним не удалось (через %2 с)."},
+    {"dialog-server-malformed", Kind::Message, "DNS-сервер %1 прислал ответ, который не удалось разобрать (через %2 с)."},
 
     // Sharing the report.
     {"button-copy", Kind::Message, "Копировать"},

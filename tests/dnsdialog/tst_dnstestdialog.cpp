@@ -173,6 +173,8 @@ private slots:
     void keyRowsInWords();
     void serverNamedOnce_data();
     void serverNamedOnce();
+    void failureNamesServerAndWait_data();
+    void failureNamesServerAndWait();
     void cleanupTestCase();
 
 private:
@@ -503,7 +505,16 @@ void TestDnsTestDialog::codeLine()
     DnsTestDialog dialog;
     child<QLineEdit>(dialog, "domainLineEdit")->setText(name);
     QVERIFY(fetch(dialog));
-    QCOMPARE(child<QLabel>(dialog, "responseCodeLabel")->text(), line);
+    // The code line, then how long the query took and when its answer came.
+    const QString label = child<QLabel>(dialog, "responseCodeLabel")->text();
+    QVERIFY2(label.startsWith(line + QString::fromUtf8(" · ")), qPrintable(label));
+    const QRegularExpressionMatch timing =
+        QRegularExpression(QString::fromUtf8("^ · Ответ за (\\d+) мс, получен в (\\d\\d:\\d\\d:\\d\\d)$"))
+            .match(label.mid(line.size()));
+    QVERIFY2(timing.hasMatch(), qPrintable(label));
+    QVERIFY2(timing.captured(1).toInt() < 5000, qPrintable(label));
+    const int late = QTime::fromString(timing.captured(2), QStringLiteral("HH:mm:ss")).secsTo(QTime::currentTime());
+    QVERIFY2(late >= 0 && late < 60, qPrintable(label));
     QCOMPARE(child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text(), scriptedProvider);
     QCOMPARE(child<QCheckBox>(dialog, "authoritativeCheckBox")->isChecked(), authoritative);
     auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
@@ -1276,6 +1287,68 @@ void TestDnsTestDialog::serverNamedOnce()
     show(dialog, response);
     QCOMPARE(child<QLineEdit>(dialog, "dnsServerLineEdit")->text(), nameField);
     QCOMPARE(child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text(), serverAddress);
+}
+
+void TestDnsTestDialog::failureNamesServerAndWait_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("address");  // the provider's (resolv.conf) or the hosting's (hosts file) server
+    QTest::addColumn<QString>("peer");     // what listens there: "silent", "garbage" or nothing
+    QTest::addColumn<QString>("text");     // <s>: the seconds waited, "N,N"
+    QTest::addColumn<int>("atLeastMs");
+    QTest::newRow("provider silent") << 0 << "127.0.99.3" << "silent"
+        << QString::fromUtf8("DNS-сервер 127.0.99.3 не ответил: ждал <s> с.") << Dns::directWaitMs;
+    QTest::newRow("Google out of reach") << 2 << "8.8.8.8" << ""
+        << QString::fromUtf8("DNS-сервер 8.8.8.8 недоступен: связаться с ним не удалось (через <s> с).") << 0;
+    QTest::newRow("provider answers garbage") << 0 << "127.0.99.5" << "garbage"
+        << QString::fromUtf8("DNS-сервер 127.0.99.5 прислал ответ, который не удалось разобрать (через <s> с).") << 0;
+    QTest::newRow("the hosting's server silent") << 1 << "127.0.99.3" << "silent"
+        << QString::fromUtf8("DNS-сервер " ORVENA_HOSTING_NAME_SERVER " (127.0.99.3) не ответил: ждал <s> с.")
+        << Dns::directWaitMs;
+}
+
+void TestDnsTestDialog::failureNamesServerAndWait()
+{
+    QFETCH(int, choice);
+    QFETCH(QString, address);
+    QFETCH(QString, peer);
+    QFETCH(QString, text);
+    QFETCH(int, atLeastMs);
+    // The server's reverse name and the hosting's server come from the
+    // hosts file: the query's own wait is the only one.
+    QByteArray hostsText = "127.0.0.1\tlocalhost\n" + address.toLatin1() + "\tasked.provider.lab\n";
+    if (choice == 1)
+        hostsText += address.toLatin1() + "\t" ORVENA_HOSTING_NAME_SERVER "\n";
+    LabFileOverride hosts(QStringLiteral("/etc/hosts"), hostsText);
+    LabFileOverride nsswitch(QStringLiteral("/etc/nsswitch.conf"), "hosts: files\n");
+    LabFileOverride resolv(QStringLiteral("/etc/resolv.conf"),
+                           "nameserver " + (choice == 0 ? address : QStringLiteral("127.0.99.6")).toLatin1() + "\n");
+    if (!hosts.active() || !nsswitch.active() || !resolv.active())
+        QSKIP("needs the lab's mount namespace (run through ctest)");
+    QUdpSocket silent;
+    if (peer == QLatin1String("silent"))
+        QVERIFY(silent.bind(QHostAddress(address), 53));
+    // A reply with the query's id and the answer bit, cut after its header.
+    ScriptedDnsServer garbage(address, [](const QByteArray &query) {
+        QByteArray reply = query.left(12);
+        reply[2] = char(reply[2] | 0x80);
+        return QList<QByteArray>{reply};
+    });
+    if (peer == QLatin1String("garbage"))
+        QVERIFY2(garbage.start(), qPrintable(garbage.errorText()));
+
+    DnsTestDialog dialog;
+    child<QLineEdit>(dialog, "domainLineEdit")->setText(QStringLiteral("good.test"));
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(choice);
+    QVERIFY(fetch(dialog, 20000));
+    const QString label = child<QLabel>(dialog, "responseCodeLabel")->text();
+    const QStringList parts = text.split(QStringLiteral("<s>"));
+    QVERIFY2(parts.size() == 2 && label.startsWith(parts.first()) && label.endsWith(parts.last()), qPrintable(label));
+    const QString seconds = label.mid(parts.first().size(), label.size() - parts.first().size() - parts.last().size());
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+,\\d$")).match(seconds).hasMatch(), qPrintable(label));
+    const double waited = QString(seconds).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    QVERIFY2(waited * 1000 >= atLeastMs - 100 && waited < atLeastMs / 1000.0 + 5, qPrintable(label));
+    QCOMPARE(child<QTreeWidget>(dialog, "responseTreeWidget")->topLevelItemCount(), 0);
 }
 
 void TestDnsTestDialog::cleanupTestCase()
