@@ -222,6 +222,45 @@ QString DnsQueryResult::codeLine() const
     return line;
 }
 
+QString DnsQueryResult::serverText(const QString &name, const QString &address)
+{
+    if (name.isEmpty() || name == address)
+        return address;
+    return QStringLiteral("%1 (%2)").arg(SafeText::forDisplay(name), address);
+}
+
+QList<DnsQueryResult::Row> DnsQueryResult::pathRows(const QVector<DnsWalk::Hop> &hops)
+{
+    QList<Row> rows;
+    for (const DnsWalk::Hop &hop : hops) {
+        QString outcome;
+        switch (hop.failure) {
+        case DnsExchange::Failure::None:
+            outcome = dnsRcodeName(hop.rcode);
+            break;
+        case DnsExchange::Failure::DataTimeout:
+            outcome = Advice::text(QStringLiteral("dialog-path-silent"));
+            break;
+        case DnsExchange::Failure::ConnectTimeout:
+        case DnsExchange::Failure::Refused:
+            outcome = Advice::text(QStringLiteral("dialog-path-unreachable"));
+            break;
+        case DnsExchange::Failure::Malformed:
+            outcome = Advice::text(QStringLiteral("dialog-path-malformed"));
+            break;
+        case DnsExchange::Failure::Interrupted:
+            outcome = Advice::text(QStringLiteral("dialog-path-stopped"));
+            break;
+        }
+        Row row;
+        row.name = hop.question;
+        row.type = dnsTypeName(hop.type);
+        row.value = Advice::text(QStringLiteral("dialog-path-step"), {serverText(hop.name, hop.address), outcome});
+        rows.append(row);
+    }
+    return rows;
+}
+
 QString DnsQueryResult::secondsText(qint64 ms)
 {
     return QLocale(QLocale::Russian).toString(double(ms) / 1000.0, 'f', 1);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "chain.h"
+#include "dnswalk.h"
 
 class DnsResponse;
 
@@ -52,6 +53,9 @@ struct DnsQueryResult
     // name, "EDE" as the type, the code's name and the server's text as the
     // value (escaped for display).
     QList<Row> extendedErrors;
+    // Of a walk from the root: each server asked, in order, with the name
+    // and type asked and, as the value, the server and its answer code.
+    QList<Row> path;
     // In the answer section when a NOERROR reply holds no record for its
     // question (dialog-empty-answer): an empty tree is not a failed query.
     QString emptyAnswer;
@@ -75,6 +79,10 @@ struct DnsQueryResult
     // The line above the tree: response code and flags, e.g.
     // "Код ответа: NXDOMAIN (такого имени нет) · Флаги: AA RD".
     QString codeLine() const;
+    // The rows of path (dialog-path-*).
+    static QList<Row> pathRows(const QVector<DnsWalk::Hop> &hops);
+    // A server as the dialog names it: "name (address)", or its address.
+    static QString serverText(const QString &name, const QString &address);
     // A wait in seconds as the dialog writes it: "5,0".
     static QString secondsText(qint64 ms);
     // The DNSSEC line of a validated chain (dialog-dnssec-*).

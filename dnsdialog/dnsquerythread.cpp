@@ -131,6 +131,8 @@ void DnsQueryThread::run()
     if (response) {
         DnsQueryResult result = DnsQueryResult::fromResponse(*response);
         result.elapsedMs = waitedMs;
+        if (server == Server::Recursive)
+            result.path = DnsQueryResult::pathRows(dns.walkPath);
         result.receivedAt = QDateTime::currentDateTime();
         if (server == Server::Recursive
             && (response->rcode == DnsCode::rcodeNoError || response->rcode == DnsCode::rcodeNameError))
@@ -166,6 +168,17 @@ void DnsQueryThread::run()
     case DnsExchange::Failure::None:
         reason = lastError;
         break;
+    }
+    if (server == Server::Recursive && !dns.walkPath.isEmpty()) {
+        // The walk's path stays in view, and the line names its last server.
+        const DnsWalk::Hop &last = dns.walkPath.constLast();
+        DnsQueryResult result = DnsQueryResult::failed(
+            Advice::text(QStringLiteral("dialog-walk-failed-at"),
+                         {DnsQueryResult::serverText(last.name, last.address), seconds}),
+            lastLine);
+        result.path = DnsQueryResult::pathRows(dns.walkPath);
+        emit resolved(result);
+        return;
     }
     if (reason.isEmpty()) {
         reason = server == Server::Recursive

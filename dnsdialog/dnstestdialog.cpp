@@ -248,6 +248,9 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
         ui->dnsServerLineEdit->clear();
         ui->dnsServerIpLineEdit->clear();
         ui->authoritativeCheckBox->setChecked(false);
+        // A walk that found nothing still shows whom it asked.
+        if (!result.path.isEmpty())
+            showPath(result.path);
         return;
     }
 
@@ -280,6 +283,17 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
     if (!result.extendedErrors.isEmpty())
         addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-extended-errors"))), result.extendedErrors,
                 recordIcon);
+    if (!result.path.isEmpty())
+        showPath(result.path);
+    tree->expandAll();
+    tree->resizeColumnToContents(valueColumn);
+}
+
+void DnsTestDialog::showPath(const QList<DnsQueryResult::Row> &path)
+{
+    QTreeWidget *tree = ui->responseTreeWidget;
+    addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-path"))), path,
+            QIcon(QStringLiteral(":/icons/query.png")));
     tree->expandAll();
     tree->resizeColumnToContents(valueColumn);
 }

@@ -50,6 +50,8 @@ private slots:
 
 private:
     void setBusy(bool busy);
+    // The section of a walk's servers, last in the tree.
+    void showPath(const QList<DnsQueryResult::Row> &path);
 
     Ui::DnsTestDialog *ui;
     DnsQueryThread *query;

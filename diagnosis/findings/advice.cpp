@@ -308,6 +308,18 @@ const Entry catalogue[] = {
     {"dialog-server-silent", Kind::Message, "DNS-сервер %1 не ответил: ждал %2 с."},
     {"dialog-server-unreachable", Kind::Message, "DNS-сервер %1 недоступен: связаться с ним не удалось (через %2 с)."},
     {"dialog-server-malformed", Kind::Message, "DNS-сервер %1 прислал ответ, который не удалось разобрать (через %2 с)."},
+    // A walk from the root that found no answer: %1 the last server asked,
+    // %2 the seconds the whole walk took.
+    {"dialog-walk-failed-at", Kind::Message, "Не удалось получить ответ, спускаясь от корневых DNS-серверов: ни один сервер на пути не дал пригодного ответа. Последним спрошен DNS-сервер %1, всего ждал %2 с."},
+    // The section of a walk from the root under the answer: one row for each
+    // server asked, its value %1 the server, %2 its response code or what
+    // became of the question.
+    {"dialog-section-path", Kind::Message, "Путь от корневых серверов"},
+    {"dialog-path-step", Kind::Message, "%1: %2"},
+    {"dialog-path-silent", Kind::Message, "нет ответа"},
+    {"dialog-path-unreachable", Kind::Message, "недоступен"},
+    {"dialog-path-malformed", Kind::Message, "ответ не разобран"},
+    {"dialog-path-stopped", Kind::Message, "запрос остановлен"},
 
     // Sharing the report.
     {"button-copy", Kind::Message, "Копировать"},

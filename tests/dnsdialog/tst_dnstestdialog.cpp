@@ -175,6 +175,8 @@ private slots:
     void serverNamedOnce();
     void failureNamesServerAndWait_data();
     void failureNamesServerAndWait();
+    void walkPathUnderTheAnswer_data();
+    void walkPathUnderTheAnswer();
     void cleanupTestCase();
 
 private:
@@ -552,7 +554,8 @@ void TestDnsTestDialog::codeLineOfLabNames()
     QVERIFY(fetch(dialog));
     const QString line = child<QLabel>(dialog, "responseCodeLabel")->text();
     QVERIFY2(line.startsWith(QString::fromUtf8("Код ответа: ") + code + QLatin1Char(' ')), qPrintable(line));
-    QCOMPARE(child<QTreeWidget>(dialog, "responseTreeWidget")->topLevelItemCount(), 4);
+    // A walk's path is a section of its own, after the response's four.
+    QCOMPARE(child<QTreeWidget>(dialog, "responseTreeWidget")->topLevelItemCount(), choice == 3 ? 5 : 4);
     QVERIFY(!child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text().isEmpty());
 }
 
@@ -863,7 +866,7 @@ void TestDnsTestDialog::serverChoiceReachesItsServer()
     QVERIFY(fetch(dialog));
 
     auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
-    QCOMPARE(tree->topLevelItemCount(), 4);
+    QCOMPARE(tree->topLevelItemCount(), choice == 3 ? 5 : 4);  // a walk's path after the four sections
     QStringList answers;
     for (int i = 0; i < tree->topLevelItem(1)->childCount(); ++i)
         answers << rowTexts(tree->topLevelItem(1)->child(i)).join(QLatin1Char('|'));
@@ -906,7 +909,7 @@ void TestDnsTestDialog::dnssecRecordsAsDigPrintsThem()
     QVERIFY(fetch(dialog));
 
     auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
-    QCOMPARE(tree->topLevelItemCount(), 4);
+    QCOMPARE(tree->topLevelItemCount(), 5);  // the four sections and the walk's path
     QCOMPARE(tree->topLevelItem(1)->childCount(), 1);
     QCOMPARE(rowTexts(tree->topLevelItem(1)->child(0)).join(QLatin1Char('|')), answer);
 }
@@ -1349,6 +1352,85 @@ void TestDnsTestDialog::failureNamesServerAndWait()
     const double waited = QString(seconds).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
     QVERIFY2(waited * 1000 >= atLeastMs - 100 && waited < atLeastMs / 1000.0 + 5, qPrintable(label));
     QCOMPARE(child<QTreeWidget>(dialog, "responseTreeWidget")->topLevelItemCount(), 0);
+}
+
+void TestDnsTestDialog::walkPathUnderTheAnswer_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<QString>("lastCode");  // of the last server asked: the code line's
+    QTest::addColumn<QStringList>("alsoAsked");  // questions ("name|type") the walk asked on its way
+    // test. names ns1.orvena.ru without glue: the walk asks for its address too.
+    QTest::newRow("good.test A") << "good.test" << 0 << "NOERROR" << QStringList{"ns1.orvena.ru|A"};
+    QTest::newRow("no such name") << "nosuch.good.test" << 5 << "NXDOMAIN" << QStringList();
+    QTest::newRow("lame delegation") << "lame.test" << 0 << "REFUSED" << QStringList();
+}
+
+void TestDnsTestDialog::walkPathUnderTheAnswer()
+{
+    QFETCH(QString, name);
+    QFETCH(int, typeIndex);
+    QFETCH(QString, lastCode);
+    QFETCH(QStringList, alsoAsked);
+    if (qgetenv("ORVENA_LAB") != "1")
+        QSKIP("needs the lab (run through ctest)");
+    QVERIFY(labWorld());
+    Dns::setRootServers(LabWorld::rootServers());
+
+    DnsTestDialog dialog;
+    child<QLineEdit>(dialog, "domainLineEdit")->setText(name);
+    child<QComboBox>(dialog, "typeComboBox")->setCurrentIndex(typeIndex);
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(3);
+    QVERIFY(fetch(dialog));
+    auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
+    QCOMPARE(tree->topLevelItemCount(), 5);
+    QTreeWidgetItem *path = tree->topLevelItem(4);
+    QCOMPARE(path->text(0), QString::fromUtf8("Путь от корневых серверов"));
+    QVERIFY2(path->childCount() >= 2, qPrintable(subtree(path).join(QLatin1Char('\n'))));
+    // "server (address): CODE", or the address alone for a server without a name.
+    const QRegularExpression step(QStringLiteral("^(?:(\\S+) \\()?([0-9a-f.:]+)\\)?: (\\S.*)$"));
+    QStringList asked;
+    QStringList addresses;
+    QStringList codes;
+    for (int i = 0; i < path->childCount(); ++i) {
+        const QTreeWidgetItem *row = path->child(i);
+        const QRegularExpressionMatch m = step.match(row->text(4));
+        QVERIFY2(m.hasMatch(), qPrintable(row->text(4)));
+        asked << row->text(0) + QLatin1Char('|') + row->text(2);
+        addresses << m.captured(2);
+        codes << m.captured(3);
+    }
+    const QString trail = subtree(path).join(QLatin1Char('\n'));
+    // From a root server down to the server whose reply is shown.
+    QVERIFY2(LabWorld::rootServers().contains(addresses.first()), qPrintable(trail));
+    QCOMPARE(asked.first(), name + QLatin1Char('|') + child<QComboBox>(dialog, "typeComboBox")->currentText());
+    QCOMPARE(addresses.last(), child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text());
+    QCOMPARE(codes.last(), lastCode);
+    for (const QString &question : alsoAsked)
+        QVERIFY2(asked.contains(question), qPrintable(trail));
+
+    // Asked at one server, there is no walk to show.
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(1);
+    QVERIFY(fetch(dialog));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        QVERIFY(tree->topLevelItem(i)->text(0) != QString::fromUtf8("Путь от корневых серверов"));
+
+    // Roots that never answer: the walk fails, says whom it asked last and
+    // how long it took, and its path stays in view.
+    Dns::setRootServers({QStringLiteral("127.0.1.9")});
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(3);
+    QVERIFY(fetch(dialog, 30000));
+    Dns::setRootServers(LabWorld::rootServers());
+    const QString failure = child<QLabel>(dialog, "responseCodeLabel")->text();
+    QVERIFY2(QRegularExpression(QString::fromUtf8("^Не удалось получить ответ, спускаясь от корневых DNS-серверов: .* "
+                                                  "Последним спрошен DNS-сервер (\\S+ \\()?127\\.0\\.1\\.9\\)?, всего ждал \\d+,\\d с\\.$"))
+                 .match(failure).hasMatch(),
+             qPrintable(failure));
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QString::fromUtf8("Путь от корневых серверов"));
+    QVERIFY(tree->topLevelItem(0)->childCount() >= 1);
+    QVERIFY2(tree->topLevelItem(0)->child(0)->text(4).endsWith(QString::fromUtf8(": нет ответа")),
+             qPrintable(tree->topLevelItem(0)->child(0)->text(4)));
 }
 
 void TestDnsTestDialog::cleanupTestCase()
