@@ -222,6 +222,89 @@ QString DnsQueryResult::codeLine() const
     return line;
 }
 
+namespace {
+
+constexpr quint16 flagAuthenticData = 0x0020;
+constexpr quint16 flagCheckingDisabled = 0x0010;
+
+// An owner as dig writes it: absolute, with its final dot.
+QString absolute(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String("."))
+        return QStringLiteral(".");
+    return name.endsWith(QLatin1Char('.')) ? name : name + QLatin1Char('.');
+}
+
+int recordCount(const QList<DnsQueryResult::Row> &rows)
+{
+    int count = 0;
+    for (const DnsQueryResult::Row &row : rows)
+        count += 1 + int(row.signatures.size());
+    return count;
+}
+
+void appendRecords(QString &text, const QList<DnsQueryResult::Row> &rows)
+{
+    for (const DnsQueryResult::Row &row : rows) {
+        text += QStringLiteral("%1\t%2\tIN\t%3\t%4\n").arg(absolute(row.name), row.ttl, row.type, row.value);
+        appendRecords(text, row.signatures);
+    }
+}
+
+} // namespace
+
+QString DnsQueryResult::digText() const
+{
+    if (!answered)
+        return QString();
+    // The header lines as dig 9 prints them (lib/dns/message.c); this
+    // reply's id is not kept, so it is left out.
+    QStringList set{QStringLiteral("qr")};
+    if (authoritative)
+        set << QStringLiteral("aa");
+    if (flags & flagTruncated)
+        set << QStringLiteral("tc");
+    if (flags & flagRecursionDesired)
+        set << QStringLiteral("rd");
+    if (flags & flagRecursionAvailable)
+        set << QStringLiteral("ra");
+    if (flags & flagAuthenticData)
+        set << QStringLiteral("ad");
+    if (flags & flagCheckingDisabled)
+        set << QStringLiteral("cd");
+    QString text = QStringLiteral(";; ->>HEADER<<- opcode: QUERY, status: %1\n").arg(dnsRcodeName(rcode));
+    text += QStringLiteral(";; flags: %1; QUERY: %2, ANSWER: %3, AUTHORITY: %4, ADDITIONAL: %5\n")
+                .arg(set.join(QLatin1Char(' ')))
+                .arg(questions.size())
+                .arg(recordCount(answers))
+                .arg(recordCount(authority))
+                .arg(recordCount(additional));
+    if (!extendedErrors.isEmpty()) {
+        text += QStringLiteral("\n;; OPT PSEUDOSECTION:\n");
+        for (const Row &error : extendedErrors)
+            text += QStringLiteral("; EDE: %1 (%2)\n").arg(error.name, error.value);
+    }
+    text += QStringLiteral("\n;; QUESTION SECTION:\n");
+    for (const Row &q : questions)
+        text += QStringLiteral(";%1\t\tIN\t%2\n").arg(absolute(q.name), q.type);
+    const struct { const char *title; const QList<Row> &rows; } sections[] = {
+        {"ANSWER", answers}, {"AUTHORITY", authority}, {"ADDITIONAL", additional}};
+    for (const auto &section : sections) {
+        if (section.rows.isEmpty())
+            continue;
+        text += QStringLiteral("\n;; %1 SECTION:\n").arg(QLatin1String(section.title));
+        appendRecords(text, section.rows);
+    }
+    text += QLatin1Char('\n');
+    if (elapsedMs >= 0)
+        text += QStringLiteral(";; Query time: %1 msec\n").arg(elapsedMs);
+    if (!serverAddress.isEmpty())
+        text += QStringLiteral(";; SERVER: %1#53(%2)\n").arg(serverAddress, serverName.isEmpty() ? serverAddress : serverName);
+    if (receivedAt.isValid())
+        text += QStringLiteral(";; WHEN: %1\n").arg(receivedAt.toString(Qt::RFC2822Date));
+    return text;
+}
+
 QString DnsQueryResult::serverText(const QString &name, const QString &address)
 {
     if (name.isEmpty() || name == address)

@@ -79,6 +79,10 @@ struct DnsQueryResult
     // The line above the tree: response code and flags, e.g.
     // "Код ответа: NXDOMAIN (такого имени нет) · Флаги: AA RD".
     QString codeLine() const;
+    // The whole response in dig's text form (header, flags, the sections
+    // that hold records, query time, server, when), for the clipboard.
+    // Record data as the tree shows it.
+    QString digText() const;
     // The rows of path (dialog-path-*).
     static QList<Row> pathRows(const QVector<DnsWalk::Hop> &hops);
     // A server as the dialog names it: "name (address)", or its address.

@@ -6,7 +6,10 @@
 #include "dnsrecord.h"
 #include "dnstypes.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -107,6 +110,29 @@ DnsTestDialog::DnsTestDialog(QWidget *parent)
     ui->fetchPushButton->setDefault(true);
     connect(ui->domainLineEdit, &QLineEdit::textEdited, this, [this] { domainTypedSinceShown = true; });
 
+    // Right-click on the tree: the value of the row under the pointer (the
+    // press makes it current), or the whole response as dig prints it.
+    copyValueAction = new QAction(ui->responseTreeWidget);
+    copyValueAction->setObjectName(QStringLiteral("copyValueAction"));
+    copyResponseAction = new QAction(ui->responseTreeWidget);
+    copyResponseAction->setObjectName(QStringLiteral("copyResponseAction"));
+    nameCopyActions();
+    ui->responseTreeWidget->addAction(copyValueAction);
+    ui->responseTreeWidget->addAction(copyResponseAction);
+    ui->responseTreeWidget->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(copyValueAction, &QAction::triggered, this, [this] {
+        const QString value = valueOf(ui->responseTreeWidget->currentItem());
+        if (!value.isEmpty())
+            QGuiApplication::clipboard()->setText(value);
+    });
+    connect(copyResponseAction, &QAction::triggered, this, [this] {
+        const QString text = shown.digText();
+        if (!text.isEmpty())
+            QGuiApplication::clipboard()->setText(text);
+    });
+    connect(ui->responseTreeWidget, &QTreeWidget::currentItemChanged, this, &DnsTestDialog::updateCopyActions);
+    updateCopyActions();
+
     qRegisterMetaType<DnsQueryResult>();
     query = new DnsQueryThread(this);
     connect(query, &DnsQueryThread::resolved, this, &DnsTestDialog::showResult);
@@ -141,6 +167,7 @@ void DnsTestDialog::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        nameCopyActions();
         fillTypes(ui->typeComboBox);
         // The items are refilled in the new language: the choice starts over
         // at the first type and the first server.
@@ -241,6 +268,8 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
         setBusy(false);
     QTreeWidget *tree = ui->responseTreeWidget;
     tree->clear();
+    shown = result;
+    updateCopyActions();
     if (!result.answered) {
         // A failed query says why and leaves no earlier server in view.
         ui->responseCodeLabel->setText(result.failure);
@@ -296,4 +325,25 @@ void DnsTestDialog::showPath(const QList<DnsQueryResult::Row> &path)
             QIcon(QStringLiteral(":/icons/query.png")));
     tree->expandAll();
     tree->resizeColumnToContents(valueColumn);
+}
+
+void DnsTestDialog::nameCopyActions()
+{
+    copyValueAction->setText(Advice::text(QStringLiteral("dialog-copy-value")));
+    copyResponseAction->setText(Advice::text(QStringLiteral("dialog-copy-response")));
+}
+
+void DnsTestDialog::updateCopyActions()
+{
+    copyValueAction->setEnabled(!valueOf(ui->responseTreeWidget->currentItem()).isEmpty());
+    copyResponseAction->setEnabled(shown.answered);
+}
+
+QString DnsTestDialog::valueOf(const QTreeWidgetItem *item)
+{
+    if (!item || !item->parent())
+        return QString();
+    if (item->isFirstColumnSpanned())
+        return item->text(0);
+    return item->text(valueColumn);
 }

@@ -320,6 +320,9 @@ const Entry catalogue[] = {
     {"dialog-path-unreachable", Kind::Message, "недоступен"},
     {"dialog-path-malformed", Kind::Message, "ответ не разобран"},
     {"dialog-path-stopped", Kind::Message, "запрос остановлен"},
+    // The response tree's context menu.
+    {"dialog-copy-value", Kind::Message, "Копировать значение"},
+    {"dialog-copy-response", Kind::Message, "Копировать весь ответ"},
 
     // Sharing the report.
     {"button-copy", Kind::Message, "Копировать"},

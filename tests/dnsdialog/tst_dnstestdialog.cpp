@@ -18,6 +18,8 @@
 #include "trustanchor.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QClipboard>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -177,6 +179,9 @@ private slots:
     void failureNamesServerAndWait();
     void walkPathUnderTheAnswer_data();
     void walkPathUnderTheAnswer();
+    void responseAsDigText_data();
+    void responseAsDigText();
+    void contextMenuCopies();
     void cleanupTestCase();
 
 private:
@@ -1431,6 +1436,131 @@ void TestDnsTestDialog::walkPathUnderTheAnswer()
     QVERIFY(tree->topLevelItem(0)->childCount() >= 1);
     QVERIFY2(tree->topLevelItem(0)->child(0)->text(4).endsWith(QString::fromUtf8(": нет ответа")),
              qPrintable(tree->topLevelItem(0)->child(0)->text(4)));
+}
+
+namespace {
+
+// The responses the copy tests show, by name.
+DnsResponse *copyFixture(const QString &name)
+{
+    auto *response = new DnsResponse;
+    response->serverName = QStringLiteral("ns1.orvena.ru");
+    response->serverAddress = QStringLiteral("127.0.10.1");
+    response->authoritative = true;
+    if (name == QLatin1String("answer, authority, additional")) {
+        response->flags = 0x0100;  // RD
+        response->questions << question(QStringLiteral("shop.example.ru"), 15);
+        auto *mx = header(new record::MX, QStringLiteral("shop.example.ru"), 15, 3600);
+        mx->preference = 10;
+        mx->exchange = QStringLiteral("mail.example.ru");
+        response->answers << mx << aRecord(QStringLiteral("mail.example.ru"), QStringLiteral("127.0.80.7"), 300);
+        response->authority << nsRecord(QStringLiteral("example.ru"), QStringLiteral("ns1.orvena.ru"), 86400);
+        response->additional << aRecord(QStringLiteral("ns1.orvena.ru"), QStringLiteral("127.0.10.1"), 60);
+    } else if (name == QLatin1String("no such name")) {
+        response->rcode = 3;
+        response->questions << question(QStringLiteral("nosuch.example.ru"), 1);
+        response->authority << nsRecord(QStringLiteral("example.ru"), QStringLiteral("ns1.orvena.ru"), 3600);
+    } else if (name == QLatin1String("resolver without a name, no records")) {
+        response->authoritative = false;
+        response->flags = 0x0180;  // RD RA
+        response->serverName = QStringLiteral("127.0.99.1");
+        response->serverAddress = QStringLiteral("127.0.99.1");
+        response->questions << question(QStringLiteral("example.ru"), 28);
+    }
+    return response;
+}
+
+} // namespace
+
+void TestDnsTestDialog::responseAsDigText_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("answer, authority, additional") << "answer, authority, additional"
+        << QStringLiteral(";; ->>HEADER<<- opcode: QUERY, status: NOERROR\n"
+                          ";; flags: qr aa rd; QUERY: 1, ANSWER: 2, AUTHORITY: 1, ADDITIONAL: 1\n"
+                          "\n;; QUESTION SECTION:\n"
+                          ";shop.example.ru.\t\tIN\tMX\n"
+                          "\n;; ANSWER SECTION:\n"
+                          "shop.example.ru.\t3600\tIN\tMX\t10 mail.example.ru\n"
+                          "mail.example.ru.\t300\tIN\tA\t127.0.80.7\n"
+                          "\n;; AUTHORITY SECTION:\n"
+                          "example.ru.\t86400\tIN\tNS\tns1.orvena.ru\n"
+                          "\n;; ADDITIONAL SECTION:\n"
+                          "ns1.orvena.ru.\t60\tIN\tA\t127.0.10.1\n"
+                          "\n;; SERVER: 127.0.10.1#53(ns1.orvena.ru)\n");
+    QTest::newRow("no such name") << "no such name"
+        << QStringLiteral(";; ->>HEADER<<- opcode: QUERY, status: NXDOMAIN\n"
+                          ";; flags: qr aa; QUERY: 1, ANSWER: 0, AUTHORITY: 1, ADDITIONAL: 0\n"
+                          "\n;; QUESTION SECTION:\n"
+                          ";nosuch.example.ru.\t\tIN\tA\n"
+                          "\n;; AUTHORITY SECTION:\n"
+                          "example.ru.\t3600\tIN\tNS\tns1.orvena.ru\n"
+                          "\n;; SERVER: 127.0.10.1#53(ns1.orvena.ru)\n");
+    // dig leaves out empty sections; the note of an empty answer is the tree's, not the reply's.
+    QTest::newRow("resolver without a name, no records") << "resolver without a name, no records"
+        << QStringLiteral(";; ->>HEADER<<- opcode: QUERY, status: NOERROR\n"
+                          ";; flags: qr rd ra; QUERY: 1, ANSWER: 0, AUTHORITY: 0, ADDITIONAL: 0\n"
+                          "\n;; QUESTION SECTION:\n"
+                          ";example.ru.\t\tIN\tAAAA\n"
+                          "\n;; SERVER: 127.0.99.1#53(127.0.99.1)\n");
+}
+
+void TestDnsTestDialog::responseAsDigText()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, text);
+    DnsTestDialog dialog;
+    show(dialog, copyFixture(fixture));
+    auto *all = child<QAction>(dialog, "copyResponseAction");
+    QVERIFY(all->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    all->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+}
+
+void TestDnsTestDialog::contextMenuCopies()
+{
+    DnsTestDialog dialog;
+    auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
+    auto *value = child<QAction>(dialog, "copyValueAction");
+    auto *all = child<QAction>(dialog, "copyResponseAction");
+    QCOMPARE(tree->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(tree->actions(), (QList<QAction *>{value, all}));
+    QCOMPARE(value->text(), QString::fromUtf8("Копировать значение"));
+    QCOMPARE(all->text(), QString::fromUtf8("Копировать весь ответ"));
+    // Nothing shown yet: nothing to copy.
+    QVERIFY(!value->isEnabled());
+    QVERIFY(!all->isEnabled());
+
+    show(dialog, copyFixture(QStringLiteral("answer, authority, additional")));
+    QVERIFY(all->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    struct { int section, row; const char *copied; } cases[] = {
+        {1, 0, "10 mail.example.ru"}, {2, 0, "ns1.orvena.ru"}, {3, 0, "127.0.10.1"},
+        // A section or a question has no value: the clipboard keeps what it had.
+        {1, -1, nullptr}, {0, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        QTreeWidgetItem *section = tree->topLevelItem(c.section);
+        tree->setCurrentItem(c.row < 0 ? section : section->child(c.row));
+        QCOMPARE(value->isEnabled(), c.copied != nullptr);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        value->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), c.copied ? QString::fromUtf8(c.copied) : QStringLiteral("before"));
+    }
+
+    // The line of an empty answer is copied as it reads.
+    show(dialog, copyFixture(QStringLiteral("resolver without a name, no records")));
+    QVERIFY(!value->isEnabled());
+    tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+    value->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("Записей AAAA у example.ru нет (ответ NOERROR)"));
+
+    // A failed query leaves nothing to copy as a response.
+    show(dialog, nullptr);
+    QVERIFY(!all->isEnabled());
+    QVERIFY(!value->isEnabled());
 }
 
 void TestDnsTestDialog::cleanupTestCase()
