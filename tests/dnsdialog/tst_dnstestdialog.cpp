@@ -522,6 +522,13 @@ void TestDnsTestDialog::codeLine()
     QVERIFY2(timing.captured(1).toInt() < 5000, qPrintable(label));
     const int late = QTime::fromString(timing.captured(2), QStringLiteral("HH:mm:ss")).secsTo(QTime::currentTime());
     QVERIFY2(late >= 0 && late < 60, qPrintable(label));
+    // The copied response ends as dig's does: the query time, the server, when.
+    child<QAction>(dialog, "copyResponseAction")->trigger();
+    const QStringList copied = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QVERIFY2(copied.size() >= 4 && copied.at(copied.size() - 4) == QStringLiteral(";; Query time: %1 msec").arg(timing.captured(1))
+                 && copied.at(copied.size() - 3).startsWith(QStringLiteral(";; SERVER: ") + scriptedProvider + QStringLiteral("#53("))
+                 && copied.at(copied.size() - 2).startsWith(QStringLiteral(";; WHEN: ")),
+             qPrintable(copied.join(QLatin1Char('\n'))));
     QCOMPARE(child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text(), scriptedProvider);
     QCOMPARE(child<QCheckBox>(dialog, "authoritativeCheckBox")->isChecked(), authoritative);
     auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
