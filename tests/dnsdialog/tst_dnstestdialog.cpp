@@ -173,6 +173,8 @@ private slots:
     void emptyAnswerSaysSo();
     void keyRowsInWords_data();
     void keyRowsInWords();
+    void keyRowsOfLabZones_data();
+    void keyRowsOfLabZones();
     void serverNamedOnce_data();
     void serverNamedOnce();
     void failureNamesServerAndWait_data();
@@ -1278,6 +1280,48 @@ void TestDnsTestDialog::keyRowsInWords()
     QCOMPARE(row->child(0)->text(2), QStringLiteral("RRSIG"));
     QCOMPARE(rowTexts(row->child(1)), QStringList({"", "", "", "", note}));
     QCOMPARE(row->child(1)->toolTip(4), note);
+}
+
+void TestDnsTestDialog::keyRowsOfLabZones_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<QString>("note");  // under one of the answer's rows; <ds>: the tag of the zone's DS
+    // The KSK's tag is the one ldns-key2ds put in the parent's DS.
+    QTest::newRow("signed.test DNSKEY") << "signed.test" << 11
+        << QString::fromUtf8("KSK, ключ подписи ключей: номер <ds>, алгоритм ECDSAP256SHA256 (13)");
+    QTest::newRow("the DS at test. for ds-mismatch.test") << "ds-mismatch.test" << 10
+        << QString::fromUtf8("Для ключа с номером 60485: алгоритм RSASHA1 (5), хеш SHA-256 (2)");
+}
+
+void TestDnsTestDialog::keyRowsOfLabZones()
+{
+    QFETCH(QString, name);
+    QFETCH(int, typeIndex);
+    QFETCH(QString, note);
+    if (qgetenv("ORVENA_LAB") != "1")
+        QSKIP("needs the lab (run through ctest)");
+    QVERIFY(labWorld());
+    Dns::setRootServers(LabWorld::rootServers());
+    if (note.contains(QLatin1String("<ds>"))) {
+        const QStringList ds = world->signedZoneDs(name).split(QRegularExpression(QStringLiteral("\\s+")));
+        QVERIFY2(ds.value(5) == QLatin1String("13"), qPrintable(ds.join(QLatin1Char(' '))));
+        note.replace(QStringLiteral("<ds>"), ds.value(4));
+    }
+
+    DnsTestDialog dialog;
+    child<QLineEdit>(dialog, "domainLineEdit")->setText(name);
+    child<QComboBox>(dialog, "typeComboBox")->setCurrentIndex(typeIndex);
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(3);
+    QVERIFY(fetch(dialog));
+    QTreeWidgetItem *answer = child<QTreeWidget>(dialog, "responseTreeWidget")->topLevelItem(1);
+    QStringList notes;
+    for (int i = 0; i < answer->childCount(); ++i) {
+        const QTreeWidgetItem *row = answer->child(i);
+        if (row->childCount() > 0)
+            notes << row->child(row->childCount() - 1)->text(4);
+    }
+    QVERIFY2(notes.contains(note), qPrintable(notes.join(QLatin1Char('\n'))));
 }
 
 void TestDnsTestDialog::serverNamedOnce_data()
