@@ -69,6 +69,7 @@ DnsResponse *Dns::resolve(DnsQuestion question, bool recursionDesired)
     DnsWalk::Outcome outcome = walk(question);
     delegated = outcome.delegated;
     delegation = outcome.delegation;
+    walkPath = outcome.path;
     return outcome.response.release();
 }
 

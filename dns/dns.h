@@ -110,6 +110,8 @@ public:
     // The referral into the zone that gave the last walk's response (null
     // before a walk, or when the root's servers answered).
     DnsDelegation delegation;
+    // Every server the last walk of resolve() asked, in order, answered or not.
+    QVector<DnsWalk::Hop> walkPath;
 
     // The code error() gives when a direct question's server did not answer
     // in time or refused the connection.

@@ -77,6 +77,18 @@ QByteArray digest(const QString &owner, const QByteArray &rdata, quint8 digestTy
     return hash.result();
 }
 
+QString digestName(quint8 digestType)
+{
+    switch (digestType) {
+    case digestSha1: return QStringLiteral("SHA-1");
+    case digestSha256: return QStringLiteral("SHA-256");
+    case 3: return QStringLiteral("GOST R 34.11-94");  // RFC 5933, never computed here
+    case digestSha384: return QStringLiteral("SHA-384");
+    default: break;
+    }
+    return QString();
+}
+
 bool digestSupported(quint8 digestType)
 {
     return digestType == digestSha1 || digestType == digestSha256 || digestType == digestSha384;

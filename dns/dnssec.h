@@ -33,6 +33,10 @@ QByteArray canonicalName(const QString &name);
 // digest type this system does not compute.
 QByteArray digest(const QString &owner, const QByteArray &dnskeyRdata, quint8 digestType);
 
+// The digest type's name (IANA "DS RR Type Digest Algorithms"): "SHA-256",
+// empty for a number without one.
+QString digestName(quint8 digestType);
+
 // True for a digest type digest() computes.
 bool digestSupported(quint8 digestType);
 

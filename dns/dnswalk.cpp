@@ -71,6 +71,7 @@ DnsWalk::Outcome DnsWalk::run(const DnsQuestion &question, const QStringList &ro
 {
     walkName = question.name;
     notes.clear();
+    hops.clear();
     exchanges = 0;
     stopped = false;
     deadline = QDeadlineTimer(maxWalkMs);
@@ -101,6 +102,7 @@ DnsWalk::Outcome DnsWalk::run(const DnsQuestion &question, const QStringList &ro
     if (found.response)
         found = followChain(std::move(found), question);
     outcome.notes = notes;
+    outcome.path = hops;
     outcome.rootsSilent = rootAsked && !rootReplied && !stopped;
     if (runCache) {
         runCache->addNotes(notes);
@@ -182,6 +184,8 @@ std::unique_ptr<DnsResponse> DnsWalk::ask(const QString &address, const DnsQuest
     for (const QString &line : std::as_const(held))
         log(line);
     held.clear();
+    hops.append({address, name, question.name, question.type, result.failure,
+                 result.reply ? result.reply->rcode : quint16(0)});
     if (!result.reply)
         return nullptr;
     result.reply->serverAddress = address;

@@ -54,6 +54,18 @@ public:
     // one that only drops EDNS answers a plain query at once.
     static constexpr int noEdnsWaitMs = 2000;
 
+    // One exchange of a walk, in the order asked: the server (its name, or
+    // its address when it has none), the question, and how it went.
+    struct Hop
+    {
+        QString address;
+        QString name;
+        QString question;
+        quint32 type = 0;
+        DnsExchange::Failure failure = DnsExchange::Failure::None;
+        quint16 rcode = 0;  // of a reply (failure None)
+    };
+
     struct Outcome
     {
         std::unique_ptr<DnsResponse> response;  // null: no answer
@@ -70,6 +82,8 @@ public:
         // The walk asked the root servers and none of them replied: this
         // network lets no question out to them (its resolver may still answer).
         bool rootsSilent = false;
+        // Every server asked, in order (the DNS records dialog shows it).
+        QVector<Hop> path;
     };
 
     // With a run cache the walk starts at the deepest delegation an
@@ -133,6 +147,7 @@ private:
 
     QString walkName;
     QVector<Note> notes;
+    QVector<Hop> hops;
     QSet<QString> withoutEdns;  // also without a run cache
     // The root servers of this walk, and whether it asked one and one replied.
     QSet<QString> rootAddresses;

@@ -9,6 +9,8 @@
 #include "dnsresponse.h"
 #include "trustanchor.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 
@@ -114,9 +116,24 @@ void DnsQueryThread::run()
     // chain of trust then checks.
     DnsQuestion asked = question;
     asked.dnssecOk = server == Server::Recursive;
-    std::unique_ptr<DnsResponse> response(dns.resolve(asked, true));
+    QElapsedTimer waited;
+    waited.start();
+    std::unique_ptr<DnsResponse> response;
+    DnsExchange::Failure failure = DnsExchange::Failure::None;
+    if (server == Server::Recursive) {
+        response.reset(dns.resolve(asked, true));
+    } else {
+        DnsReply reply = dns.ask(address, asked, true);
+        response = std::move(reply.response);
+        failure = reply.failure;
+    }
+    const qint64 waitedMs = waited.elapsed();
     if (response) {
         DnsQueryResult result = DnsQueryResult::fromResponse(*response);
+        result.elapsedMs = waitedMs;
+        if (server == Server::Recursive)
+            result.path = DnsQueryResult::pathRows(dns.walkPath);
+        result.receivedAt = QDateTime::currentDateTime();
         if (server == Server::Recursive
             && (response->rcode == DnsCode::rcodeNoError || response->rcode == DnsCode::rcodeNameError))
             validate(dns, std::move(response), own->token(), &result);
@@ -129,7 +146,40 @@ void DnsQueryThread::run()
         emit resolved(result);
         return;
     }
-    QString reason = lastError;
+    // Whom the dialog asked and how long it waited: the name of the
+    // hosting's server is known, the others go by their address.
+    const QString whom = server == Server::Hosting ? QStringLiteral("%1 (%2)").arg(hostingNameServer(), address) : address;
+    const QString seconds = DnsQueryResult::secondsText(waitedMs);
+    QString reason;
+    switch (failure) {
+    case DnsExchange::Failure::DataTimeout:
+        reason = Advice::text(QStringLiteral("dialog-server-silent"), {whom, seconds});
+        break;
+    // No way to the server (the network unreachable, a refused connection):
+    // it was not waited for, and "did not answer" would mislead.
+    case DnsExchange::Failure::ConnectTimeout:
+    case DnsExchange::Failure::Refused:
+        reason = Advice::text(QStringLiteral("dialog-server-unreachable"), {whom, seconds});
+        break;
+    case DnsExchange::Failure::Malformed:
+        reason = Advice::text(QStringLiteral("dialog-server-malformed"), {whom, seconds});
+        break;
+    case DnsExchange::Failure::Interrupted:
+    case DnsExchange::Failure::None:
+        reason = lastError;
+        break;
+    }
+    if (server == Server::Recursive && !dns.walkPath.isEmpty()) {
+        // The walk's path stays in view, and the line names its last server.
+        const DnsWalk::Hop &last = dns.walkPath.constLast();
+        DnsQueryResult result = DnsQueryResult::failed(
+            Advice::text(QStringLiteral("dialog-walk-failed-at"),
+                         {DnsQueryResult::serverText(last.name, last.address), seconds}),
+            lastLine);
+        result.path = DnsQueryResult::pathRows(dns.walkPath);
+        emit resolved(result);
+        return;
+    }
     if (reason.isEmpty()) {
         reason = server == Server::Recursive
             ? Advice::text(QStringLiteral("dialog-walk-failed"))

@@ -6,7 +6,10 @@
 #include "dnsrecord.h"
 #include "dnstypes.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -60,7 +63,23 @@ void addRows(QTreeWidgetItem *section, const QList<DnsQueryResult::Row> &rows, c
         }
         // The signatures over a record set, under its first record.
         addRows(item, row.signatures, icon);
+        // A key's tag, role and algorithm, under it and its signatures.
+        if (!row.note.isEmpty()) {
+            auto *note = new QTreeWidgetItem(item);
+            note->setText(valueColumn, row.note);
+            note->setToolTip(valueColumn, row.note);
+        }
     }
+}
+
+// A line of words in a section, across the columns: no record, no icon.
+QTreeWidgetItem *noteItem(QTreeWidgetItem *section, const QString &text)
+{
+    auto *item = new QTreeWidgetItem(section);
+    item->setText(0, text);
+    item->setToolTip(0, text);
+    item->setFirstColumnSpanned(true);
+    return item;
 }
 
 } // namespace
@@ -90,6 +109,29 @@ DnsTestDialog::DnsTestDialog(QWidget *parent)
     ui->buttonBox->button(QDialogButtonBox::Ok)->setDefault(false);
     ui->fetchPushButton->setDefault(true);
     connect(ui->domainLineEdit, &QLineEdit::textEdited, this, [this] { domainTypedSinceShown = true; });
+
+    // Right-click on the tree: the value of the row under the pointer (the
+    // press makes it current), or the whole response as dig prints it.
+    copyValueAction = new QAction(ui->responseTreeWidget);
+    copyValueAction->setObjectName(QStringLiteral("copyValueAction"));
+    copyResponseAction = new QAction(ui->responseTreeWidget);
+    copyResponseAction->setObjectName(QStringLiteral("copyResponseAction"));
+    nameCopyActions();
+    ui->responseTreeWidget->addAction(copyValueAction);
+    ui->responseTreeWidget->addAction(copyResponseAction);
+    ui->responseTreeWidget->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(copyValueAction, &QAction::triggered, this, [this] {
+        const QString value = valueOf(ui->responseTreeWidget->currentItem());
+        if (!value.isEmpty())
+            QGuiApplication::clipboard()->setText(value);
+    });
+    connect(copyResponseAction, &QAction::triggered, this, [this] {
+        const QString text = shown.digText();
+        if (!text.isEmpty())
+            QGuiApplication::clipboard()->setText(text);
+    });
+    connect(ui->responseTreeWidget, &QTreeWidget::currentItemChanged, this, &DnsTestDialog::updateCopyActions);
+    updateCopyActions();
 
     qRegisterMetaType<DnsQueryResult>();
     query = new DnsQueryThread(this);
@@ -125,6 +167,7 @@ void DnsTestDialog::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        nameCopyActions();
         fillTypes(ui->typeComboBox);
         // The items are refilled in the new language: the choice starts over
         // at the first type and the first server.
@@ -225,6 +268,8 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
         setBusy(false);
     QTreeWidget *tree = ui->responseTreeWidget;
     tree->clear();
+    shown = result;
+    updateCopyActions();
     if (!result.answered) {
         // A failed query says why and leaves no earlier server in view.
         ui->responseCodeLabel->setText(result.failure);
@@ -232,6 +277,9 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
         ui->dnsServerLineEdit->clear();
         ui->dnsServerIpLineEdit->clear();
         ui->authoritativeCheckBox->setChecked(false);
+        // A walk that found nothing still shows whom it asked.
+        if (!result.path.isEmpty())
+            showPath(result.path);
         return;
     }
 
@@ -239,7 +287,9 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
     ui->responseCodeLabel->setText(result.dnssecLine.isEmpty() ? result.codeLine()
                                                                : result.codeLine() + QLatin1Char('\n') + result.dnssecLine);
     ui->responseCodeLabel->setToolTip(result.dnssecDetail);
-    ui->dnsServerLineEdit->setText(result.serverName);
+    // A server without a name in the reverse zone goes by its address: that
+    // is shown once, in the address field.
+    ui->dnsServerLineEdit->setText(result.serverName == result.serverAddress ? QString() : result.serverName);
     ui->dnsServerIpLineEdit->setText(result.serverAddress);
     ui->authoritativeCheckBox->setChecked(result.authoritative);
 
@@ -253,12 +303,47 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
         item->setText(1, QStringLiteral("IN"));
         item->setText(2, q.type);
     }
-    addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-answer"))), result.answers, recordIcon);
+    QTreeWidgetItem *answers = sectionItem(tree, Advice::text(QStringLiteral("dialog-section-answer")));
+    addRows(answers, result.answers, recordIcon);
+    if (!result.emptyAnswer.isEmpty())
+        noteItem(answers, result.emptyAnswer);
     addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-authority"))), result.authority, recordIcon);
     addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-additional"))), result.additional, recordIcon);
     if (!result.extendedErrors.isEmpty())
         addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-extended-errors"))), result.extendedErrors,
                 recordIcon);
+    if (!result.path.isEmpty())
+        showPath(result.path);
     tree->expandAll();
     tree->resizeColumnToContents(valueColumn);
+}
+
+void DnsTestDialog::showPath(const QList<DnsQueryResult::Row> &path)
+{
+    QTreeWidget *tree = ui->responseTreeWidget;
+    addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-path"))), path,
+            QIcon(QStringLiteral(":/icons/query.png")));
+    tree->expandAll();
+    tree->resizeColumnToContents(valueColumn);
+}
+
+void DnsTestDialog::nameCopyActions()
+{
+    copyValueAction->setText(Advice::text(QStringLiteral("dialog-copy-value")));
+    copyResponseAction->setText(Advice::text(QStringLiteral("dialog-copy-response")));
+}
+
+void DnsTestDialog::updateCopyActions()
+{
+    copyValueAction->setEnabled(!valueOf(ui->responseTreeWidget->currentItem()).isEmpty());
+    copyResponseAction->setEnabled(shown.answered);
+}
+
+QString DnsTestDialog::valueOf(const QTreeWidgetItem *item)
+{
+    if (!item || !item->parent())
+        return QString();
+    if (item->isFirstColumnSpanned())
+        return item->text(0);
+    return item->text(valueColumn);
 }

@@ -10,6 +10,8 @@ namespace Ui {
 class DnsTestDialog;
 }
 class DnsQueryThread;
+class QAction;
+class QTreeWidgetItem;
 
 // Asks one name server (or the walk from the root servers) for the records
 // of one type of a domain and shows the whole response as a tree, with its
@@ -50,12 +52,24 @@ private slots:
 
 private:
     void setBusy(bool busy);
+    // The tree's context menu: its texts, and what it can copy now.
+    void nameCopyActions();
+    void updateCopyActions();
+    // What "Копировать значение" copies of item: its value, or the words of
+    // a line across the columns; empty for a section or a question.
+    static QString valueOf(const QTreeWidgetItem *item);
+    // The section of a walk's servers, last in the tree.
+    void showPath(const QList<DnsQueryResult::Row> &path);
 
     Ui::DnsTestDialog *ui;
     DnsQueryThread *query;
     // Set by the user's own typing in the domain field; cleared at each opening.
     bool domainTypedSinceShown = false;
     bool querying = false;
+    // The result in view, for "Копировать весь ответ".
+    DnsQueryResult shown;
+    QAction *copyValueAction;
+    QAction *copyResponseAction;
 };
 
 #endif

@@ -188,3 +188,25 @@ Result verify(quint8, const QByteArray &, const QByteArray &, const QByteArray &
 } // namespace Signature
 
 #endif
+
+QString Signature::algorithmName(quint8 algorithm)
+{
+    // IANA "DNS Security Algorithm Numbers": the ones in use, and those of
+    // the past a zone may still name.
+    switch (algorithm) {
+    case 1: return QStringLiteral("RSAMD5");
+    case 3: return QStringLiteral("DSA");
+    case rsaSha1: return QStringLiteral("RSASHA1");
+    case 6: return QStringLiteral("DSA-NSEC3-SHA1");
+    case rsaSha1Nsec3: return QStringLiteral("RSASHA1-NSEC3-SHA1");
+    case rsaSha256: return QStringLiteral("RSASHA256");
+    case rsaSha512: return QStringLiteral("RSASHA512");
+    case 12: return QStringLiteral("ECC-GOST");
+    case ecdsaP256Sha256: return QStringLiteral("ECDSAP256SHA256");
+    case ecdsaP384Sha384: return QStringLiteral("ECDSAP384SHA384");
+    case ed25519: return QStringLiteral("ED25519");
+    case ed448: return QStringLiteral("ED448");
+    default: break;
+    }
+    return QString();
+}

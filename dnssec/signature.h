@@ -25,6 +25,11 @@ enum class Result {
     NoCrypto,     // built without libcrypto: nothing can be checked
 };
 
+// The algorithm's mnemonic as IANA's table and dig write it
+// ("ECDSAP256SHA256"), empty for a number without one. Known whether or
+// not this build checks it.
+QString algorithmName(quint8 algorithm);
+
 // True when algorithm is one of those above (and libcrypto is there).
 bool supported(quint8 algorithm);
 // True when the build checks signatures at all.

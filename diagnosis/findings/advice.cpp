@@ -289,6 +289,40 @@ const Entry catalogue[] = {
     {"dialog-rrsig-valid", Kind::Message, "Подпись действует с %1 по %2"},
     {"dialog-rrsig-expired", Kind::Message, "Подпись истекла %2 (действовала с %1)"},
     {"dialog-rrsig-not-yet-valid", Kind::Message, "Подпись начнёт действовать %1 (до %2)"},
+    // The answer section of a reply without records for its question: %1
+    // the type asked, %2 the name, %3 the response code (NOERROR).
+    {"dialog-empty-answer", Kind::Message, "Записей %1 у %2 нет (ответ %3)"},
+    // Under a DNSKEY row: %1 its key tag, %2 its algorithm ("ECDSAP256SHA256
+    // (13)"), %3 of a key that is not a zone key its flags.
+    {"dialog-dnskey-ksk", Kind::Message, "KSK, ключ подписи ключей: номер %1, алгоритм %2"},
+    {"dialog-dnskey-zsk", Kind::Message, "ZSK, ключ подписи зоны: номер %1, алгоритм %2"},
+    {"dialog-dnskey-other", Kind::Message, "Ключ не подписывает зону (флаги %3): номер %1, алгоритм %2"},
+    // Under a DS row: %1 the key tag of the key it names, %2 the key's
+    // algorithm, %3 the digest type ("SHA-256 (2)").
+    {"dialog-ds-note", Kind::Message, "Для ключа с номером %1: алгоритм %2, хеш %3"},
+    // After the code line of an answer: %1 milliseconds from question to
+    // answer (the whole walk from the root), %2 the time of day it came.
+    {"dialog-query-time", Kind::Message, "Ответ за %1 мс, получен в %2"},
+    // A query without an answer: %1 the server (its name and address, or its
+    // address), %2 the seconds the dialog waited ("5,0").
+    {"dialog-server-silent", Kind::Message, "DNS-сервер %1 не ответил: ждал %2 с."},
+    {"dialog-server-unreachable", Kind::Message, "DNS-сервер %1 недоступен: связаться с ним не удалось (через %2 с)."},
+    {"dialog-server-malformed", Kind::Message, "DNS-сервер %1 прислал ответ, который не удалось разобрать (через %2 с)."},
+    // A walk from the root that found no answer: %1 the last server asked,
+    // %2 the seconds the whole walk took.
+    {"dialog-walk-failed-at", Kind::Message, "Не удалось получить ответ, спускаясь от корневых DNS-серверов: ни один сервер на пути не дал пригодного ответа. Последним спрошен DNS-сервер %1, всего ждал %2 с."},
+    // The section of a walk from the root under the answer: one row for each
+    // server asked, its value %1 the server, %2 its response code or what
+    // became of the question.
+    {"dialog-section-path", Kind::Message, "Путь от корневых серверов"},
+    {"dialog-path-step", Kind::Message, "%1: %2"},
+    {"dialog-path-silent", Kind::Message, "нет ответа"},
+    {"dialog-path-unreachable", Kind::Message, "недоступен"},
+    {"dialog-path-malformed", Kind::Message, "ответ не разобран"},
+    {"dialog-path-stopped", Kind::Message, "запрос остановлен"},
+    // The response tree's context menu.
+    {"dialog-copy-value", Kind::Message, "Копировать значение"},
+    {"dialog-copy-response", Kind::Message, "Копировать весь ответ"},
 
     // Sharing the report.
     {"button-copy", Kind::Message, "Копировать"},

@@ -18,6 +18,8 @@
 #include "trustanchor.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QClipboard>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -167,6 +169,21 @@ private slots:
     void signaturesUnderTheirSets();
     void dnssecLineOfLabNames_data();
     void dnssecLineOfLabNames();
+    void emptyAnswerSaysSo_data();
+    void emptyAnswerSaysSo();
+    void keyRowsInWords_data();
+    void keyRowsInWords();
+    void keyRowsOfLabZones_data();
+    void keyRowsOfLabZones();
+    void serverNamedOnce_data();
+    void serverNamedOnce();
+    void failureNamesServerAndWait_data();
+    void failureNamesServerAndWait();
+    void walkPathUnderTheAnswer_data();
+    void walkPathUnderTheAnswer();
+    void responseAsDigText_data();
+    void responseAsDigText();
+    void contextMenuCopies();
     void cleanupTestCase();
 
 private:
@@ -497,7 +514,23 @@ void TestDnsTestDialog::codeLine()
     DnsTestDialog dialog;
     child<QLineEdit>(dialog, "domainLineEdit")->setText(name);
     QVERIFY(fetch(dialog));
-    QCOMPARE(child<QLabel>(dialog, "responseCodeLabel")->text(), line);
+    // The code line, then how long the query took and when its answer came.
+    const QString label = child<QLabel>(dialog, "responseCodeLabel")->text();
+    QVERIFY2(label.startsWith(line + QString::fromUtf8(" · ")), qPrintable(label));
+    const QRegularExpressionMatch timing =
+        QRegularExpression(QString::fromUtf8("^ · Ответ за (\\d+) мс, получен в (\\d\\d:\\d\\d:\\d\\d)$"))
+            .match(label.mid(line.size()));
+    QVERIFY2(timing.hasMatch(), qPrintable(label));
+    QVERIFY2(timing.captured(1).toInt() < 5000, qPrintable(label));
+    const int late = QTime::fromString(timing.captured(2), QStringLiteral("HH:mm:ss")).secsTo(QTime::currentTime());
+    QVERIFY2(late >= 0 && late < 60, qPrintable(label));
+    // The copied response ends as dig's does: the query time, the server, when.
+    child<QAction>(dialog, "copyResponseAction")->trigger();
+    const QStringList copied = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QVERIFY2(copied.size() >= 4 && copied.at(copied.size() - 4) == QStringLiteral(";; Query time: %1 msec").arg(timing.captured(1))
+                 && copied.at(copied.size() - 3).startsWith(QStringLiteral(";; SERVER: ") + scriptedProvider + QStringLiteral("#53("))
+                 && copied.at(copied.size() - 2).startsWith(QStringLiteral(";; WHEN: ")),
+             qPrintable(copied.join(QLatin1Char('\n'))));
     QCOMPARE(child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text(), scriptedProvider);
     QCOMPARE(child<QCheckBox>(dialog, "authoritativeCheckBox")->isChecked(), authoritative);
     auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
@@ -535,7 +568,8 @@ void TestDnsTestDialog::codeLineOfLabNames()
     QVERIFY(fetch(dialog));
     const QString line = child<QLabel>(dialog, "responseCodeLabel")->text();
     QVERIFY2(line.startsWith(QString::fromUtf8("Код ответа: ") + code + QLatin1Char(' ')), qPrintable(line));
-    QCOMPARE(child<QTreeWidget>(dialog, "responseTreeWidget")->topLevelItemCount(), 4);
+    // A walk's path is a section of its own, after the response's four.
+    QCOMPARE(child<QTreeWidget>(dialog, "responseTreeWidget")->topLevelItemCount(), choice == 3 ? 5 : 4);
     QVERIFY(!child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text().isEmpty());
 }
 
@@ -846,7 +880,7 @@ void TestDnsTestDialog::serverChoiceReachesItsServer()
     QVERIFY(fetch(dialog));
 
     auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
-    QCOMPARE(tree->topLevelItemCount(), 4);
+    QCOMPARE(tree->topLevelItemCount(), choice == 3 ? 5 : 4);  // a walk's path after the four sections
     QStringList answers;
     for (int i = 0; i < tree->topLevelItem(1)->childCount(); ++i)
         answers << rowTexts(tree->topLevelItem(1)->child(i)).join(QLatin1Char('|'));
@@ -889,7 +923,7 @@ void TestDnsTestDialog::dnssecRecordsAsDigPrintsThem()
     QVERIFY(fetch(dialog));
 
     auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
-    QCOMPARE(tree->topLevelItemCount(), 4);
+    QCOMPARE(tree->topLevelItemCount(), 5);  // the four sections and the walk's path
     QCOMPARE(tree->topLevelItem(1)->childCount(), 1);
     QCOMPARE(rowTexts(tree->topLevelItem(1)->child(0)).join(QLatin1Char('|')), answer);
 }
@@ -1105,6 +1139,479 @@ void TestDnsTestDialog::dnssecLineOfLabNames()
         QVERIFY2(first->child(0)->child(0)->text(4).startsWith(QString::fromUtf8("Подпись ")),
                  qPrintable(subtree(first).join(QLatin1Char('\n'))));
     }
+}
+
+void TestDnsTestDialog::emptyAnswerSaysSo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("note");  // the answer section's line; empty: records, or the code line says it
+    const QString noMx = QString::fromUtf8("Записей MX у good.test нет (ответ NOERROR)");
+    QTest::newRow("no MX, at " ORVENA_HOSTING_NAME_SERVER) << "good.test" << 5 << 1 << noMx;
+    QTest::newRow("no MX, walked from the root") << "good.test" << 5 << 3 << noMx;
+    QTest::newRow("no AAAA, at the provider's resolver") << "good.test" << 7 << 0
+        << QString::fromUtf8("Записей AAAA у good.test нет (ответ NOERROR)");
+    QTest::newRow("records there") << "good.test" << 0 << 1 << QString();
+    // A name that does not exist is not a name without records.
+    QTest::newRow("no such name") << "nosuch.good.test" << 5 << 1 << QString();
+}
+
+void TestDnsTestDialog::emptyAnswerSaysSo()
+{
+    QFETCH(QString, name);
+    QFETCH(int, typeIndex);
+    QFETCH(int, choice);
+    QFETCH(QString, note);
+    if (qgetenv("ORVENA_LAB") != "1")
+        QSKIP("needs the lab (run through ctest)");
+    QVERIFY(labWorld());
+    Dns::setRootServers(LabWorld::rootServers());
+
+    DnsTestDialog dialog;
+    child<QLineEdit>(dialog, "domainLineEdit")->setText(name);
+    child<QComboBox>(dialog, "typeComboBox")->setCurrentIndex(typeIndex);
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(choice);
+    QVERIFY(fetch(dialog));
+    auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
+    QTreeWidgetItem *answer = tree->topLevelItem(1);
+    QVERIFY(answer);
+    QStringList texts;
+    for (int i = 0; i < answer->childCount(); ++i)
+        texts << answer->child(i)->text(0);
+    if (note.isEmpty()) {
+        for (int i = 0; i < answer->childCount(); ++i)
+            QVERIFY2(!answer->child(i)->isFirstColumnSpanned(), qPrintable(texts.join(QLatin1Char('\n'))));
+        return;
+    }
+    // The line alone, across the columns, where the records would be.
+    QCOMPARE(texts, QStringList{note});
+    QVERIFY(answer->child(0)->isFirstColumnSpanned());
+    QVERIFY(answer->child(0)->icon(0).isNull());
+}
+
+namespace {
+
+// RFC 4034 5.4 (dskey.example.com., key id 60485) and RFC 6605 6.1 and 6.2
+// (example.net.'s KSKs, key tags 55648 and 10771).
+const char rfc4034Key[] =
+    "AQOeiiR0GOMYkDshWoSKz9XzfwJr1AYtsmx3TGkJaNXVbfi/2pHm822aJ5iI9BMzNXxeYCmZDRD99WYwYqUSdjMmmAphXdvx"
+    "egXd/M5+X7OrzKBaMbCVdFLUUh6DhweJBjEVv5f2wwjM9XzcnOf+EPbtG9DMBmADjFDc2w/rljwvFw==";
+const char rfc6605P256Key[] = "GojIhhXUN/u4v54ZQqGSnyhWJwaubCvTmeexv7bR6edbkrSqQpF64cYbcB7wNcP+e+MAnLr+Wi9xMWyQLc8NAA==";
+const char rfc6605P384Key[] =
+    "xKYaNhWdGOfJ+nPrL8/arkwf2EY3MDJ+SErKivBVSum1w/egsXvSADtNJhyem5RCOpgQ6K8X1DRSEkrbYQ+OB+v8"
+    "/uX45NBwY8rp65F6Glur8I/mlVNgF6W/qTI37m40";
+
+} // namespace
+
+void TestDnsTestDialog::keyRowsInWords_data()
+{
+    // A DNSKEY: flags, algorithm, key (base64); a DS: key tag, algorithm,
+    // digest type (in "key").
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("algorithm");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("zone-signing key, RSASHA1") << 48 << 256 << 5 << rfc4034Key
+        << QString::fromUtf8("ZSK, ключ подписи зоны: номер 60485, алгоритм RSASHA1 (5)");
+    QTest::newRow("key-signing key, P-256") << 48 << 257 << 13 << rfc6605P256Key
+        << QString::fromUtf8("KSK, ключ подписи ключей: номер 55648, алгоритм ECDSAP256SHA256 (13)");
+    QTest::newRow("key-signing key, P-384") << 48 << 257 << 14 << rfc6605P384Key
+        << QString::fromUtf8("KSK, ключ подписи ключей: номер 10771, алгоритм ECDSAP384SHA384 (14)");
+    // The flags are in the key tag: 256 less without the zone bit.
+    QTest::newRow("not a zone key") << 48 << 0 << 5 << rfc4034Key
+        << QString::fromUtf8("Ключ не подписывает зону (флаги 0): номер 60229, алгоритм RSASHA1 (5)");
+    QTest::newRow("key of an unnamed algorithm") << 48 << 256 << 200 << rfc4034Key
+        << QString::fromUtf8("ZSK, ключ подписи зоны: номер 60680, алгоритм 200");
+    QTest::newRow("DS, SHA-256") << 43 << 55648 << 13 << "2"
+        << QString::fromUtf8("Для ключа с номером 55648: алгоритм ECDSAP256SHA256 (13), хеш SHA-256 (2)");
+    QTest::newRow("DS, SHA-384") << 43 << 10771 << 14 << "4"
+        << QString::fromUtf8("Для ключа с номером 10771: алгоритм ECDSAP384SHA384 (14), хеш SHA-384 (4)");
+    QTest::newRow("DS, SHA-1 of an Ed25519 key") << 43 << 3613 << 15 << "1"
+        << QString::fromUtf8("Для ключа с номером 3613: алгоритм ED25519 (15), хеш SHA-1 (1)");
+    QTest::newRow("DS, GOST digest") << 43 << 60485 << 12 << "3"
+        << QString::fromUtf8("Для ключа с номером 60485: алгоритм ECC-GOST (12), хеш GOST R 34.11-94 (3)");
+    QTest::newRow("DS, unnamed numbers") << 43 << 7 << 250 << "9"
+        << QString::fromUtf8("Для ключа с номером 7: алгоритм 250, хеш 9");
+}
+
+void TestDnsTestDialog::keyRowsInWords()
+{
+    QFETCH(int, type);
+    QFETCH(int, first);
+    QFETCH(int, algorithm);
+    QFETCH(QString, key);
+    QFETCH(QString, note);
+
+    DnsTestDialog dialog;
+    auto *response = new DnsResponse;
+    response->questions << question(QStringLiteral("example.net"), quint32(type));
+    DnsRecord *record = nullptr;
+    if (type == 48) {
+        auto *dnskey = header(new record::DNSKEY, QStringLiteral("example.net"), 48, 3600);
+        dnskey->flags = quint16(first);
+        dnskey->protocol = 3;
+        dnskey->algorithm = quint8(algorithm);
+        dnskey->publicKey = QByteArray::fromBase64(key.toLatin1());
+        record = dnskey;
+    } else {
+        auto *ds = header(new record::DS, QStringLiteral("example.net"), 43, 3600);
+        ds->keyTag = quint16(first);
+        ds->algorithm = quint8(algorithm);
+        ds->digestType = quint8(key.toInt());
+        ds->digest = QByteArray(32, '\x2b');
+        record = ds;
+    }
+    const QString value = record->valueText();
+    response->answers << record;
+    response->answers << rrsig(QStringLiteral("example.net"), quint16(type), QDateTime::currentDateTimeUtc().addDays(-1),
+                               QDateTime::currentDateTimeUtc().addDays(10));
+    show(dialog, response);
+
+    auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
+    QTreeWidgetItem *answer = tree->topLevelItem(1);
+    QCOMPARE(answer->childCount(), 1);
+    QTreeWidgetItem *row = answer->child(0);
+    // The record's data stays as dig prints it; the words hang under it,
+    // after its signature.
+    QCOMPARE(row->text(4), value);
+    QCOMPARE(row->childCount(), 2);
+    QCOMPARE(row->child(0)->text(2), QStringLiteral("RRSIG"));
+    QCOMPARE(rowTexts(row->child(1)), QStringList({"", "", "", "", note}));
+    QCOMPARE(row->child(1)->toolTip(4), note);
+}
+
+void TestDnsTestDialog::keyRowsOfLabZones_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<QString>("note");  // under one of the answer's rows; <ds>: the tag of the zone's DS
+    // The KSK's tag is the one ldns-key2ds put in the parent's DS.
+    QTest::newRow("signed.test DNSKEY") << "signed.test" << 11
+        << QString::fromUtf8("KSK, ключ подписи ключей: номер <ds>, алгоритм ECDSAP256SHA256 (13)");
+    QTest::newRow("the DS at test. for ds-mismatch.test") << "ds-mismatch.test" << 10
+        << QString::fromUtf8("Для ключа с номером 60485: алгоритм RSASHA1 (5), хеш SHA-256 (2)");
+}
+
+void TestDnsTestDialog::keyRowsOfLabZones()
+{
+    QFETCH(QString, name);
+    QFETCH(int, typeIndex);
+    QFETCH(QString, note);
+    if (qgetenv("ORVENA_LAB") != "1")
+        QSKIP("needs the lab (run through ctest)");
+    QVERIFY(labWorld());
+    Dns::setRootServers(LabWorld::rootServers());
+    if (note.contains(QLatin1String("<ds>"))) {
+        const QStringList ds = world->signedZoneDs(name).split(QRegularExpression(QStringLiteral("\\s+")));
+        QVERIFY2(ds.value(5) == QLatin1String("13"), qPrintable(ds.join(QLatin1Char(' '))));
+        note.replace(QStringLiteral("<ds>"), ds.value(4));
+    }
+
+    DnsTestDialog dialog;
+    child<QLineEdit>(dialog, "domainLineEdit")->setText(name);
+    child<QComboBox>(dialog, "typeComboBox")->setCurrentIndex(typeIndex);
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(3);
+    QVERIFY(fetch(dialog));
+    QTreeWidgetItem *answer = child<QTreeWidget>(dialog, "responseTreeWidget")->topLevelItem(1);
+    QStringList notes;
+    for (int i = 0; i < answer->childCount(); ++i) {
+        const QTreeWidgetItem *row = answer->child(i);
+        if (row->childCount() > 0)
+            notes << row->child(row->childCount() - 1)->text(4);
+    }
+    QVERIFY2(notes.contains(note), qPrintable(notes.join(QLatin1Char('\n'))));
+}
+
+void TestDnsTestDialog::serverNamedOnce_data()
+{
+    QTest::addColumn<QString>("serverName");  // as the resolver gives it: the address when no name was found
+    QTest::addColumn<QString>("serverAddress");
+    QTest::addColumn<QString>("nameField");
+    QTest::newRow("named server") << "ns1.orvena.ru" << "127.0.10.1" << "ns1.orvena.ru";
+    QTest::newRow("no reverse name") << "127.0.99.1" << "127.0.99.1" << "";
+    QTest::newRow("no reverse name, IPv6") << "fd77::1:1" << "fd77::1:1" << "";
+}
+
+void TestDnsTestDialog::serverNamedOnce()
+{
+    QFETCH(QString, serverName);
+    QFETCH(QString, serverAddress);
+    QFETCH(QString, nameField);
+    DnsTestDialog dialog;
+    auto *response = new DnsResponse;
+    response->serverName = serverName;
+    response->serverAddress = serverAddress;
+    show(dialog, response);
+    QCOMPARE(child<QLineEdit>(dialog, "dnsServerLineEdit")->text(), nameField);
+    QCOMPARE(child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text(), serverAddress);
+}
+
+void TestDnsTestDialog::failureNamesServerAndWait_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("address");  // the provider's (resolv.conf) or the hosting's (hosts file) server
+    QTest::addColumn<QString>("peer");     // what listens there: "silent", "garbage" or nothing
+    QTest::addColumn<QString>("text");     // <s>: the seconds waited, "N,N"
+    QTest::addColumn<int>("atLeastMs");
+    QTest::newRow("provider silent") << 0 << "127.0.99.3" << "silent"
+        << QString::fromUtf8("DNS-сервер 127.0.99.3 не ответил: ждал <s> с.") << Dns::directWaitMs;
+    QTest::newRow("Google out of reach") << 2 << "8.8.8.8" << ""
+        << QString::fromUtf8("DNS-сервер 8.8.8.8 недоступен: связаться с ним не удалось (через <s> с).") << 0;
+    QTest::newRow("provider answers garbage") << 0 << "127.0.99.5" << "garbage"
+        << QString::fromUtf8("DNS-сервер 127.0.99.5 прислал ответ, который не удалось разобрать (через <s> с).") << 0;
+    QTest::newRow("the hosting's server silent") << 1 << "127.0.99.3" << "silent"
+        << QString::fromUtf8("DNS-сервер " ORVENA_HOSTING_NAME_SERVER " (127.0.99.3) не ответил: ждал <s> с.")
+        << Dns::directWaitMs;
+}
+
+void TestDnsTestDialog::failureNamesServerAndWait()
+{
+    QFETCH(int, choice);
+    QFETCH(QString, address);
+    QFETCH(QString, peer);
+    QFETCH(QString, text);
+    QFETCH(int, atLeastMs);
+    // The server's reverse name and the hosting's server come from the
+    // hosts file: the query's own wait is the only one.
+    QByteArray hostsText = "127.0.0.1\tlocalhost\n" + address.toLatin1() + "\tasked.provider.lab\n";
+    if (choice == 1)
+        hostsText += address.toLatin1() + "\t" ORVENA_HOSTING_NAME_SERVER "\n";
+    LabFileOverride hosts(QStringLiteral("/etc/hosts"), hostsText);
+    LabFileOverride nsswitch(QStringLiteral("/etc/nsswitch.conf"), "hosts: files\n");
+    LabFileOverride resolv(QStringLiteral("/etc/resolv.conf"),
+                           "nameserver " + (choice == 0 ? address : QStringLiteral("127.0.99.6")).toLatin1() + "\n");
+    if (!hosts.active() || !nsswitch.active() || !resolv.active())
+        QSKIP("needs the lab's mount namespace (run through ctest)");
+    QUdpSocket silent;
+    if (peer == QLatin1String("silent"))
+        QVERIFY(silent.bind(QHostAddress(address), 53));
+    // A reply with the query's id and the answer bit, cut after its header.
+    ScriptedDnsServer garbage(address, [](const QByteArray &query) {
+        QByteArray reply = query.left(12);
+        reply[2] = char(reply[2] | 0x80);
+        return QList<QByteArray>{reply};
+    });
+    if (peer == QLatin1String("garbage"))
+        QVERIFY2(garbage.start(), qPrintable(garbage.errorText()));
+
+    DnsTestDialog dialog;
+    child<QLineEdit>(dialog, "domainLineEdit")->setText(QStringLiteral("good.test"));
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(choice);
+    QVERIFY(fetch(dialog, 20000));
+    const QString label = child<QLabel>(dialog, "responseCodeLabel")->text();
+    const QStringList parts = text.split(QStringLiteral("<s>"));
+    QVERIFY2(parts.size() == 2 && label.startsWith(parts.first()) && label.endsWith(parts.last()), qPrintable(label));
+    const QString seconds = label.mid(parts.first().size(), label.size() - parts.first().size() - parts.last().size());
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+,\\d$")).match(seconds).hasMatch(), qPrintable(label));
+    const double waited = QString(seconds).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    QVERIFY2(waited * 1000 >= atLeastMs - 100 && waited < atLeastMs / 1000.0 + 5, qPrintable(label));
+    QCOMPARE(child<QTreeWidget>(dialog, "responseTreeWidget")->topLevelItemCount(), 0);
+}
+
+void TestDnsTestDialog::walkPathUnderTheAnswer_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<QString>("lastCode");  // of the last server asked: the code line's
+    QTest::addColumn<QStringList>("alsoAsked");  // questions ("name|type") the walk asked on its way
+    // test. names ns1.orvena.ru without glue: the walk asks for its address too.
+    QTest::newRow("good.test A") << "good.test" << 0 << "NOERROR" << QStringList{"ns1.orvena.ru|A"};
+    QTest::newRow("no such name") << "nosuch.good.test" << 5 << "NXDOMAIN" << QStringList();
+    QTest::newRow("lame delegation") << "lame.test" << 0 << "REFUSED" << QStringList();
+}
+
+void TestDnsTestDialog::walkPathUnderTheAnswer()
+{
+    QFETCH(QString, name);
+    QFETCH(int, typeIndex);
+    QFETCH(QString, lastCode);
+    QFETCH(QStringList, alsoAsked);
+    if (qgetenv("ORVENA_LAB") != "1")
+        QSKIP("needs the lab (run through ctest)");
+    QVERIFY(labWorld());
+    Dns::setRootServers(LabWorld::rootServers());
+
+    DnsTestDialog dialog;
+    child<QLineEdit>(dialog, "domainLineEdit")->setText(name);
+    child<QComboBox>(dialog, "typeComboBox")->setCurrentIndex(typeIndex);
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(3);
+    QVERIFY(fetch(dialog));
+    auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
+    QCOMPARE(tree->topLevelItemCount(), 5);
+    QTreeWidgetItem *path = tree->topLevelItem(4);
+    QCOMPARE(path->text(0), QString::fromUtf8("Путь от корневых серверов"));
+    QVERIFY2(path->childCount() >= 2, qPrintable(subtree(path).join(QLatin1Char('\n'))));
+    // "server (address): CODE", or the address alone for a server without a name.
+    const QRegularExpression step(QStringLiteral("^(?:(\\S+) \\()?([0-9a-f.:]+)\\)?: (\\S.*)$"));
+    QStringList asked;
+    QStringList addresses;
+    QStringList codes;
+    for (int i = 0; i < path->childCount(); ++i) {
+        const QTreeWidgetItem *row = path->child(i);
+        const QRegularExpressionMatch m = step.match(row->text(4));
+        QVERIFY2(m.hasMatch(), qPrintable(row->text(4)));
+        asked << row->text(0) + QLatin1Char('|') + row->text(2);
+        addresses << m.captured(2);
+        codes << m.captured(3);
+    }
+    const QString trail = subtree(path).join(QLatin1Char('\n'));
+    // From a root server down to the server whose reply is shown.
+    QVERIFY2(LabWorld::rootServers().contains(addresses.first()), qPrintable(trail));
+    QCOMPARE(asked.first(), name + QLatin1Char('|') + child<QComboBox>(dialog, "typeComboBox")->currentText());
+    QCOMPARE(addresses.last(), child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text());
+    QCOMPARE(codes.last(), lastCode);
+    for (const QString &question : alsoAsked)
+        QVERIFY2(asked.contains(question), qPrintable(trail));
+
+    // Asked at one server, there is no walk to show.
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(1);
+    QVERIFY(fetch(dialog));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        QVERIFY(tree->topLevelItem(i)->text(0) != QString::fromUtf8("Путь от корневых серверов"));
+
+    // Roots that never answer: the walk fails, says whom it asked last and
+    // how long it took, and its path stays in view.
+    Dns::setRootServers({QStringLiteral("127.0.1.9")});
+    child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(3);
+    QVERIFY(fetch(dialog, 30000));
+    Dns::setRootServers(LabWorld::rootServers());
+    const QString failure = child<QLabel>(dialog, "responseCodeLabel")->text();
+    QVERIFY2(QRegularExpression(QString::fromUtf8("^Не удалось получить ответ, спускаясь от корневых DNS-серверов: .* "
+                                                  "Последним спрошен DNS-сервер (\\S+ \\()?127\\.0\\.1\\.9\\)?, всего ждал \\d+,\\d с\\.$"))
+                 .match(failure).hasMatch(),
+             qPrintable(failure));
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QString::fromUtf8("Путь от корневых серверов"));
+    QVERIFY(tree->topLevelItem(0)->childCount() >= 1);
+    QVERIFY2(tree->topLevelItem(0)->child(0)->text(4).endsWith(QString::fromUtf8(": нет ответа")),
+             qPrintable(tree->topLevelItem(0)->child(0)->text(4)));
+}
+
+namespace {
+
+// The responses the copy tests show, by name.
+DnsResponse *copyFixture(const QString &name)
+{
+    auto *response = new DnsResponse;
+    response->serverName = QStringLiteral("ns1.orvena.ru");
+    response->serverAddress = QStringLiteral("127.0.10.1");
+    response->authoritative = true;
+    if (name == QLatin1String("answer, authority, additional")) {
+        response->flags = 0x0100;  // RD
+        response->questions << question(QStringLiteral("shop.example.ru"), 15);
+        auto *mx = header(new record::MX, QStringLiteral("shop.example.ru"), 15, 3600);
+        mx->preference = 10;
+        mx->exchange = QStringLiteral("mail.example.ru");
+        response->answers << mx << aRecord(QStringLiteral("mail.example.ru"), QStringLiteral("127.0.80.7"), 300);
+        response->authority << nsRecord(QStringLiteral("example.ru"), QStringLiteral("ns1.orvena.ru"), 86400);
+        response->additional << aRecord(QStringLiteral("ns1.orvena.ru"), QStringLiteral("127.0.10.1"), 60);
+    } else if (name == QLatin1String("no such name")) {
+        response->rcode = 3;
+        response->questions << question(QStringLiteral("nosuch.example.ru"), 1);
+        response->authority << nsRecord(QStringLiteral("example.ru"), QStringLiteral("ns1.orvena.ru"), 3600);
+    } else if (name == QLatin1String("resolver without a name, no records")) {
+        response->authoritative = false;
+        response->flags = 0x0180;  // RD RA
+        response->serverName = QStringLiteral("127.0.99.1");
+        response->serverAddress = QStringLiteral("127.0.99.1");
+        response->questions << question(QStringLiteral("example.ru"), 28);
+    }
+    return response;
+}
+
+} // namespace
+
+void TestDnsTestDialog::responseAsDigText_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("answer, authority, additional") << "answer, authority, additional"
+        << QStringLiteral(";; ->>HEADER<<- opcode: QUERY, status: NOERROR\n"
+                          ";; flags: qr aa rd; QUERY: 1, ANSWER: 2, AUTHORITY: 1, ADDITIONAL: 1\n"
+                          "\n;; QUESTION SECTION:\n"
+                          ";shop.example.ru.\t\tIN\tMX\n"
+                          "\n;; ANSWER SECTION:\n"
+                          "shop.example.ru.\t3600\tIN\tMX\t10 mail.example.ru\n"
+                          "mail.example.ru.\t300\tIN\tA\t127.0.80.7\n"
+                          "\n;; AUTHORITY SECTION:\n"
+                          "example.ru.\t86400\tIN\tNS\tns1.orvena.ru\n"
+                          "\n;; ADDITIONAL SECTION:\n"
+                          "ns1.orvena.ru.\t60\tIN\tA\t127.0.10.1\n"
+                          "\n;; SERVER: 127.0.10.1#53(ns1.orvena.ru)\n");
+    QTest::newRow("no such name") << "no such name"
+        << QStringLiteral(";; ->>HEADER<<- opcode: QUERY, status: NXDOMAIN\n"
+                          ";; flags: qr aa; QUERY: 1, ANSWER: 0, AUTHORITY: 1, ADDITIONAL: 0\n"
+                          "\n;; QUESTION SECTION:\n"
+                          ";nosuch.example.ru.\t\tIN\tA\n"
+                          "\n;; AUTHORITY SECTION:\n"
+                          "example.ru.\t3600\tIN\tNS\tns1.orvena.ru\n"
+                          "\n;; SERVER: 127.0.10.1#53(ns1.orvena.ru)\n");
+    // dig leaves out empty sections; the note of an empty answer is the tree's, not the reply's.
+    QTest::newRow("resolver without a name, no records") << "resolver without a name, no records"
+        << QStringLiteral(";; ->>HEADER<<- opcode: QUERY, status: NOERROR\n"
+                          ";; flags: qr rd ra; QUERY: 1, ANSWER: 0, AUTHORITY: 0, ADDITIONAL: 0\n"
+                          "\n;; QUESTION SECTION:\n"
+                          ";example.ru.\t\tIN\tAAAA\n"
+                          "\n;; SERVER: 127.0.99.1#53(127.0.99.1)\n");
+}
+
+void TestDnsTestDialog::responseAsDigText()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, text);
+    DnsTestDialog dialog;
+    show(dialog, copyFixture(fixture));
+    auto *all = child<QAction>(dialog, "copyResponseAction");
+    QVERIFY(all->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    all->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+}
+
+void TestDnsTestDialog::contextMenuCopies()
+{
+    DnsTestDialog dialog;
+    auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
+    auto *value = child<QAction>(dialog, "copyValueAction");
+    auto *all = child<QAction>(dialog, "copyResponseAction");
+    QCOMPARE(tree->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(tree->actions(), (QList<QAction *>{value, all}));
+    QCOMPARE(value->text(), QString::fromUtf8("Копировать значение"));
+    QCOMPARE(all->text(), QString::fromUtf8("Копировать весь ответ"));
+    // Nothing shown yet: nothing to copy.
+    QVERIFY(!value->isEnabled());
+    QVERIFY(!all->isEnabled());
+
+    show(dialog, copyFixture(QStringLiteral("answer, authority, additional")));
+    QVERIFY(all->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    struct { int section, row; const char *copied; } cases[] = {
+        {1, 0, "10 mail.example.ru"}, {2, 0, "ns1.orvena.ru"}, {3, 0, "127.0.10.1"},
+        // A section or a question has no value: the clipboard keeps what it had.
+        {1, -1, nullptr}, {0, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        QTreeWidgetItem *section = tree->topLevelItem(c.section);
+        tree->setCurrentItem(c.row < 0 ? section : section->child(c.row));
+        QCOMPARE(value->isEnabled(), c.copied != nullptr);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        value->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), c.copied ? QString::fromUtf8(c.copied) : QStringLiteral("before"));
+    }
+
+    // The line of an empty answer is copied as it reads.
+    show(dialog, copyFixture(QStringLiteral("resolver without a name, no records")));
+    QVERIFY(!value->isEnabled());
+    tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+    value->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("Записей AAAA у example.ru нет (ответ NOERROR)"));
+
+    // A failed query leaves nothing to copy as a response.
+    show(dialog, nullptr);
+    QVERIFY(!all->isEnabled());
+    QVERIFY(!value->isEnabled());
 }
 
 void TestDnsTestDialog::cleanupTestCase()
