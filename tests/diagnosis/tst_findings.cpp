@@ -301,6 +301,19 @@ void TestFindings::oneRowPerCause_data()
                           f("http-host-not-found", {{QStringLiteral("url"), QStringLiteral("http://added-a.test/")}},
                             {QStringLiteral("added-a.test")})}
         << QStringList{row("error", "cache-absence-address", {"added-a.test", clock})};
+    // The public resolvers already have the new record: the merged row
+    // still says so, once, whichever cache warning carried it.
+    Finding freshNs = negative("ns-cache-stale", end);
+    freshNs.facts.insert(QStringLiteral("publicFresh"), QStringLiteral("Lab A, Lab B"));
+    Finding freshA = negative("a-cache-stale", end);
+    freshA.facts.insert(QStringLiteral("publicFresh"), QStringLiteral("Lab A, Lab B"));
+    const QString fresh = QLatin1Char(' ') + Advice::text(QStringLiteral("cache-public-fresh"), {QStringLiteral("Lab A, Lab B")});
+    QTest::newRow("a new domain the public resolvers know")
+        << QList<Finding>{freshNs, freshA, lateNotFound}
+        << QStringList{row("error", "cache-absence-domain", {"late.test", clock}) + fresh};
+    QTest::newRow("a new domain, the A copy fresh elsewhere")
+        << QList<Finding>{negative("ns-cache-stale", end.addSecs(-60)), freshA, lateNotFound}
+        << QStringList{row("error", "cache-absence-domain", {"late.test", clock}) + fresh};
     // An old copy that is not an absence is its own cause.
     Finding stale = Advice::finding(QStringLiteral("a-cache-stale"));
     stale.facts = {{QStringLiteral("ispCopyNegative"), false}, {QStringLiteral("ispCopyExpires"), end.toString(Qt::ISODate)}};
