@@ -193,7 +193,7 @@ void TestFindings::everyTextReadsRight_data()
         int i = 0;
         for (const LabScenarios::ExpectedRow &row : c.reportRows())
             QTest::newRow(qPrintable(QStringLiteral("%1, row %2").arg(c.name).arg(++i)))
-                << row.code << Advice::text(row.code, row.args);
+                << row.code << row.advice();
     }
 }
 
