@@ -109,6 +109,9 @@ const Entry catalogue[] = {
     // Begins a row about a page the site's redirects led to (another name
     // or port): %1 the site, %2 where it sends visitors.
     {"redirect-lead", Kind::Message, "Сайт %1 перенаправляет на %2."},
+    // tls-expired of the site redirected to: %1 the site, %2 where it sends
+    // visitors, %3 that site's host, %4 the certificate's end (DD.MM.YYYY).
+    {"tls-expired-redirected", Kind::Message, "Сайт %1 перенаправляет на %2, а у того сайта истёк сертификат HTTPS (%4). Посетители видят предупреждение браузера вместо сайта. Продлите сертификат сайта %3 или перенаправляйте посетителей на адрес с действующим сертификатом."},
     {"proxy-failed", Kind::Error, "Прокси-сервер %1, указанный в настройках этого компьютера, не пропускает запросы к сайту (%2). Браузер тоже не откроет сайт; проверьте настройки прокси."},
 
     // This computer's clock against the web server's (its Date header).

@@ -16,6 +16,7 @@
 #include "systemproxy.h"
 #include "tlscheck.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -124,8 +125,17 @@ Finding redirected(Finding finding, const QString &site)
     const QUrl url(finding.facts.value(QStringLiteral("url")).toString());
     if (!url.isValid() || hostForRow(url).compare(site, Qt::CaseInsensitive) == 0)
         return finding;
-    finding.advice = Advice::text(QStringLiteral("redirect-lead"), {site, url.toString()}) + QLatin1Char(' ')
-                     + finding.advice;
+    // A text of its own where the catalogue has one (the expired certificate
+    // of the site redirected to), else the lead sentence before the advice.
+    const QString own = finding.code + QStringLiteral("-redirected");
+    if (Advice::has(own)) {
+        const QDateTime expiry = QDateTime::fromString(finding.facts.value(QStringLiteral("expiry")).toString(), Qt::ISODate);
+        finding.advice = Advice::text(own, {site, url.toString(), finding.facts.value(QStringLiteral("host")).toString(),
+                                            expiry.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"))});
+    } else {
+        finding.advice = Advice::text(QStringLiteral("redirect-lead"), {site, url.toString()}) + QLatin1Char(' ')
+                         + finding.advice;
+    }
     finding.facts.insert(QStringLiteral("redirectedFrom"), site);
     return finding;
 }

@@ -46,6 +46,12 @@ ExpectedRow ofHosting(ExpectedRow row)
     row.text = row.code + QStringLiteral("-hosting");
     return row;
 }
+// A finding whose advice reads the catalogue's text code (its args that text's).
+ExpectedRow worded(ExpectedRow row, const char *code)
+{
+    row.text = QLatin1String(code);
+    return row;
+}
 // A finding about the page that site's redirects led to, at target.
 ExpectedRow redirected(ExpectedRow row, const char *site, const char *target)
 {
@@ -717,8 +723,9 @@ QList<Case> cases(const LabFacts &facts)
          line("HTTP request finished in *"), validUntil("tohttps.test"), line("+ HTTP Response code is 200 Ok")})
         .notRunBy[F::Windows] = datedRows;
     add("to-expired.test: http moves to an expired https", "to-expired.test", O::Problems,
-        {redirected(error("tls-expired", {QStringLiteral("expired.test"), rowDate(expiry("expired.test"))}), "to-expired.test",
-                    "https://expired.test/")},
+        {worded(error("tls-expired", {QStringLiteral("to-expired.test"), QStringLiteral("https://expired.test/"),
+                                      QStringLiteral("expired.test"), rowDate(expiry("expired.test"))}),
+                "tls-expired-redirected")},
         {line("+ HTTP Response code is 301 Moved Permanently"), line("Sending HTTP request to https://expired.test/..."),
          line("HTTP request finished in *"), QStringLiteral("- HTTPS certificate of expired.test expired on ") + isoDate(expiry("expired.test"))})
         .notRunBy[F::Windows] = datedRows;
