@@ -7,6 +7,7 @@
 #include "publicresolvers.h"
 #include "remotecheck.h"
 #include "report.h"
+#include "serverowners.h"
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -29,7 +30,8 @@ constexpr Facts delegationFacts =
 const PhaseRow phaseTable[] = {
     {"delegation", delegationPhase, {}, delegationFacts},
     {"name-servers", nameServersPhase, Fact::Zone | Fact::RecursiveNs | Fact::NsDelegation | Fact::ResolverOnly, {}},
-    {"ns-hosting", nameServerHostingPhase, Fact::Zone | Fact::RecursiveNs | Fact::NsDelegation | Fact::ResolverOnly, {}},
+    {"ns-hosting", nameServerHostingPhase, Fact::Zone | Fact::RecursiveNs | Fact::NsDelegation | Fact::ResolverOnly,
+     Fact::NsOwners},
     {"address-views", addressViewsPhase, Fact::Zone | Fact::ResolverOnly, Fact::RecursiveA | Fact::ProviderA},
     {"aaaa-views", aaaaViewsPhase, Fact::Zone | Fact::ResolverOnly, Fact::RecursiveAaaa | Fact::ProviderAaaa},
     {"public-resolvers", publicResolversPhase, Fact::Zone | Fact::RecursiveNs | Fact::ProviderNs, {}},
@@ -170,6 +172,10 @@ void Tester::run()
     result.domain = requested;
     result.checkedZone = outcome.facts.recursiveNs ? outcome.facts.zone : QString();
     result.findings = runner.findings();
+    // The name-server checks ran beside the hosting check: their findings
+    // learn now whose server each is about.
+    if (outcome.facts.nsOwners)
+        ServerOwners::word(result.findings, *outcome.facts.nsOwners);
     // The check service's whole answer travels with its finding; the
     // result keeps it apart (orvena-check's "remote").
     for (Finding &finding : result.findings) {

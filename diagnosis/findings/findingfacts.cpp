@@ -257,9 +257,25 @@ const char *const certificateCodes[] = {
     "tls-expired", "tls-not-yet-valid", "tls-name-mismatch", "tls-untrusted", "tls-chain-incomplete",
     "tls-handshake", "tls-expiring", "tls-renewal-overdue",
 };
+// The findings about one name server, which say who mends it once the
+// hosting check knows whose server it is (ServerOwners).
+const char *const serverCodes[] = {
+    "ns-no-answer", "ns-not-authoritative", "ns-not-aa", "ns-recursive",
+    "ns-empty-reply", "ns-no-edns", "ns-no-tcp", "ns-lame-for-type",
+};
+// The findings about a page, which a redirect may have led to another name
+// or port than the site's (the web check's list).
+const char *const redirectCodes[] = {
+    "http-refused", "http-timeout", "http-host-not-found", "http-failed", "http-forbidden", "http-not-found",
+    "http-server-error", "http-status", "tls-expired", "tls-not-yet-valid", "tls-name-mismatch",
+    "tls-untrusted", "tls-chain-incomplete", "tls-old-protocol", "tls-handshake", "tls-expiring",
+    "tls-renewal-overdue",
+};
 const Row pathFacts[] = {
     {"", "otherName", "string: the name checked beside the run's own (www.<domain>, or the domain beside www) when the finding is about its page; absent for the run's own name"},
     {"", "address", "string: the address that serves this certificate, when the site's addresses disagree; absent otherwise"},
+    {"", "serverOwner", "string: \"hosting\" when the server is the hosting's (support mends it), \"foreign\" when it is not (the customer changes it at the registrar); absent when its owner is unknown"},
+    {"", "redirectedFrom", "string: the site whose redirects led the visitor to the URL (the row begins with how); absent when the URL is the site's own"},
 };
 
 template <size_t N>
@@ -294,6 +310,10 @@ QList<Fact> of(const QString &code)
         facts << Fact{QString::fromLatin1(pathFacts[0].name), QString::fromUtf8(pathFacts[0].meaning)};
     if (listed(code, certificateCodes))
         facts << Fact{QString::fromLatin1(pathFacts[1].name), QString::fromUtf8(pathFacts[1].meaning)};
+    if (listed(code, serverCodes))
+        facts << Fact{QString::fromLatin1(pathFacts[2].name), QString::fromUtf8(pathFacts[2].meaning)};
+    if (listed(code, redirectCodes))
+        facts << Fact{QString::fromLatin1(pathFacts[3].name), QString::fromUtf8(pathFacts[3].meaning)};
     return facts;
 }
 
@@ -324,6 +344,25 @@ QString markdown()
         text += QStringLiteral("Severity: %1\n\n").arg(severityWord(code));
         for (const QString &line : Advice::text(code).split(QLatin1Char('\n')))
             text += QStringLiteral("> %1\n").arg(line);
+        // The texts of a server of the hosting's and of a foreign one, and
+        // of a page a redirect led to.
+        static const struct
+        {
+            const char *suffix;
+            const char *when;
+        } variants[] = {
+            {"hosting", "When `serverOwner` is `hosting`:"},
+            {"foreign", "When `serverOwner` is `foreign`:"},
+            {"redirected", "When `redirectedFrom` is set:"},
+        };
+        for (const auto &v : variants) {
+            const QString variant = code + QLatin1Char('-') + QLatin1String(v.suffix);
+            if (!Advice::has(variant))
+                continue;
+            text += QStringLiteral("\n%1\n\n").arg(QLatin1String(v.when));
+            for (const QString &line : Advice::text(variant).split(QLatin1Char('\n')))
+                text += QStringLiteral("> %1\n").arg(line);
+        }
         const QList<Fact> facts = of(code);
         if (facts.isEmpty()) {
             text += QStringLiteral("\nNo facts.\n");

@@ -185,6 +185,20 @@ QList<Merge> merges(const QList<Finding> &findings)
     return found;
 }
 
+// A merged row's advice: its own text, then the public resolvers' sentence
+// a member carried (they already have the new record: a way out now that
+// the merged text alone would not tell), once.
+QString mergedAdvice(const QList<Finding> &findings, const Merge &m)
+{
+    QString advice = Advice::text(m.code, m.args);
+    for (int member : m.members) {
+        const QString fresh = findings.at(member).facts.value(QStringLiteral("publicFresh")).toString();
+        if (!fresh.isEmpty())
+            return advice + QLatin1Char(' ') + Advice::text(QStringLiteral("cache-public-fresh"), {fresh});
+    }
+    return advice;
+}
+
 QString iconName(Finding::Severity severity)
 {
     switch (severity) {
@@ -262,7 +276,7 @@ QList<Row> rows(const QList<Finding> &findings)
         }
         // What the row stands for, for whoever reads rows as data.
         facts.insert(QStringLiteral("findings"), codes);
-        result.append(Row{worst, m.code, iconName(worst), unicodeNames(Advice::text(m.code, m.args)), facts});
+        result.append(Row{worst, m.code, iconName(worst), unicodeNames(mergedAdvice(findings, m)), facts});
     }
     return result;
 }

@@ -55,6 +55,8 @@ bool isOk(const QList<Finding> &findings);
 //    them (the domain is new), "cache-absence-address" otherwise, with the
 //    local time the last copy expires; a remote-ok-local-fails without a
 //    local answer (the data centre opens the site) joins it.
+// A merged row keeps the public resolvers' sentence (cache-public-fresh) a
+// member carried.
 // An IDN's ACE labels (xn--...) in a row read in Unicode, as people write them.
 QList<Row> rows(const QList<Finding> &findings);
 

@@ -6,6 +6,7 @@
 #include "hostaddresses.h"
 #include "hostingmembership.h"
 #include "records.h"
+#include "serverowners.h"
 
 namespace {
 
@@ -95,6 +96,13 @@ PhaseOutput nameServerHostingPhase(const RunFacts &in, RunClients &clients, cons
     };
     if (!runInOrder(out, clients, int(hosts.size()), maxChecksAtOnce, check, report))
         return out;
+    auto owners = std::make_shared<QMap<QString, bool>>();
+    for (int i = 0; i < hosts.size(); ++i) {
+        const HostingMembership::Result membership = checked.at(i).membership;
+        if (!checked.at(i).address.isEmpty() && membership != HostingMembership::Result::Unknown)
+            owners->insert(ServerOwners::key(hosts.at(i)), membership == HostingMembership::Result::Member);
+    }
+    out.facts.nsOwners = owners;
     if (foreignFound)
         out.add(QStringLiteral("ns-elsewhere"));
     return out;

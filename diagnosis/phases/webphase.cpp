@@ -16,6 +16,7 @@
 #include "systemproxy.h"
 #include "tlscheck.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -96,10 +97,55 @@ Finding tagged(Finding finding, const WebChain::Options &options)
     return finding;
 }
 
-// One finding of the chain: into the output, or held for the caller.
-void addFinding(PhaseOutput &out, const Finding &finding, const WebChain::Options &options, bool once = false)
+// The findings about a page, which a redirect may have led to another
+// name (or port) than the site's; the chain's own troubles (a loop, a
+// missing Location, a target a browser does not open) name the site already.
+bool aboutAPage(const QString &code)
 {
-    const Finding f = tagged(finding, options);
+    static const char *const codes[] = {
+        "http-refused", "http-timeout", "http-host-not-found", "http-failed", "http-forbidden", "http-not-found",
+        "http-server-error", "http-status", "tls-expired", "tls-not-yet-valid", "tls-name-mismatch",
+        "tls-untrusted", "tls-chain-incomplete", "tls-old-protocol", "tls-handshake", "tls-expiring",
+        "tls-renewal-overdue",
+    };
+    for (const char *c : codes) {
+        if (code == QLatin1String(c))
+            return true;
+    }
+    return false;
+}
+
+// A finding about a page the site's redirects led to: its row begins with
+// how the visitor got there (the customer typed site, not that name), and
+// it carries the site as "redirectedFrom".
+Finding redirected(Finding finding, const QString &site)
+{
+    if (site.isEmpty() || !aboutAPage(finding.code))
+        return finding;
+    const QUrl url(finding.facts.value(QStringLiteral("url")).toString());
+    if (!url.isValid() || hostForRow(url).compare(site, Qt::CaseInsensitive) == 0)
+        return finding;
+    // A text of its own where the catalogue has one (the expired certificate
+    // of the site redirected to), else the lead sentence before the advice.
+    const QString own = finding.code + QStringLiteral("-redirected");
+    if (Advice::has(own)) {
+        const QDateTime expiry = QDateTime::fromString(finding.facts.value(QStringLiteral("expiry")).toString(), Qt::ISODate);
+        finding.advice = Advice::text(own, {site, url.toString(), finding.facts.value(QStringLiteral("host")).toString(),
+                                            expiry.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"))});
+    } else {
+        finding.advice = Advice::text(QStringLiteral("redirect-lead"), {site, url.toString()}) + QLatin1Char(' ')
+                         + finding.advice;
+    }
+    finding.facts.insert(QStringLiteral("redirectedFrom"), site);
+    return finding;
+}
+
+// One finding of the chain: into the output, or held for the caller. site:
+// the name the chain began at, when its redirects may lead elsewhere.
+void addFinding(PhaseOutput &out, const Finding &finding, const WebChain::Options &options, bool once = false,
+                const QString &site = {})
+{
+    const Finding f = tagged(redirected(finding, site), options);
     if (!options.held) {
         if (once)
             out.addOnce(f);
@@ -111,10 +157,11 @@ void addFinding(PhaseOutput &out, const Finding &finding, const WebChain::Option
 }
 
 // A finding once: an expiring certificate met at two steps is one row.
-void addOnce(PhaseOutput &out, const QList<Finding> &findings, const WebChain::Options &options)
+void addOnce(PhaseOutput &out, const QList<Finding> &findings, const WebChain::Options &options,
+             const QString &site = {})
 {
     for (const Finding &f : findings)
-        addFinding(out, f, options, true);
+        addFinding(out, f, options, true, site);
 }
 
 QUrl frontPage(const QString &scheme, const QString &host)
@@ -306,7 +353,7 @@ namespace WebChain {
 void follow(PhaseOutput &out, RunClients &clients, const StopToken &stop, const QString &site, const Options &options)
 {
     auto add = [&](const QString &code, const QVariantMap &facts, const QStringList &args = {}) {
-        addFinding(out, Advice::finding(code, facts, args), options);
+        addFinding(out, Advice::finding(code, facts, args), options, false, site);
     };
     // The ISP's resolver is down (the delegation's finding): a browser here
     // finds no address, and waiting for the system resolver to say so
@@ -366,7 +413,7 @@ void follow(PhaseOutput &out, RunClients &clients, const StopToken &stop, const 
             answer = {result.url, result.header, result.failure, result.errorText};
             for (const QString &line : TlsReport::logLines(result))
                 out.log(line);
-            addOnce(out, HttpsFindings::step(result), options);
+            addOnce(out, HttpsFindings::step(result), options, site);
             if (HttpsFindings::endsChain(result))
                 return false;
         } else {

@@ -31,6 +31,9 @@ const FactField<std::shared_ptr<const DnsDelegation>> delegationFacts[] = {
 const FactField<std::shared_ptr<const QList<RunEvent>>> eventFacts[] = {
     {Fact::OtherNamePage, &RunFacts::otherNamePage},
 };
+const FactField<std::shared_ptr<const QMap<QString, bool>>> ownerFacts[] = {
+    {Fact::NsOwners, &RunFacts::nsOwners},
+};
 
 bool holds(const QString &value) { return !value.isEmpty(); }
 template <typename T>
@@ -62,6 +65,7 @@ void RunFacts::take(const RunFacts &from, Facts which)
     takeRows(*this, from, which, responseFacts);
     takeRows(*this, from, which, delegationFacts);
     takeRows(*this, from, which, eventFacts);
+    takeRows(*this, from, which, ownerFacts);
 }
 
 Facts RunFacts::held() const
@@ -71,5 +75,6 @@ Facts RunFacts::held() const
     heldRows(facts, *this, responseFacts);
     heldRows(facts, *this, delegationFacts);
     heldRows(facts, *this, eventFacts);
+    heldRows(facts, *this, ownerFacts);
     return facts;
 }

@@ -3,6 +3,7 @@
 
 #include <QFlags>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -26,6 +27,7 @@ enum class Fact : unsigned {
     FatalMessage = 1u << 8,
     ResolverOnly = 1u << 9,
     OtherNamePage = 1u << 10,
+    NsOwners = 1u << 11,
 };
 Q_DECLARE_FLAGS(Facts, Fact)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Facts)
@@ -66,6 +68,11 @@ struct RunFacts
     // lines, steps and the findings it alone meets, in order, for the phase
     // that shows that name. Null when there is no other name.
     std::shared_ptr<const QList<RunEvent>> otherNamePage;
+    // Whose each name server is, as the hosting check found it: host name
+    // (lower case) -> true for the hosting's, false for a foreign one; a
+    // server of unknown owner is not listed. Read when the run words its
+    // findings (ServerOwners); null when the check did not run.
+    std::shared_ptr<const QMap<QString, bool>> nsOwners;
 
     // The facts of `which` that `from` holds (a fact left empty is not
     // written: it keeps the value it had).

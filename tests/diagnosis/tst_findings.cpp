@@ -7,6 +7,7 @@
 #include "finding.h"
 #include "labscenarios.h"
 #include "report.h"
+#include "serverowners.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -93,6 +94,8 @@ private slots:
     void termsInAText();
     void oneRowPerCause_data();
     void oneRowPerCause();
+    void serverFindingsSayWhoMends_data();
+    void serverFindingsSayWhoMends();
     void substitutionIsPlain();
     void outsideValuesEscapedInRows();
     void findingTakesCatalogueSeverity_data();
@@ -193,7 +196,7 @@ void TestFindings::everyTextReadsRight_data()
         int i = 0;
         for (const LabScenarios::ExpectedRow &row : c.reportRows())
             QTest::newRow(qPrintable(QStringLiteral("%1, row %2").arg(c.name).arg(++i)))
-                << row.code << Advice::text(row.code, row.args);
+                << row.code << row.advice();
     }
 }
 
@@ -301,6 +304,19 @@ void TestFindings::oneRowPerCause_data()
                           f("http-host-not-found", {{QStringLiteral("url"), QStringLiteral("http://added-a.test/")}},
                             {QStringLiteral("added-a.test")})}
         << QStringList{row("error", "cache-absence-address", {"added-a.test", clock})};
+    // The public resolvers already have the new record: the merged row
+    // still says so, once, whichever cache warning carried it.
+    Finding freshNs = negative("ns-cache-stale", end);
+    freshNs.facts.insert(QStringLiteral("publicFresh"), QStringLiteral("Lab A, Lab B"));
+    Finding freshA = negative("a-cache-stale", end);
+    freshA.facts.insert(QStringLiteral("publicFresh"), QStringLiteral("Lab A, Lab B"));
+    const QString fresh = QLatin1Char(' ') + Advice::text(QStringLiteral("cache-public-fresh"), {QStringLiteral("Lab A, Lab B")});
+    QTest::newRow("a new domain the public resolvers know")
+        << QList<Finding>{freshNs, freshA, lateNotFound}
+        << QStringList{row("error", "cache-absence-domain", {"late.test", clock}) + fresh};
+    QTest::newRow("a new domain, the A copy fresh elsewhere")
+        << QList<Finding>{negative("ns-cache-stale", end.addSecs(-60)), freshA, lateNotFound}
+        << QStringList{row("error", "cache-absence-domain", {"late.test", clock}) + fresh};
     // An old copy that is not an absence is its own cause.
     Finding stale = Advice::finding(QStringLiteral("a-cache-stale"));
     stale.facts = {{QStringLiteral("ispCopyNegative"), false}, {QStringLiteral("ispCopyExpires"), end.toString(Qt::ISODate)}};
@@ -320,6 +336,73 @@ void TestFindings::oneRowPerCause()
     QStringList got;
     for (const Report::Row &r : Report::rows(findings))
         got << Finding::severityName(r.severity) + QLatin1Char(' ') + r.code + QStringLiteral(": ") + r.advice;
+    QCOMPARE(got, rows);
+}
+
+void TestFindings::serverFindingsSayWhoMends_data()
+{
+    QTest::addColumn<QList<Finding>>("findings");
+    QTest::addColumn<QStringList>("rows");   // "code owner: advice" of each finding after the wording
+
+    const auto about = [](const char *code, const char *server, const char *address) {
+        return Advice::finding(QLatin1String(code),
+                               {{QStringLiteral("server"), QLatin1String(server)},
+                                {QStringLiteral("address"), QLatin1String(address)},
+                                {QStringLiteral("zone"), QStringLiteral("ns-silent.test")}},
+                               {QLatin1String(server), QLatin1String(address), QStringLiteral("ns-silent.test")});
+    };
+    const auto row = [](const char *code, const char *owner, const char *text, const char *server, const char *address) {
+        return QLatin1String(code) + QLatin1Char(' ') + QLatin1String(owner) + QStringLiteral(": ")
+               + Advice::text(QLatin1String(text), {QLatin1String(server), QLatin1String(address), QStringLiteral("ns-silent.test")});
+    };
+    const Finding silentNsc = about("ns-no-answer", "nsc.orvena.ru", "127.0.11.3");
+    QTest::newRow("the hosting's server silent, another answers")
+        << QList<Finding>{silentNsc}
+        << QStringList{row("ns-no-answer", "hosting", "ns-no-answer-hosting", "nsc.orvena.ru", "127.0.11.3")};
+    // Visitors get no answer elsewhere: the hosting's wording would say they do.
+    QTest::newRow("every server silent")
+        << QList<Finding>{silentNsc, about("ns-no-answer", "nsa.orvena.ru", "127.0.11.1"),
+                          about("ns-no-answer", "ns.foreign.test", "127.0.99.1")}
+        << QStringList{row("ns-no-answer", "", "ns-no-answer", "nsc.orvena.ru", "127.0.11.3"),
+                       row("ns-no-answer", "", "ns-no-answer", "nsa.orvena.ru", "127.0.11.1"),
+                       row("ns-no-answer", "foreign", "ns-no-answer-foreign", "ns.foreign.test", "127.0.99.1")};
+    QTest::newRow("a foreign server silent")
+        << QList<Finding>{about("ns-no-answer", "ns.foreign.test", "127.0.99.1")}
+        << QStringList{row("ns-no-answer", "foreign", "ns-no-answer-foreign", "ns.foreign.test", "127.0.99.1")};
+    QTest::newRow("a foreign server without TCP, a hosting one without AA")
+        << QList<Finding>{about("ns-no-tcp", "ns.foreign.test", "127.0.99.1"), about("ns-not-aa", "nsc.orvena.ru", "127.0.11.3")}
+        << QStringList{row("ns-no-tcp", "foreign", "ns-no-tcp-foreign", "ns.foreign.test", "127.0.99.1"),
+                       row("ns-not-aa", "hosting", "ns-not-aa-hosting", "nsc.orvena.ru", "127.0.11.3")};
+    // The names as the zone spells them: another case, a final dot.
+    QTest::newRow("the server's name in capitals with a final dot")
+        << QList<Finding>{about("ns-recursive", "NSC.Orvena.RU.", "127.0.11.3")}
+        << QStringList{row("ns-recursive", "hosting", "ns-recursive-hosting", "NSC.Orvena.RU.", "127.0.11.3")};
+    QTest::newRow("owner unknown: the WHOIS check failed")
+        << QList<Finding>{about("ns-empty-reply", "ns.unknown.test", "127.0.98.1")}
+        << QStringList{row("ns-empty-reply", "", "ns-empty-reply", "ns.unknown.test", "127.0.98.1")};
+    // A finding about the servers' list, not one server, stays as it is.
+    QTest::newRow("ns-foreign names a server but is not about its answers")
+        << QList<Finding>{about("ns-foreign", "ns.foreign.test", "127.0.99.1")}
+        << QStringList{QStringLiteral("ns-foreign : ") + Advice::text(QStringLiteral("ns-foreign"), {QStringLiteral("ns.foreign.test")})};
+}
+
+void TestFindings::serverFindingsSayWhoMends()
+{
+    QFETCH(QList<Finding>, findings);
+    QFETCH(QStringList, rows);
+    const ServerOwners::Owners owners{{QStringLiteral("nsa.orvena.ru"), true},
+                                      {QStringLiteral("nsc.orvena.ru"), true},
+                                      {QStringLiteral("ns.foreign.test"), false}};
+    const QList<Finding> before = findings;
+    ServerOwners::word(findings, owners);
+    QStringList got;
+    for (int i = 0; i < findings.size(); ++i) {
+        const Finding &f = findings.at(i);
+        // Code and severity stay: what orvena-check's JSON names them by.
+        QCOMPARE(f.code, before.at(i).code);
+        QCOMPARE(f.severity, before.at(i).severity);
+        got << f.code + QLatin1Char(' ') + f.facts.value(QStringLiteral("serverOwner")).toString() + QStringLiteral(": ") + f.advice;
+    }
     QCOMPARE(got, rows);
 }
 

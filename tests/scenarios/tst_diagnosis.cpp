@@ -871,10 +871,14 @@ void TestDiagnosis::notAuthoritativeReplies()
     QVERIFY2(!log.contains(QLatin1String("+ All ")), qPrintable(log));
     QVERIFY(run.finished);
     const QStringList args{QStringLiteral("ns2.scripted.test"), QStringLiteral("127.0.99.56"), QStringLiteral("scripted.test")};
+    // 127.0.99.56 is outside the hosting network: the row says what to
+    // change at the registrar, under the finding's own code.
+    QCOMPARE(run.data.findings.value(0).code, code.isEmpty() ? QStringLiteral("ns-not-authoritative") : code);
+    QCOMPARE(run.data.findings.value(0).facts.value(QStringLiteral("serverOwner")).toString(), QStringLiteral("foreign"));
     if (code.isEmpty())
-        QCOMPARE(run.rows.value(0), errorRow("ns-not-authoritative", args));
+        QCOMPARE(run.rows.value(0), errorRow("ns-not-authoritative-foreign", args));
     else
-        QCOMPARE(run.rows.value(0), warningRow(code, args));
+        QCOMPARE(run.rows.value(0), warningRow(code + QStringLiteral("-foreign"), args));
 }
 
 void TestDiagnosis::findingsAsData()

@@ -259,7 +259,7 @@ void TestWindowScenarios::cases()
         static const QMap<Finding::Severity, QString> icons{{Finding::Severity::Warning, QStringLiteral("warning")},
                                                             {Finding::Severity::Error, QStringLiteral("error")},
                                                             {Finding::Severity::Info, QStringLiteral("good")}};
-        const Row row{icons.value(r.severity), shownAdvice(r.code, r.args)};
+        const Row row{icons.value(r.severity), r.advice().simplified()};
         rows += r.expiry ? expiring(row) : row;
     }
     // One log line for each finding that says when the ISP's copy expires,

@@ -15,21 +15,47 @@ namespace {
 
 using Severity = Finding::Severity;
 
+ExpectedRow row(Severity severity, const char *code, const QStringList &args)
+{
+    ExpectedRow r;
+    r.severity = severity;
+    r.code = QLatin1String(code);
+    r.args = args;
+    return r;
+}
 ExpectedRow warning(const char *code, const QStringList &args = {})
 {
-    return {Severity::Warning, QLatin1String(code), args};
+    return row(Severity::Warning, code, args);
 }
 ExpectedRow error(const char *code, const QStringList &args = {})
 {
-    return {Severity::Error, QLatin1String(code), args};
+    return row(Severity::Error, code, args);
 }
 ExpectedRow info(const char *code, const QStringList &args = {})
 {
-    return {Severity::Info, QLatin1String(code), args};
+    return row(Severity::Info, code, args);
 }
 ExpectedRow expiring(ExpectedRow row)
 {
     row.expiry = true;
+    return row;
+}
+// A name server's finding, worded for a server of the hosting's.
+ExpectedRow ofHosting(ExpectedRow row)
+{
+    row.text = row.code + QStringLiteral("-hosting");
+    return row;
+}
+// A finding whose advice reads the catalogue's text code (its args that text's).
+ExpectedRow worded(ExpectedRow row, const char *code)
+{
+    row.text = QLatin1String(code);
+    return row;
+}
+// A finding about the page that site's redirects led to, at target.
+ExpectedRow redirected(ExpectedRow row, const char *site, const char *target)
+{
+    row.via = QStringList{QLatin1String(site), QLatin1String(target)};
     return row;
 }
 
@@ -85,9 +111,17 @@ QStringList codes(const QList<Finding> &findings)
     return list;
 }
 
+QString ExpectedRow::advice() const
+{
+    const QString own = Advice::text(text.isEmpty() ? code : text, args);
+    if (via.isEmpty())
+        return own;
+    return Advice::text(QStringLiteral("redirect-lead"), via) + QLatin1Char(' ') + own;
+}
+
 QString reportRow(const ExpectedRow &row)
 {
-    return Finding::severityName(row.severity) + QStringLiteral(": ") + Advice::text(row.code, row.args).toHtmlEscaped();
+    return Finding::severityName(row.severity) + QStringLiteral(": ") + row.advice().toHtmlEscaped();
 }
 
 bool reportRowMatches(const QString &got, const ExpectedRow &row)
@@ -384,13 +418,13 @@ QList<Case> cases(const LabFacts &facts)
     // Every name server, each address, and DNSSEC (nsa and nsb.orvena.ru,
     // each with its own copy of the zone).
     add("ns-silent.test: a name server that does not answer", "ns-silent.test", O::Problems,
-        {error("ns-no-answer", {QStringLiteral("nsc.orvena.ru"), QStringLiteral("127.0.11.3")})},
+        {ofHosting(error("ns-no-answer", {QStringLiteral("nsc.orvena.ru"), QStringLiteral("127.0.11.3")}))},
         QStringList{line("+ NS records at ISP DNS are up to date"), line("Resolving ns-silent.test IN SOA at nsc.orvena.ru(127.0.11.3)"),
                     line("- nsc.orvena.ru(127.0.11.3) does not answer"), line("DNSSEC is not enabled"),
                     line("+ nsa.orvena.ru(127.0.11.1) NS server IP belongs to Orvena")}
             + webOk);
     add("ns-refusing.test: a name server that does not serve the zone", "ns-refusing.test", O::Problems,
-        {error("ns-not-authoritative", {QStringLiteral("nsb.orvena.ru"), QStringLiteral("127.0.11.2"), QStringLiteral("ns-refusing.test")})},
+        {ofHosting(error("ns-not-authoritative", {QStringLiteral("nsb.orvena.ru"), QStringLiteral("127.0.11.2"), QStringLiteral("ns-refusing.test")}))},
         QStringList{line("- nsb.orvena.ru(127.0.11.2) is not authoritative for ns-refusing.test"), line("DNSSEC is not enabled")} + webOk);
     const QString serials = QStringLiteral("nsa.orvena.ru=2026121802, nsb.orvena.ru=2026121801");
     add("old-serial.test: an older serial at one server", "old-serial.test", O::Problems, {warning("soa-serial-differs", {serials})},
@@ -452,26 +486,26 @@ QList<Case> cases(const LabFacts &facts)
     // Name servers as resolvers meet them, each beside nsa (which serves
     // the zone as it should): the verdict follows what resolvers do.
     add("noaa.test: a name server that answers without AA", "noaa.test", O::Problems,
-        {warning("ns-not-aa", {QStringLiteral("ns-noaa.orvena.ru"), QStringLiteral("127.0.11.4"), QStringLiteral("noaa.test")})},
+        {ofHosting(warning("ns-not-aa", {QStringLiteral("ns-noaa.orvena.ru"), QStringLiteral("127.0.11.4"), QStringLiteral("noaa.test")}))},
         QStringList{line("Resolving noaa.test IN SOA at ns-noaa.orvena.ru(127.0.11.4)"),
                     line("- ns-noaa.orvena.ru(127.0.11.4) answers for noaa.test without AA"),
                     line("+ ns-noaa.orvena.ru(127.0.11.4) NS server IP belongs to Orvena")}
             + webOk);
     add("recursive-ns.test: a resolver named as a server of the zone", "recursive-ns.test", O::Problems,
-        {warning("ns-recursive",
-                 {QStringLiteral("ns-recursive.orvena.ru"), QStringLiteral("127.0.11.5"), QStringLiteral("recursive-ns.test")})},
+        {ofHosting(warning("ns-recursive",
+                           {QStringLiteral("ns-recursive.orvena.ru"), QStringLiteral("127.0.11.5"), QStringLiteral("recursive-ns.test")}))},
         QStringList{line("Resolving recursive-ns.test IN SOA at ns-recursive.orvena.ru(127.0.11.5)"),
                     line("- ns-recursive.orvena.ru(127.0.11.5) is a recursive server, not a server of recursive-ns.test"),
                     line("+ ns-recursive.orvena.ru(127.0.11.5) NS server IP belongs to Orvena")}
             + webOk);
     add("noedns.test: a name server that drops queries with EDNS", "noedns.test", O::Problems,
-        {warning("ns-no-edns", {QStringLiteral("ns-noedns.orvena.ru"), QStringLiteral("127.0.11.6")})},
+        {ofHosting(warning("ns-no-edns", {QStringLiteral("ns-noedns.orvena.ru"), QStringLiteral("127.0.11.6")}))},
         QStringList{line("Resolving noedns.test IN SOA at ns-noedns.orvena.ru(127.0.11.6)"),
                     line("dns: 127.0.11.6 does not speak EDNS, asking again without it"),
                     line("- ns-noedns.orvena.ru(127.0.11.6) does not speak EDNS")}
             + webOk);
     add("notcp.test: a name server that refuses TCP", "notcp.test", O::Problems,
-        {warning("ns-no-tcp", {QStringLiteral("ns-notcp.orvena.ru"), QStringLiteral("127.0.11.7")})},
+        {ofHosting(warning("ns-no-tcp", {QStringLiteral("ns-notcp.orvena.ru"), QStringLiteral("127.0.11.7")}))},
         QStringList{line("dns: Connection refused by 127.0.11.7"),
                     line("- ns-notcp.orvena.ru(127.0.11.7) does not answer over TCP")}
             + webOk);
@@ -546,10 +580,10 @@ QList<Case> cases(const LabFacts &facts)
     add("gone.test: another status", "gone.test", O::Problems, {error("http-status", {QStringLiteral("410")})},
         {line("- HTTP Response code is 410")});
     add("to-nowhere.test: redirect to a name in no zone", "to-nowhere.test", O::Problems,
-        {error("http-host-not-found", {QStringLiteral("nowhere.test")})},
+        {redirected(error("http-host-not-found", {QStringLiteral("nowhere.test")}), "to-nowhere.test", "http://nowhere.test/")},
         {line("+ HTTP Response code is 302 Found"), line("Sending HTTP request to http://nowhere.test/..."), failed, noStatus});
     add("to-port.test: redirect to a port that refuses", "to-port.test", O::Problems,
-        {error("http-refused", {QStringLiteral("to-port.test:8081")})},
+        {redirected(error("http-refused", {QStringLiteral("to-port.test:8081")}), "to-port.test", "http://to-port.test:8081/")},
         {line("Sending HTTP request to http://to-port.test:8081/..."), failed, noStatus});
     add("nolocation.test: 301 without Location", "nolocation.test", O::Problems, {error("http-no-location")},
         {line("+ HTTP Response code is 301 Moved Permanently"), line("No 'Location' header - giving up"),
@@ -569,12 +603,12 @@ QList<Case> cases(const LabFacts &facts)
     // The target is asked as it stands: https, port 8443 (where nothing
     // listens) and the query.
     add("https.test: https Location with a port and a query", "https.test", O::Problems,
-        {error("http-refused", {QStringLiteral("https.test:8443")})},
+        {redirected(error("http-refused", {QStringLiteral("https.test:8443")}), "https.test", "https://https.test:8443/home?from=front")},
         {line("Sending HTTP request to https://https.test:8443/home?from=front..."), failed, noStatus});
     add("relative-root.test: relative Location", "relative-root.test", O::Healthy, {},
         {line("Sending HTTP request to /index.php..."), line("+ HTTP Response code is 200 Ok"), httpsToo});
     add("to-refused.test: redirect to a host that refuses", "to-refused.test", O::Problems,
-        {error("http-refused", {QStringLiteral("refused.test")})},
+        {redirected(error("http-refused", {QStringLiteral("refused.test")}), "to-refused.test", "http://refused.test/")},
         {line("Sending HTTP request to http://refused.test/..."), failed, noStatus});
     add("noweb.test: no web server at the address", "noweb.test", O::Problems,
         {error("http-refused", {QStringLiteral("noweb.test")})},
@@ -689,14 +723,16 @@ QList<Case> cases(const LabFacts &facts)
          line("HTTP request finished in *"), validUntil("tohttps.test"), line("+ HTTP Response code is 200 Ok")})
         .notRunBy[F::Windows] = datedRows;
     add("to-expired.test: http moves to an expired https", "to-expired.test", O::Problems,
-        {error("tls-expired", {QStringLiteral("expired.test"), rowDate(expiry("expired.test"))})},
+        {worded(error("tls-expired", {QStringLiteral("to-expired.test"), QStringLiteral("https://expired.test/"),
+                                      QStringLiteral("expired.test"), rowDate(expiry("expired.test"))}),
+                "tls-expired-redirected")},
         {line("+ HTTP Response code is 301 Moved Permanently"), line("Sending HTTP request to https://expired.test/..."),
          line("HTTP request finished in *"), QStringLiteral("- HTTPS certificate of expired.test expired on ") + isoDate(expiry("expired.test"))})
         .notRunBy[F::Windows] = datedRows;
     {
         // The 15 s bound holds for a handshake that never ends, too.
         Case &c = add("to-slowtls.test: http moves to an https peer that never answers", "to-slowtls.test", O::Problems,
-                      {error("http-timeout", {QStringLiteral("slowtls.test")})},
+                      {redirected(error("http-timeout", {QStringLiteral("slowtls.test")}), "to-slowtls.test", "https://slowtls.test/")},
                       {line("+ HTTP Response code is 301 Moved Permanently"), line("Sending HTTP request to https://slowtls.test/..."),
                        line("HTTP request finished in *"), line("- HTTP request failed: no response within 15000 ms"), noStatus});
         c.notRunBy[F::Window] = c.notRunBy[F::Check] = c.notRunBy[F::Windows] = slowBound;

@@ -43,6 +43,16 @@ struct ExpectedRow
     // The advice ends with the sentence on when the ISP's old copy expires
     // (cache-expiry): its clock time and time left are the run's own.
     bool expiry = false;
+    // The catalogue code of the text the advice reads when it is not the
+    // code's own (a name server's finding worded for its owner:
+    // "ns-no-answer-hosting"); empty: the code's.
+    QString text;
+    // {site, target}: the row is about a page the site's redirects led to,
+    // and begins with how (redirect-lead); empty otherwise.
+    QStringList via;
+
+    // The advice as the row reads it (before the cache-expiry sentence).
+    QString advice() const;
 };
 
 // An old copy at the ISP whose remaining life is checked against the lab's
