@@ -19,16 +19,15 @@ not_run_suites=(tst_dnsresolver_scripted tst_walkfaults tst_dnsexchange)   # scr
 not_run_functions=(closingDuringBlockedRunIsQuick)  # tst_mainwidget: its silent root swallows reverse lookups
 exclude="^($(IFS='|'; echo "${not_run_suites[*]}")|tst_mainwidget)\$"
 
-# tst_windowsdiagnosis runs the whole diagnosis through Wine's Schannel. Now
-# and then (about one run in five to ten, on changing rows: www.cname.test,
-# wrongname.test, good.test) a run gets one more row, "not issued by a
-# trusted authority", for a lab certificate that the same run an instant
-# later, and every run on Linux, finds trusted. Not the cause: the MinGW
-# runtime's thread_local emulation (the JIT off changed nothing here), two
-# handshakes of the same certificate at once at a program's start (a small
-# program doing that never failed in 25 starts), intermediates kept in the
-# prefix's CA store (it stays empty). So that suite still gets one more
-# try, and a second failure fails the run.
+# tst_windowsdiagnosis runs the whole diagnosis through Wine's Schannel. Its
+# rare extra row "not issued by a trusted authority" (about one run in five,
+# a different lab certificate each time, all of a run's sites when it was
+# an authority's) was Wine 8's crypt32 calling an ECDSA signature
+# invalid when its r or s is shorter than 32 bytes (Qt: "The signature of
+# the certificate is invalid"); the lab now makes every signature full width
+# (tests/lab/tls/make-certs.sh), and lab_chains_under_wine checks fresh sets
+# of its certificates through Wine's chain engine. The suite still gets one
+# more try, and a second failure fails the run.
 flaky=tst_windowsdiagnosis
 status=0
 ctest --test-dir "$build" -L windows -E "$exclude|^$flaky\$" --output-on-failure || status=1

@@ -33,19 +33,50 @@ stamp() { date -u -d "$1" +%Y%m%d%H%M%SZ; }
 # A fresh signing authority: its own index and serial.
 ca_folder() { mkdir -p "$1/issued"; : > "$1/index.txt"; echo 1000 > "$1/serial"; }
 
+# Wine 8's crypt32, which checks every chain for the Windows tests (Qt's
+# Schannel backend asks it), calls an ECDSA signature invalid when its r or
+# s is shorter than the curve's 32 bytes (a leading zero byte: about one
+# signature in 128), where Windows and OpenSSL accept it. ECDSA signs with a
+# fresh random number each time, so such a certificate is simply made again.
+# The hex digits of a P-256 signature's r and s at their full width.
+full_width_digits=64
+# A bound on the attempts: a run of 20 short signatures never comes (2^-140).
+max_signing_attempts=20
+# full_width_signature CERT: true when r and s of CERT's signature (its
+# first certificate's) are both full width.
+full_width_signature() {
+    local offset
+    offset=$(openssl asn1parse -in "$1" | tail -n1 | cut -d: -f1 | tr -d ' ')
+    [ "$(openssl asn1parse -in "$1" -strparse "$offset" \
+         | grep -cE "INTEGER +:[0-9A-F]{$full_width_digits}\$")" = 2 ]
+}
+# full_width CERT COMMAND...: runs COMMAND, which makes CERT, until CERT's
+# signature is full width.
+full_width() {
+    local cert=$1 attempt
+    shift
+    for ((attempt = 1; attempt <= max_signing_attempts; attempt++)); do
+        "$@" || return 1
+        if full_width_signature "$cert"; then return 0; fi
+    done
+    echo "make-certs.sh: no full-width signature for $cert in $max_signing_attempts attempts" >&2
+    return 1
+}
+
 # root NAME CN: a self-signed authority.
 root() {
     ca_folder "$1"
     key "$1/ca.key"
-    openssl req -x509 -new -config "$cnf" -extensions v3_root -key "$1/ca.key" \
+    full_width "$1/ca.pem" openssl req -x509 -new -config "$cnf" -extensions v3_root -key "$1/ca.key" \
         -subj "/O=Orvena Lab/CN=$2" -days 3650 -out "$1/ca.pem"
 }
 # sign CA CSR OUT EXTENSIONS START END
 sign() {
-    CA_DIR=$1 openssl ca -batch -notext -config "$cnf" -extensions "$4" \
+    CA_DIR=$1 full_width "$3" quietly openssl ca -batch -notext -config "$cnf" -extensions "$4" \
         -keyfile "$1/ca.key" -cert "$1/ca.pem" -in "$2" -out "$3" \
-        -startdate "$5" -enddate "$6" 2>/dev/null
+        -startdate "$5" -enddate "$6"
 }
+quietly() { "$@" 2>/dev/null; }
 # intermediate NAME CN PARENT
 intermediate() {
     ca_folder "$1"
@@ -140,7 +171,7 @@ rdap_domain rdap-soon.test "$(rdap_date '+20 days +1 hour')" > rdap/rdap/domain/
 # selfsigned SITE EXTENSIONS
 selfsigned() {
     key "$1.key"
-    SAN="DNS:$1,DNS:www.$1" openssl req -x509 -new -config "$cnf" -extensions "$2" \
+    SAN="DNS:$1,DNS:www.$1" full_width "$1.crt" openssl req -x509 -new -config "$cnf" -extensions "$2" \
         -key "$1.key" -subj "/CN=$1" -days 365 -out "$1.crt"
 }
 selfsigned selfsigned.test v3_selfsigned
@@ -177,3 +208,10 @@ for site in "${hosting_sites[@]}"; do
     ln -s "$site.key" "hosting/www.$site.key"
     rm -f "hosting/$site.csr"
 done
+
+# Every certificate made above, the authorities' too, is one Wine can verify
+# (full_width): a signing added without it fails here, now and then, rather
+# than a Windows test run.
+while IFS= read -r cert; do
+    full_width_signature "$cert" || { echo "make-certs.sh: $cert has a short signature (made without full_width)" >&2; exit 1; }
+done < <(find . \( -path ./aia -o -name issued \) -prune -o -type f \( -name '*.crt' -o -name '*.pem' \) -print)
