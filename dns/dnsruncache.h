@@ -10,12 +10,15 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "stoptoken.h"
 
 class QThreadPool;
+struct DnsWalkAhead;
+struct DnsAskAhead;
 
 // What the DNS clients of one diagnosis run have learned, shared by every
 // Dns object of the run (Dns::setRunCache()), so that no check asks what an
@@ -114,6 +117,15 @@ public:
     void markReverseSilent();
     bool reverseSilent() const;
 
+    // Walks started before anyone asked for them (Dns::walk() starts them
+    // and takes them), by question: the first walk() of that question takes
+    // it, whoever asks later walks as before.
+    void putWalkAhead(const QString &question, std::shared_ptr<DnsWalkAhead> ahead);
+    std::shared_ptr<DnsWalkAhead> takeWalkAhead(const QString &question);
+    // The same for a direct question to one server (Dns::askAhead()).
+    void putAskAhead(const QString &question, std::shared_ptr<DnsAskAhead> ahead);
+    std::shared_ptr<DnsAskAhead> takeAskAhead(const QString &question);
+
     // The pool that lookups made ahead of need run on (the run's); null:
     // none are made ahead.
     void setPool(QThreadPool *runPool) { lookupPool = runPool; }
@@ -135,6 +147,8 @@ private:
     Table<QString> serverNames;   // by address
     Table<HostLookup> hosts;      // by lower-case name
     QThreadPool *lookupPool = nullptr;
+    QHash<QString, std::shared_ptr<DnsWalkAhead>> walksAhead;
+    QHash<QString, std::shared_ptr<DnsAskAhead>> asksAhead;
     QStringList silentServers;
     bool reverseUnanswered = false;
 };

@@ -78,8 +78,15 @@ PhaseOutput delegationPhase(const RunFacts &in, RunClients &clients, const StopT
     // The ISP's answer is asked beside the walk, for the name as typed: the
     // zone the walk settles on is nearly always that name.
     Views::ProviderAhead providerAhead(clients, in.zone, DnsCode::typeNs);
+    // So are its A and AAAA answers, for the address views: they need
+    // nothing of the walk.
+    Views::askProviderAhead(clients, in.zone, DnsCode::typeA);
+    Views::askProviderAhead(clients, in.zone, DnsCode::typeAaaa);
     out.step(QStringLiteral("step-roots"));
-    DnsWalk::Outcome walk = clients.dns.walk(DnsQuestion{in.zone, DnsCode::typeNs, DnsCode::classIn});
+    // The A and AAAA questions the address views put to the zone's server
+    // go beside the walk's last one there: they need nothing of its answer.
+    DnsWalk::Outcome walk = clients.dns.walk(DnsQuestion{in.zone, DnsCode::typeNs, DnsCode::classIn},
+                                             {DnsCode::typeA, DnsCode::typeAaaa});
     if (!walk.response) {
         if (walk.rootsSilent && !clients.stopped() && resolverOnly(out, clients, in, providerAhead))
             return out;
