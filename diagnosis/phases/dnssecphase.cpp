@@ -101,7 +101,7 @@ void dnssecCheck(const RunFacts &in, RunClients &clients, const StopToken &stop,
                 if (zoneDs && from + i == plan.zoneAt && plan.ownAt > plan.zoneAt)
                     q.reply = zoneDs->wait(ownClients.stop());
                 else
-                    ChainFetch::ask(q, ownClients.stop());
+                    ChainFetch::ask(q, ownClients.stop(), ownClients.shared().recorder);
             },
             [](int) {});
     };

@@ -62,11 +62,12 @@ struct Question
     DnsExchange::Failure failure = DnsExchange::Failure::None;  // the last address's
 };
 
-void ask(Question &q, PhaseOutput &out, const StopToken &stop)
+void ask(Question &q, PhaseOutput &out, RunClients &clients)
 {
     QUdpSocket socket;
     DnsExchange exchange(&socket, [&out](const QString &line) { out.log(line); });
-    exchange.setStopToken(stop);
+    exchange.setStopToken(clients.stop());
+    exchange.setRecorder(clients.shared().recorder);
     for (const QString &address : std::as_const(q.addresses)) {
         out.log(QStringLiteral("Resolving %1 IN %2 at %3(%4)")
                     .arg(q.question.name, dnsTypeName(q.question.type), q.serverName, address));
@@ -88,7 +89,7 @@ bool askAll(QVector<Question> &questions, PhaseOutput &out, RunClients &clients)
 {
     return runInOrder(
         out, clients, int(questions.size()), maxQuestionsAtOnce,
-        [&](int i, PhaseOutput &own, RunClients &ownClients) { ask(questions[i], own, ownClients.stop()); },
+        [&](int i, PhaseOutput &own, RunClients &ownClients) { ask(questions[i], own, ownClients); },
         [](int) {});
 }
 
@@ -165,7 +166,7 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
         dsQuestion->question.dnssecOk = true;
         dsAside = std::make_unique<Aside>(clients.shared(), stop,
                                           [dsQuestion, zoneDs](PhaseOutput &own, RunClients &ownClients) {
-                                              ask(*dsQuestion, own, ownClients.stop());
+                                              ask(*dsQuestion, own, ownClients);
                                               zoneDs->set(dsQuestion->reply);
                                           });
     } else {
