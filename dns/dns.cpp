@@ -114,15 +114,6 @@ DnsReply Dns::ask(const QString &asked, const DnsQuestion &question, bool recurs
     none.failure = DnsExchange::Failure::Malformed;
     if (!nameFits(question.name))
         return none;
-    if (std::optional<DnsReply> ahead = takeAskAhead(asked, question, recursionDesired))
-        return std::move(*ahead);
-    return askNow(asked, question, recursionDesired);
-}
-
-DnsReply Dns::askNow(const QString &asked, const DnsQuestion &question, bool recursionDesired)
-{
-    DnsReply none;
-    none.failure = DnsExchange::Failure::Malformed;
     QString server = asked;
     auto logAsking = [&](int nameWaitMs) {
         emit log(QStringLiteral("Resolving %1 IN %2 at %3(%4)")
@@ -273,72 +264,3 @@ std::optional<DnsWalk::Outcome> Dns::takeAhead(const DnsQuestion &question)
     return outcome;
 }
 
-namespace {
-
-QString askKey(const QString &server, const DnsQuestion &question, bool recursionDesired)
-{
-    return QStringLiteral("%1 %2%3").arg(server, aheadKey(question), recursionDesired ? QStringLiteral(" rd") : QString());
-}
-
-} // namespace
-
-void Dns::askAhead(const QString &server, const DnsQuestion &question, bool recursionDesired)
-{
-    if (!runCache || !runCache->pool() || server.isEmpty() || !nameFits(question.name))
-        return;
-    auto ahead = std::make_shared<DnsAskAhead>();
-    // Known before it starts: whoever asks next waits for it.
-    const QString key = askKey(server, question, recursionDesired);
-    runCache->putAskAhead(key, ahead);
-    const bool started = runCache->pool()->tryStart(
-        [ahead, cache = runCache, token = stop, to = recorder, server, question, recursionDesired] {
-            Dns dns;
-            dns.setRunCache(cache);
-            dns.setStopToken(token);
-            dns.setRecorder(to);
-            QObject::connect(&dns, &Dns::log, [&ahead](const QString &line) { ahead->events.append({false, line, {}}); });
-            QObject::connect(&dns, &Dns::error, [&ahead](const QString &code, const QStringList &args) {
-                ahead->events.append({true, code, args});
-            });
-            DnsReply reply = dns.askNow(server, question, recursionDesired);
-            {
-                std::lock_guard lock(ahead->mutex);
-                ahead->reply = std::move(reply);
-                ahead->finished = true;
-            }
-            ahead->ended.notify_all();
-        });
-    if (!started)
-        runCache->takeAskAhead(key);
-}
-
-std::optional<DnsReply> Dns::takeAskAhead(const QString &server, const DnsQuestion &question, bool recursionDesired)
-{
-    const std::shared_ptr<DnsAskAhead> ahead =
-        runCache && !server.isEmpty() ? runCache->takeAskAhead(askKey(server, question, recursionDesired)) : nullptr;
-    if (!ahead)
-        return std::nullopt;
-    const StopToken::Callback wake = stop.onStop([&ahead] {
-        {
-            std::lock_guard lock(ahead->mutex);
-        }
-        ahead->ended.notify_all();
-    });
-    std::unique_lock lock(ahead->mutex);
-    // The exchange's own waits bound it (a reply, or its time-out and the
-    // second try without EDNS); this only stops a hung one.
-    ahead->ended.wait_for(lock, std::chrono::milliseconds(2 * directWaitMs),
-                          [&] { return ahead->finished || stop.stopRequested(); });
-    if (!ahead->finished)
-        return DnsReply{nullptr, DnsExchange::Failure::Interrupted};
-    DnsReply reply = std::move(ahead->reply);
-    const QVector<DnsAskAhead::Event> events = ahead->events;
-    lock.unlock();
-    for (const DnsAskAhead::Event &event : events) {
-        if (event.error)
-            emit error(event.text, event.args);
-        else
-            emit log(event.text);
-    }
-    return reply;
-}

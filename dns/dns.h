@@ -7,9 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "dnscodec.h"
@@ -34,23 +32,6 @@ struct DnsReply
     DnsExchange::Failure failure = DnsExchange::Failure::None;
 };
 
-// A direct question asked ahead of need (Dns::askAhead()) on the run's
-// pool, for the ask() of the same question that takes it (DnsRunCache).
-struct DnsAskAhead
-{
-    struct Event
-    {
-        bool error = false;  // Dns::error(text, args); else Dns::log(text)
-        QString text;
-        QStringList args;
-    };
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool finished = false;
-    DnsReply reply;
-    QVector<Event> events;  // in the order the client gave them
-};
-
 // The system's own DNS resolver: one question at a time, either asked
 // directly at one server (ask()) or walked down the delegation from the
 // root servers (walk()). Every call blocks the calling thread; every wait
@@ -70,11 +51,6 @@ public:
     // recursion desired or not. Only NOERROR and NXDOMAIN replies are
     // answers, unless returnErrorReplies is set.
     DnsReply ask(const QString &server, const DnsQuestion &question, bool recursionDesired);
-    // With a run cache and its pool: asks server (an address) now on the
-    // pool, for the first ask() of the run with the same server, question
-    // and recursion, which then takes that reply and its lines and errors
-    // instead of asking again.
-    void askAhead(const QString &server, const DnsQuestion &question, bool recursionDesired);
     // Walks from the root servers (or the deepest delegation the run cache
     // knows above the name). With a run cache and its pool, the same name's
     // questions of aheadTypes go to the first server of the name's own zone
@@ -152,10 +128,6 @@ signals:
     void error(QString code, QStringList args);
 
 private:
-    // ask() itself, at once.
-    DnsReply askNow(const QString &server, const DnsQuestion &question, bool recursionDesired);
-    // The reply of a question asked ahead (askAhead()), its lines and errors given again.
-    std::optional<DnsReply> takeAskAhead(const QString &server, const DnsQuestion &question, bool recursionDesired);
     // A walk of question made ahead at zone's server address, on the run's pool.
     void walkAhead(const DnsQuestion &question, const QString &zone, const QString &address, int waitMs);
     // The outcome of a walk of question made ahead, when one was and it answered.

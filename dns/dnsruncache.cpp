@@ -177,16 +177,3 @@ std::shared_ptr<DnsWalkAhead> DnsRunCache::takeWalkAhead(const QString &question
     std::lock_guard lock(mutex);
     return walksAhead.take(question);
 }
-
-void DnsRunCache::putAskAhead(const QString &question, std::shared_ptr<DnsAskAhead> ahead)
-{
-    std::lock_guard lock(mutex);
-    if (!asksAhead.contains(question))
-        asksAhead.insert(question, std::move(ahead));
-}
-
-std::shared_ptr<DnsAskAhead> DnsRunCache::takeAskAhead(const QString &question)
-{
-    std::lock_guard lock(mutex);
-    return asksAhead.take(question);
-}

@@ -18,7 +18,6 @@
 
 class QThreadPool;
 struct DnsWalkAhead;
-struct DnsAskAhead;
 
 // What the DNS clients of one diagnosis run have learned, shared by every
 // Dns object of the run (Dns::setRunCache()), so that no check asks what an
@@ -122,9 +121,6 @@ public:
     // it, whoever asks later walks as before.
     void putWalkAhead(const QString &question, std::shared_ptr<DnsWalkAhead> ahead);
     std::shared_ptr<DnsWalkAhead> takeWalkAhead(const QString &question);
-    // The same for a direct question to one server (Dns::askAhead()).
-    void putAskAhead(const QString &question, std::shared_ptr<DnsAskAhead> ahead);
-    std::shared_ptr<DnsAskAhead> takeAskAhead(const QString &question);
 
     // The pool that lookups made ahead of need run on (the run's); null:
     // none are made ahead.
@@ -148,7 +144,6 @@ private:
     Table<HostLookup> hosts;      // by lower-case name
     QThreadPool *lookupPool = nullptr;
     QHash<QString, std::shared_ptr<DnsWalkAhead>> walksAhead;
-    QHash<QString, std::shared_ptr<DnsAskAhead>> asksAhead;
     QStringList silentServers;
     bool reverseUnanswered = false;
 };

@@ -34,13 +34,6 @@ std::unique_ptr<DnsResponse> walked(PhaseOutput &out, RunClients &clients, const
     return std::move(outcome.response);
 }
 
-void askProviderAhead(RunClients &clients, const QString &zone, quint16 type)
-{
-    const QString server = Dns::systemDnsServer();
-    if (!server.isEmpty() && !QHostAddress(server).isNull())
-        clients.dns.askAhead(server, DnsQuestion{zone, type, DnsCode::classIn}, true);
-}
-
 std::unique_ptr<DnsResponse> provider(PhaseOutput &out, RunClients &clients, const QString &zone, quint16 type,
                                       bool *noServer)
 {

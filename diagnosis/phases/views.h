@@ -28,10 +28,6 @@ std::unique_ptr<DnsResponse> walked(PhaseOutput &out, RunClients &clients, const
 
 // The ISP's view; when the computer names no DNS server, logs so, sets
 // *noServer and returns null without asking anyone.
-// The ISP's resolver asked for zone's type records now, for the provider()
-// of a later phase, which then takes that answer (Dns::askAhead()).
-void askProviderAhead(RunClients &clients, const QString &zone, quint16 type);
-
 std::unique_ptr<DnsResponse> provider(PhaseOutput &out, RunClients &clients, const QString &zone, quint16 type,
                                       bool *noServer);
 
