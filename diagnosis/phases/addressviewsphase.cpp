@@ -10,8 +10,7 @@ PhaseOutput addressViewsPhase(const RunFacts &in, RunClients &clients, const Sto
 {
     PhaseOutput out;
     const RunClients::Recording recording(clients, out);
-    Views::ProviderAhead providerAhead(clients, in.zone, DnsCode::typeA,
-                                       in.providerAskedA);
+    Views::ProviderAhead providerAhead(clients, in.zone, DnsCode::typeA);
     if (!in.resolverOnly.isEmpty()) {
         // No walk from here: the ISP's answer is the only view.
         bool noServer = false;

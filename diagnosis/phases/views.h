@@ -21,17 +21,6 @@ struct RunFacts;
 // servers, and as the ISP's resolver (the machine's configured server)
 // gives it; and the one comparison of them that the NS, A and AAAA checks
 // share.
-// What the ISP's resolver answered to one question asked ahead, with the
-// lines and messages of asking it (Views::ProviderAhead::keep()).
-struct ProviderAsked
-{
-    QString zone;
-    quint16 type = 0;
-    std::shared_ptr<const DnsResponse> response;
-    bool noServer = false;
-    QList<RunEvent> events;
-};
-
 namespace Views {
 
 // The walk's view.
@@ -44,19 +33,14 @@ std::unique_ptr<DnsResponse> provider(PhaseOutput &out, RunClients &clients, con
 
 // The ISP's view asked beside the walk: the question goes out when this is
 // made, and take() gives what provider() would give at that point, its
-// lines appended there. Made with what an earlier phase asked and kept
-// (keep()) for the same zone and type, it asks nothing and take() gives that.
+// lines appended there.
 class ProviderAhead
 {
 public:
-    ProviderAhead(RunClients &clients, const QString &zone, quint16 type,
-                  std::shared_ptr<const ProviderAsked> earlier = nullptr);
+    ProviderAhead(RunClients &clients, const QString &zone, quint16 type);
     ~ProviderAhead();
     // Asks anew when the walk has moved the check to another zone since.
-    std::shared_ptr<const DnsResponse> take(PhaseOutput &out, RunClients &clients, const QString &zone, bool *noServer);
-    // The answer with its lines, for a later phase's ProviderAhead; null
-    // when the check has moved to another zone.
-    std::shared_ptr<const ProviderAsked> keep(RunClients &clients, const QString &zone);
+    std::unique_ptr<DnsResponse> take(PhaseOutput &out, RunClients &clients, const QString &zone, bool *noServer);
 
 private:
     struct State;

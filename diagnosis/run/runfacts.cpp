@@ -27,10 +27,6 @@ const FactField<std::shared_ptr<const DnsResponse>> responseFacts[] = {
 const FactField<std::shared_ptr<const DnsDelegation>> delegationFacts[] = {
     {Fact::NsDelegation, &RunFacts::nsDelegation},
 };
-const FactField<std::shared_ptr<const ProviderAsked>> askedFacts[] = {
-    {Fact::ProviderAskedA, &RunFacts::providerAskedA},
-    {Fact::ProviderAskedAaaa, &RunFacts::providerAskedAaaa},
-};
 
 bool holds(const QString &value) { return !value.isEmpty(); }
 template <typename T>
@@ -61,7 +57,6 @@ void RunFacts::take(const RunFacts &from, Facts which)
     takeRows(*this, from, which, textFacts);
     takeRows(*this, from, which, responseFacts);
     takeRows(*this, from, which, delegationFacts);
-    takeRows(*this, from, which, askedFacts);
 }
 
 Facts RunFacts::held() const
@@ -70,6 +65,5 @@ Facts RunFacts::held() const
     heldRows(facts, *this, textFacts);
     heldRows(facts, *this, responseFacts);
     heldRows(facts, *this, delegationFacts);
-    heldRows(facts, *this, askedFacts);
     return facts;
 }

@@ -8,7 +8,6 @@
 
 struct DnsDelegation;
 class DnsResponse;
-struct ProviderAsked;
 
 // The facts one phase of a run hands to later ones. Each is written by one
 // phase (its row in the phase table says so) and read by the phases whose
@@ -24,8 +23,6 @@ enum class Fact : unsigned {
     NsDelegation = 1u << 7,
     FatalMessage = 1u << 8,
     ResolverOnly = 1u << 9,
-    ProviderAskedA = 1u << 10,
-    ProviderAskedAaaa = 1u << 11,
 };
 Q_DECLARE_FLAGS(Facts, Fact)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Facts)
@@ -61,12 +58,6 @@ struct RunFacts
     // walking, and the checks of the zone's own servers are not made.
     // Empty otherwise.
     QString resolverOnly;
-    // The ISP's answers to the A and AAAA questions, asked beside the NS
-    // walk for the zone it settled on (Views::ProviderAhead), for the views
-    // that compare them; null when not asked so (the ISP did not answer
-    // the NS question, or the zone moved).
-    std::shared_ptr<const ProviderAsked> providerAskedA;
-    std::shared_ptr<const ProviderAsked> providerAskedAaaa;
 
     // The facts of `which` that `from` holds (a fact left empty is not
     // written: it keeps the value it had).
