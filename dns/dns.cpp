@@ -3,6 +3,7 @@
 #include "dns.h"
 
 #include "dnscodes.h"
+#include "dnsnames.h"
 #include "dnsexchange.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
@@ -12,7 +13,10 @@
 
 #include "buildconfig.h"
 
+#include <QThreadPool>
 #include <QUdpSocket>
+
+#include <chrono>
 
 namespace {
 
@@ -181,13 +185,90 @@ DnsReply Dns::ask(const QString &asked, const DnsQuestion &question, bool recurs
     return DnsReply{std::move(result.reply), DnsExchange::Failure::None};
 }
 
-DnsWalk::Outcome Dns::walk(const DnsQuestion &question)
+DnsWalk::Outcome Dns::walk(const DnsQuestion &question, const QVector<quint16> &aheadTypes)
 {
     if (!nameFits(question.name))
         return {};
+    if (std::optional<DnsWalk::Outcome> ahead = takeAhead(question))
+        return std::move(*ahead);
     // The walk's lines are ours; its time-outs reach no user message (the
     // caller reports a failed walk itself).
     DnsWalk walker(socket, *names, [this](const QString &line) { emit log(line); }, runCache.get(), stop);
     walker.setRecorder(recorder);
+    if (runCache && runCache->pool() && !aheadTypes.isEmpty()) {
+        walker.setZoneReached([this, aheadTypes](const DnsQuestion &asked, const QString &zone, const QString &address,
+                                                 int waitMs) {
+            for (quint16 type : aheadTypes)
+                walkAhead(DnsQuestion{asked.name, type, DnsCode::classIn}, zone, address, waitMs);
+        });
+    }
     return walker.run(question, rootServers());
 }
+
+namespace {
+
+QString aheadKey(const DnsQuestion &question)
+{
+    return QStringLiteral("%1 %2 %3%4")
+        .arg(DnsNames::key(question.name))
+        .arg(question.type)
+        .arg(question.dnsClass)
+        .arg(question.dnssecOk ? QStringLiteral(" do") : QString());
+}
+
+} // namespace
+
+void Dns::walkAhead(const DnsQuestion &question, const QString &zone, const QString &address, int waitMs)
+{
+    auto ahead = std::make_shared<DnsWalkAhead>();
+    const QString key = aheadKey(question);
+    runCache->putWalkAhead(key, ahead);
+    // The pool's thread makes its own socket and names; the run waits for
+    // its pool before the cache and the stop go.
+    const bool started = runCache->pool()->tryStart(
+        [ahead, cache = runCache, token = stop, to = recorder, roots = rootServers(), question, zone, address, waitMs] {
+            QUdpSocket ownSocket;
+            DnsServerNames ownNames;
+            ownNames.setRunCache(cache);
+            ownNames.setStopToken(token);
+            DnsWalk walker(&ownSocket, ownNames, [&ahead](const QString &line) { ahead->lines << line; }, cache.get(),
+                           token);
+            walker.setRecorder(to);
+            walker.startAt(zone, address, waitMs);
+            DnsWalk::Outcome outcome = walker.run(question, roots);
+            {
+                std::lock_guard lock(ahead->mutex);
+                ahead->outcome = std::move(outcome);
+                ahead->finished = true;
+            }
+            ahead->ended.notify_all();
+        });
+    if (!started)
+        runCache->takeWalkAhead(key);
+}
+
+std::optional<DnsWalk::Outcome> Dns::takeAhead(const DnsQuestion &question)
+{
+    const std::shared_ptr<DnsWalkAhead> ahead = runCache ? runCache->takeWalkAhead(aheadKey(question)) : nullptr;
+    if (!ahead)
+        return std::nullopt;
+    // It began with the walk that reached the zone: at most a walk's time.
+    const StopToken::Callback wake = stop.onStop([&ahead] {
+        {
+            std::lock_guard lock(ahead->mutex);
+        }
+        ahead->ended.notify_all();
+    });
+    std::unique_lock lock(ahead->mutex);
+    if (!ahead->ended.wait_for(lock, std::chrono::milliseconds(DnsWalk::maxWalkMs),
+                               [&] { return ahead->finished || stop.stopRequested(); })
+        || !ahead->finished || !ahead->outcome.response)
+        return std::nullopt;
+    DnsWalk::Outcome outcome = std::move(ahead->outcome);
+    const QStringList lines = ahead->lines;
+    lock.unlock();
+    for (const QString &line : lines)
+        emit log(line);
+    return outcome;
+}
+

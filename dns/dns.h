@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "dnscodec.h"
 #include "dnsdelegation.h"
@@ -51,8 +52,12 @@ public:
     // answers, unless returnErrorReplies is set.
     DnsReply ask(const QString &server, const DnsQuestion &question, bool recursionDesired);
     // Walks from the root servers (or the deepest delegation the run cache
-    // knows above the name).
-    DnsWalk::Outcome walk(const DnsQuestion &question);
+    // knows above the name). With a run cache and its pool, the same name's
+    // questions of aheadTypes go to the first server of the name's own zone
+    // beside this walk's question there, and a later walk() of the run for
+    // one of them takes that answer instead of asking again (when that
+    // server did not answer as the zone's own, it walks as before).
+    DnsWalk::Outcome walk(const DnsQuestion &question, const QVector<quint16> &aheadTypes = {});
 
     // Every wait of this client ends once stop is set.
     void setStopToken(const StopToken &stop);
@@ -125,6 +130,10 @@ signals:
     void error(QString code, QStringList args);
 
 private:
+    // A walk of question made ahead at zone's server address, on the run's pool.
+    void walkAhead(const DnsQuestion &question, const QString &zone, const QString &address, int waitMs);
+    // The outcome of a walk of question made ahead, when one was and it answered.
+    std::optional<DnsWalk::Outcome> takeAhead(const DnsQuestion &question);
     // False (and logged) for a name no server could be asked.
     bool nameFits(const QString &name);
     // Whether a server is still asked with EDNS: not once it has shown it

@@ -173,3 +173,16 @@ bool DnsRunCache::reverseSilent() const
     std::lock_guard lock(mutex);
     return reverseUnanswered;
 }
+
+void DnsRunCache::putWalkAhead(const QString &question, std::shared_ptr<DnsWalkAhead> ahead)
+{
+    std::lock_guard lock(mutex);
+    if (!walksAhead.contains(question))
+        walksAhead.insert(question, std::move(ahead));
+}
+
+std::shared_ptr<DnsWalkAhead> DnsRunCache::takeWalkAhead(const QString &question)
+{
+    std::lock_guard lock(mutex);
+    return walksAhead.take(question);
+}

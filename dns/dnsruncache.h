@@ -19,6 +19,7 @@
 
 class DnsBatchCache;
 class QThreadPool;
+struct DnsWalkAhead;
 
 // What the DNS clients of one diagnosis run have learned, shared by every
 // Dns object of the run (Dns::setRunCache()), so that no check asks what an
@@ -129,6 +130,11 @@ public:
     // walks start from what the batch's other runs learned, and add to it.
     void setBatch(std::shared_ptr<DnsBatchCache> shared) { batch = std::move(shared); }
     DnsBatchCache *batchCache() const { return batch.get(); }
+    // Walks started before anyone asked for them (Dns::walk() starts them
+    // and takes them), by question: the first walk() of that question takes
+    // it, whoever asks later walks as before.
+    void putWalkAhead(const QString &question, std::shared_ptr<DnsWalkAhead> ahead);
+    std::shared_ptr<DnsWalkAhead> takeWalkAhead(const QString &question);
 
     // The pool that lookups made ahead of need run on (the run's); null:
     // none are made ahead.
@@ -152,6 +158,7 @@ private:
     Table<HostLookup> hosts;      // by lower-case name
     QThreadPool *lookupPool = nullptr;
     std::shared_ptr<DnsBatchCache> batch;
+    QHash<QString, std::shared_ptr<DnsWalkAhead>> walksAhead;
     QStringList silentServers;
     bool reverseUnanswered = false;
 };

@@ -93,7 +93,9 @@ DnsWalk::Outcome DnsWalk::run(const DnsQuestion &question, const QStringList &ro
     known.insert(QString(), root);
 
     Outcome outcome;
-    const DelegationPoint start = startFor(question);
+    DelegationPoint start = startFor(question);
+    if (!aheadZone.isEmpty())
+        start = DelegationPoint{aheadZone, {NameServer{aheadAddress, {aheadAddress}, true, {}}}};
     // A known point of the name itself came from a referral that named it:
     // the walk from the root would have seen that referral.
     if (!start.zone.isEmpty() && DnsNames::same(start.zone, question.name))
@@ -212,8 +214,10 @@ DnsWalk::Found DnsWalk::iterate(DnsQuestion question, DelegationPoint point, int
         QString address = again.isEmpty() ? nextAddress(point, tried, depth) : again;
         again.clear();
         int wait = retryWaitMs;
+        // A walk made ahead asks the one server it was given, nothing else.
+        const bool aheadPoint = !aheadZone.isEmpty() && depth == 0 && DnsNames::same(point.zone, aheadZone);
         if (address.isEmpty()) {
-            if (stopped)
+            if (stopped || aheadPoint)
                 return {};
             // No server answered as the zone's own: what resolvers would
             // still get, best first.
@@ -238,7 +242,13 @@ DnsWalk::Found DnsWalk::iterate(DnsQuestion question, DelegationPoint point, int
             }
         } else {
             tried.insert(address);
-            wait = othersRemain(point, tried, depth) ? retryWaitMs : lastWaitMs;
+            wait = aheadPoint ? aheadWaitMs : othersRemain(point, tried, depth) ? retryWaitMs : lastWaitMs;
+            if (zoneReached && depth == 0 && !chainTarget && !point.zone.isEmpty()
+                && DnsNames::same(point.zone, question.name)) {
+                const ZoneReached reached = std::move(zoneReached);
+                zoneReached = nullptr;
+                reached(question, point.zone, address, wait);
+            }
         }
         const bool edns = mode != Mode::WithoutEdns && speaksEdns(address);
         // The roots are asked with RD set, as they always were; below them

@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "dnsdelegation.h"
 #include "dnsexchange.h"
@@ -96,6 +99,23 @@ public:
 
     Outcome run(const DnsQuestion &question, const QStringList &rootServers);
 
+    // Called once, as the walk is about to put its question to the first
+    // server of the zone that the question names (the zone's own servers,
+    // reached): what else the caller will ask there can go beside it.
+    using ZoneReached = std::function<void(const DnsQuestion &question, const QString &zone, const QString &address,
+                                           int waitMs)>;
+    void setZoneReached(ZoneReached reached) { zoneReached = std::move(reached); }
+    // The walk starts at zone with the one server address (as a walk that
+    // reached it would ask it) and gives up, without trying the zone's other
+    // servers, when that one does not answer as the zone's own: a walk made
+    // ahead, that a walk from the run cache replaces when it fails.
+    void startAt(const QString &zone, const QString &address, int waitMs)
+    {
+        aheadZone = zone;
+        aheadAddress = address;
+        aheadWaitMs = waitMs;
+    }
+
 private:
     using NameServer = DnsRunCache::NameServer;
     using DelegationPoint = DnsRunCache::DelegationPoint;
@@ -146,6 +166,10 @@ private:
     DnsRunCache *runCache;
 
     QString walkName;
+    ZoneReached zoneReached;
+    QString aheadZone;     // startAt()
+    QString aheadAddress;
+    int aheadWaitMs = 0;
     QVector<Note> notes;
     QVector<Hop> hops;
     QSet<QString> withoutEdns;  // also without a run cache
@@ -165,6 +189,17 @@ private:
     QHash<QString, DnsDelegation> referrals;
     // The referral into zone, with the addresses learned since.
     DnsDelegation delegationOf(const QString &zone) const;
+};
+
+// A walk started ahead of need (DnsWalk::startAt()) on the run's pool, for
+// the walk() of the same question that takes it (DnsRunCache).
+struct DnsWalkAhead
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    DnsWalk::Outcome outcome;
+    QStringList lines;  // what it logged, for the walk that takes it
 };
 
 #endif

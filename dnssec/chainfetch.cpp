@@ -53,11 +53,12 @@ QStringList addressesOf(const DnsDelegation &delegation)
     return out;
 }
 
-void ask(Question &q, const StopToken &stop)
+void ask(Question &q, const StopToken &stop, const std::shared_ptr<ExchangeRecorder> &recorder)
 {
     QUdpSocket socket;
     DnsExchange exchange(&socket, nullptr);
     exchange.setStopToken(stop);
+    exchange.setRecorder(recorder);
     int tried = 0;
     for (const QString &address : std::as_const(q.addresses)) {
         if (++tried > maxAddressesPerQuestion || stop.stopRequested())

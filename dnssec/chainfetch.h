@@ -20,6 +20,8 @@ struct DnsDelegation;
 // and DNSKEY questions of each, with DO set, and the zone's own questions.
 // The questions are asked by the caller (side by side or in turn); input()
 // then hands their replies to Chain::validate.
+class ExchangeRecorder;
+
 namespace ChainFetch {
 
 // One question with DO set, asked at its addresses in turn.
@@ -65,7 +67,7 @@ Plan plan(const DnsDelegation &delegation, Dns &dns, const QStringList &zoneServ
 
 // Asks one question at its addresses (at most a few), recursion off, quietly;
 // a server's failure (SERVFAIL, REFUSED) is no answer.
-void ask(Question &q, const StopToken &stop);
+void ask(Question &q, const StopToken &stop, const std::shared_ptr<ExchangeRecorder> &recorder = nullptr);
 
 // The validation's input once the plan's questions are answered: its own
 // questions' replies first among the zone replies, then extra ones.

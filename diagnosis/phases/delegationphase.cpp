@@ -79,7 +79,10 @@ PhaseOutput delegationPhase(const RunFacts &in, RunClients &clients, const StopT
     // zone the walk settles on is nearly always that name.
     Views::ProviderAhead providerAhead(clients, in.zone, DnsCode::typeNs);
     out.step(QStringLiteral("step-roots"));
-    DnsWalk::Outcome walk = clients.dns.walk(DnsQuestion{in.zone, DnsCode::typeNs, DnsCode::classIn});
+    // The A and AAAA questions the address views put to the zone's server
+    // go beside the walk's last one there: they need nothing of its answer.
+    DnsWalk::Outcome walk = clients.dns.walk(DnsQuestion{in.zone, DnsCode::typeNs, DnsCode::classIn},
+                                             {DnsCode::typeA, DnsCode::typeAaaa});
     if (!walk.response) {
         if (walk.rootsSilent && !clients.stopped() && resolverOnly(out, clients, in, providerAhead))
             return out;

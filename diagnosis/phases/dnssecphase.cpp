@@ -11,6 +11,7 @@
 #include "dnsresponse.h"
 #include "dnssecjudge.h"
 #include "hostaddresses.h"
+#include "sharedreply.h"
 #include "synchttp.h"
 #include "trustanchor.h"
 
@@ -33,13 +34,26 @@ bool clockOffset(const QString &domain, const StopToken &stop, qint64 *offset)
     return ClockCheck::offset(http.lastHeader.value(QStringLiteral("Date")), Clock::nowUtc(), offset);
 }
 
+// Whether the parent's reply holds a DS record of zone.
+bool holdsDs(const DnsResponse *reply, const QString &zone)
+{
+    if (!reply)
+        return false;
+    for (const DnsRecord *r : reply->answers) {
+        if (r->type == DnsCode::typeDs && DnsNames::same(r->name, zone))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // The zone's DNSSEC as a validating resolver sees it: from the root's key
 // (compiled in) through the DS and DNSKEY of every cut to the signatures
 // over the zone's own records, with the earliest signature expiration.
 // Its findings never end the run.
-void dnssecCheck(const RunFacts &in, RunClients &clients, const StopToken &stop, PhaseOutput &out)
+void dnssecCheck(const RunFacts &in, RunClients &clients, const StopToken &stop, PhaseOutput &out,
+                 const std::shared_ptr<SharedReply> &zoneDs)
 {
     const QString zone = in.zone;
     if (!in.nsDelegation || !DnsNames::same(in.nsDelegation->zone, zone) || in.nsDelegation->referredBy.isEmpty())
@@ -74,13 +88,30 @@ void dnssecCheck(const RunFacts &in, RunClients &clients, const StopToken &stop,
     if (!plan.ok || stop.stopRequested())
         return;
 
-    // Every question at once: DNSKEY of the root, DS and DNSKEY of each
-    // cut, then the zone's DS, DNSKEY and records.
-    const bool asked = runInOrder(
-        out, clients, int(plan.questions.size()), maxQuestionsAtOnce,
-        [&](int i, PhaseOutput &, RunClients &ownClients) { ChainFetch::ask(plan.questions[i], ownClients.stop()); },
-        [](int) {});
-    if (!asked || stop.stopRequested())
+    // The chain's questions at once: DNSKEY of the root, DS and DNSKEY of
+    // each cut, and the zone's DS. The zone's own DNSKEY and signed records
+    // count only when that DS exists (without it the zone is insecure, or
+    // the chain is undecided), so they follow it: an unsigned zone is not
+    // asked for signatures it has none of.
+    auto askRange = [&](int from, int to) {
+        return runInOrder(
+            out, clients, to - from, maxQuestionsAtOnce,
+            [&](int i, PhaseOutput &, RunClients &ownClients) {
+                ChainFetch::Question &q = plan.questions[from + i];
+                if (zoneDs && from + i == plan.zoneAt && plan.ownAt > plan.zoneAt)
+                    q.reply = zoneDs->wait(ownClients.stop());
+                else
+                    ChainFetch::ask(q, ownClients.stop(), ownClients.shared().recorder);
+            },
+            [](int) {});
+    };
+    const int count = int(plan.questions.size());
+    const bool zoneDsAsked = plan.ownAt > plan.zoneAt;
+    const int chainEnd = zoneDsAsked ? plan.zoneAt + 1 : count;
+    if (!askRange(0, chainEnd) || stop.stopRequested())
+        return;
+    if (chainEnd < count && holdsDs(plan.questions.at(plan.zoneAt).reply.get(), zone)
+        && (!askRange(chainEnd, count) || stop.stopRequested()))
         return;
     const Chain::Input chain = ChainFetch::input(plan, TrustAnchor::rootDs(), Clock::nowSecs());
 
@@ -88,11 +119,7 @@ void dnssecCheck(const RunFacts &in, RunClients &clients, const StopToken &stop,
     judged.zone = zone;
     judged.now = chain.now;
     judged.chain = Chain::validate(chain);
-    const DnsResponse *dsReply = plan.questions.at(plan.zoneAt).reply.get();
-    if (dsReply) {
-        for (const DnsRecord *r : dsReply->answers)
-            judged.zoneHasDs = judged.zoneHasDs || (r->type == DnsCode::typeDs && DnsNames::same(r->name, zone));
-    }
+    judged.zoneHasDs = zoneDsAsked && holdsDs(plan.questions.at(plan.zoneAt).reply.get(), zone);
     // A date fault may be this computer's clock: the site's Date header says.
     if (DnssecJudge::datesMatter(judged))
         judged.clockKnown = clockOffset(in.domain, stop, &judged.clockOffset);

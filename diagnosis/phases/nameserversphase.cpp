@@ -12,6 +12,7 @@
 #include "ipv6connectivity.h"
 #include "nameserverjudges.h"
 #include "records.h"
+#include "sharedreply.h"
 
 #include <QHash>
 #include <QMap>
@@ -61,11 +62,12 @@ struct Question
     DnsExchange::Failure failure = DnsExchange::Failure::None;  // the last address's
 };
 
-void ask(Question &q, PhaseOutput &out, const StopToken &stop)
+void ask(Question &q, PhaseOutput &out, RunClients &clients)
 {
     QUdpSocket socket;
     DnsExchange exchange(&socket, [&out](const QString &line) { out.log(line); });
-    exchange.setStopToken(stop);
+    exchange.setStopToken(clients.stop());
+    exchange.setRecorder(clients.shared().recorder);
     for (const QString &address : std::as_const(q.addresses)) {
         out.step(QStringLiteral("step-ns-wait"), {q.serverName, address, QString::number(waitMs / 1000)});
         out.log(QStringLiteral("Resolving %1 IN %2 at %3(%4)")
@@ -88,7 +90,7 @@ bool askAll(QVector<Question> &questions, PhaseOutput &out, RunClients &clients)
 {
     return runInOrder(
         out, clients, int(questions.size()), maxQuestionsAtOnce,
-        [&](int i, PhaseOutput &own, RunClients &ownClients) { ask(questions[i], own, ownClients.stop()); },
+        [&](int i, PhaseOutput &own, RunClients &ownClients) { ask(questions[i], own, ownClients); },
         [](int) {});
 }
 
@@ -139,13 +141,38 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
     const QString zone = in.zone;
     out.step(QStringLiteral("step-name-servers"), {zone});
     // DNSSEC from the root goes beside the servers' questions; its lines
-    // follow theirs.
-    Aside dnssec(clients.shared(), stop, [&in](PhaseOutput &own, RunClients &ownClients) {
-        dnssecCheck(in, ownClients, ownClients.stop(), own);
+    // follow theirs. The parent's DS is asked once for both (with DO, so
+    // that its proofs and signatures come with it).
+    const auto zoneDs = std::make_shared<SharedReply>();
+    Aside dnssec(clients.shared(), stop, [&in, zoneDs](PhaseOutput &own, RunClients &ownClients) {
+        dnssecCheck(in, ownClients, ownClients.stop(), own, zoneDs);
     });
     DnsDelegation delegation = in.nsDelegation ? *in.nsDelegation : DnsDelegation();
     if (!DnsNames::same(delegation.zone, zone))
         delegation = DnsDelegation();
+    // The DS at the parent's server that referred (then the parent's other
+    // servers) needs nothing of what follows: asked at once, its lines
+    // taken where the servers' questions end.
+    const bool askParent = !delegation.isNull() && !delegation.referredBy.isEmpty();
+    auto dsQuestion = std::make_shared<Question>();
+    std::unique_ptr<Aside> dsAside;
+    if (askParent) {
+        QStringList parentAddresses{delegation.referredBy};
+        for (const QString &address : std::as_const(delegation.parentAddresses)) {
+            if (!parentAddresses.contains(address))
+                parentAddresses << address;
+        }
+        *dsQuestion = Question{DnsQuestion{zone, DnsCode::typeDs, DnsCode::classIn}, parentAddresses,
+                               delegation.referredByName, {}};
+        dsQuestion->question.dnssecOk = true;
+        dsAside = std::make_unique<Aside>(clients.shared(), stop,
+                                          [dsQuestion, zoneDs](PhaseOutput &own, RunClients &ownClients) {
+                                              ask(*dsQuestion, own, ownClients);
+                                              zoneDs->set(dsQuestion->reply);
+                                          });
+    } else {
+        zoneDs->set(nullptr);
+    }
 
     // The NS names of the parent's referral and of the zone's own answer.
     QStringList parentNames;
@@ -212,8 +239,7 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
 
     // Every address: SOA, NS and DNSKEY at once over UDP with EDNS (without
     // it at a server the run found not to speak it), and the SOA over TCP
-    // (RFC 7766: every server must answer over TCP); the DS at the parent's
-    // server that referred (then the parent's other servers). The walk's
+    // (RFC 7766: every server must answer over TCP). The walk's
     // last exchange was the NS question at one of these addresses: its
     // reply stands for that question, so that none goes twice.
     const DnsResponse *walkNs = in.recursiveNs.get();
@@ -245,24 +271,14 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
         tcp.options.edns = !r.noEdns;
         questions.append(tcp);
     }
-    const bool askParent = !delegation.isNull() && !delegation.referredBy.isEmpty();
-    if (askParent) {
-        QStringList parentAddresses{delegation.referredBy};
-        for (const QString &address : std::as_const(delegation.parentAddresses)) {
-            if (!parentAddresses.contains(address))
-                parentAddresses << address;
-        }
-        questions.append({DnsQuestion{zone, DnsCode::typeDs, DnsCode::classIn}, parentAddresses,
-                          delegation.referredByName, {}});
-    }
     if (!askAll(questions, out, clients))
         return out;
-    std::shared_ptr<const DnsResponse> dsReply;
+    if (dsAside && !dsAside->takeInto(out))
+        return out;
+    const std::shared_ptr<const DnsResponse> dsReply = dsQuestion->reply;
     QSet<QString> silentSoa;  // silent to the SOA over UDP with EDNS
     for (const Question &q : std::as_const(questions)) {
-        if (q.question.type == DnsCode::typeDs)
-            dsReply = q.reply;
-        else if (q.options.transport == DnsExchange::Transport::Tcp)
+        if (q.options.transport == DnsExchange::Transport::Tcp)
             tcpReplies.insert({q.addresses.first(), q.question.type}, q.reply);
         else {
             replies.insert({q.addresses.first(), q.question.type}, q.reply);

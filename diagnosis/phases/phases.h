@@ -5,6 +5,9 @@
 #include "runclients.h"
 #include "runfacts.h"
 
+#include <memory>
+
+class SharedReply;
 class StopToken;
 
 // The phases of a run, each a function of the facts it reads (its row in
@@ -18,7 +21,10 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
 // DNSSEC validated from the root, as validating resolvers do: a part of the
 // name-server check (its row's title names DNSSEC), run beside it, its
 // events into out (the clients' lines already go there).
-void dnssecCheck(const RunFacts &in, RunClients &clients, const StopToken &stop, PhaseOutput &out);
+// zoneDs, when given, brings the parent's reply to the zone's DS question
+// (asked with DO by the name-server check), which is then not asked again.
+void dnssecCheck(const RunFacts &in, RunClients &clients, const StopToken &stop, PhaseOutput &out,
+                 const std::shared_ptr<SharedReply> &zoneDs = nullptr);
 // The name servers in the hosting network.
 PhaseOutput nameServerHostingPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // A records in two views.

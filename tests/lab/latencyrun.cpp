@@ -126,6 +126,35 @@ QMap<QString, QString> hostsFile()
     return names;
 }
 
+// A name's IPv4 address, walked from the lab's root at the servers' shadows
+// (glue, or the address of a glueless server found the same way); empty
+// when there is none.
+QString addressOf(const QString &name, int depth = 0)
+{
+    QString server = LabWorld::rootServers().value(0);
+    for (int step = 0; step < 10 && depth < 4 && !server.isEmpty(); ++step) {
+        for (const Rr &a : ask(server, name, QStringLiteral("A"), QStringLiteral("answer"))) {
+            if (a.type == QLatin1String("A"))
+                return a.data;
+        }
+        const QList<Rr> authority = ask(server, name, QStringLiteral("A"), QStringLiteral("authority"));
+        const QList<Rr> additional = ask(server, name, QStringLiteral("A"), QStringLiteral("additional"));
+        QString next;
+        for (const Rr &ns : authority) {
+            if (ns.type != QLatin1String("NS") || !next.isEmpty())
+                continue;
+            for (const Rr &glue : additional) {
+                if (glue.owner == ns.data && glue.type == QLatin1String("A"))
+                    next = glue.data;
+            }
+            if (next.isEmpty() && ns.data != name + QLatin1Char('.') && ns.data != name)
+                next = addressOf(ns.data, depth + 1);
+        }
+        server = next;
+    }
+    return QString();
+}
+
 // The critical path of one diagnosis, in round trips (one round trip = two
 // one-way delays), computed by walking the lab's zones. Each check is a
 // sequence of dependent round trips; checks that need nothing of each other
@@ -191,11 +220,11 @@ CriticalPath criticalPath(const QString &domain, const QStringList &listening)
             if (next.isEmpty() && hosts.contains(ns.data))
                 next = hosts.value(ns.data);
             if (next.isEmpty()) {
-                const QList<Rr> viaIsp = ask(LabWorld::ispResolver(), ns.data, QStringLiteral("A"), QStringLiteral("answer"));
-                for (const Rr &a : viaIsp) {
-                    if (a.type == QLatin1String("A"))
-                        next = a.data;
-                }
+                // The round trip counted is the warm resolver's, but the
+                // paths are computed before any run has warmed it (and
+                // before the proxy it asks through is up): the address is
+                // found down the zones here.
+                next = addressOf(ns.data);
                 if (!next.isEmpty()) {
                     ++walk;
                     steps << QStringLiteral("ISP (address of %1)").arg(ns.data);
@@ -594,6 +623,10 @@ QString dnsCheck(const Exchange &e, const QString &phase, const QString &zone, b
     const bool address = e.type == 1 || e.type == 28;
     if (e.type == 12)
         return QStringLiteral("reverse lookup (a log line)");
+    // The proxy reads no question out of a TCP stream: the run's only DNS
+    // over TCP in a healthy check is the SOA at every name server address.
+    if (e.proto == QLatin1String("tcp") && e.name.isEmpty())
+        return QStringLiteral("over TCP (the SOA at every name server address)");
     if (atIsp && address && osLookup)
         return ofZone ? QStringLiteral("customer's own resolution (OS lookup)")
                       : QStringLiteral("name server's address (OS lookup)");

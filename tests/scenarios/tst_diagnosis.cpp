@@ -8,6 +8,7 @@
 #include "dns.h"
 #include "dnscodec.h"
 #include "dnsresponse.h"
+#include "exchangerecorder.h"
 #include "dnsreplybuilder.h"
 #include "labscenarios.h"
 #include "remotelab.h"
@@ -218,6 +219,8 @@ private slots:
     void notAuthoritativeReplies();
     void findingsAsData();
     void ripeIsAskedWithoutReferencedObjects();
+    void healthyUnsignedRunAsksEachQuestionOnce_data();
+    void healthyUnsignedRunAsksEachQuestionOnce();
     void whoisFailures_data();
     void whoisFailures();
     void noDnsServerConfigured();
@@ -931,6 +934,57 @@ void TestDiagnosis::ripeIsAskedWithoutReferencedObjects()
     QCOMPARE(queries,
              (QStringList{QStringLiteral("normal -r 127.0.10.1"), QStringLiteral("normal -r 127.0.10.2"),
                           QStringLiteral("normal -r 127.0.80.1")}));
+}
+
+void TestDiagnosis::healthyUnsignedRunAsksEachQuestionOnce_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::newRow("good.test") << "good.test";
+    QTest::newRow("mixed-ns.test") << "mixed-ns.test";
+    QTest::newRow("noweb.test") << "noweb.test";
+}
+
+void TestDiagnosis::healthyUnsignedRunAsksEachQuestionOnce()
+{
+    // Every DNS exchange the run makes (the customer's own lookups through
+    // the system's resolver aside): no name and type go to the same server
+    // twice, with DO or without (the views, the name-server check and the
+    // DNSSEC check share what they all need), and the unsigned zone is asked
+    // for no signatures: only its DS at the parent, whose proof of absence
+    // the chain reads.
+    QFETCH(QString, domain);
+    Tester tester;
+    tester.recorder = std::make_shared<ExchangeRecorder>();
+    QSignalSpy verdicts(&tester, qOverload<QString, bool>(&Tester::finished));
+    tester.domain = domain;
+    tester.start();
+    QVERIFY(tester.wait(120000));
+    QCOMPARE(verdicts.size(), 1);
+    QStringList asked;
+    QStringList repeats;
+    QStringList signaturesAsked;
+    for (const ExchangeRecorder::Exchange &e : tester.recorder->exchanges()) {
+        if (e.kind != QLatin1String("dns"))
+            continue;
+        const QVariantMap question = e.fields.value(QStringLiteral("question")).toMap();
+        const QString name = question.value(QStringLiteral("name")).toString().toLower();
+        const QString type = question.value(QStringLiteral("type")).toString();
+        const QString key = QStringLiteral("%1 %2 %3 %4")
+                                .arg(e.fields.value(QStringLiteral("server")).toString(),
+                                     e.fields.value(QStringLiteral("transport")).toString(), name, type);
+        if (asked.contains(key))
+            repeats << key;
+        asked << key;
+        // NSD copies the query's DO into its reply (RFC 3225 3).
+        const QByteArray reply = QByteArray::fromBase64(e.fields.value(QStringLiteral("reply")).toString().toLatin1());
+        const std::unique_ptr<DnsResponse> decoded(reply.isEmpty() ? nullptr : Dns::decodeDatagram(reply));
+        const bool ofZone = name == domain || name.endsWith(QLatin1Char('.') + domain);
+        if (decoded && decoded->edns.dnssecOk && ofZone && type != QLatin1String("DS"))
+            signaturesAsked << key;
+    }
+    QVERIFY2(repeats.isEmpty(), qPrintable(repeats.join(QLatin1String(", "))));
+    QVERIFY2(signaturesAsked.isEmpty(), qPrintable(signaturesAsked.join(QLatin1String(", "))));
+    QVERIFY2(asked.size() > 10, qPrintable(asked.join(QLatin1String(", "))));
 }
 
 void TestDiagnosis::whoisFailures_data()
