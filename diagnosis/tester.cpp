@@ -44,7 +44,7 @@ const PhaseRow phaseTable[] = {
      Fact::Zone | Fact::RecursiveA | Fact::ProviderA | Fact::RecursiveAaaa, {}},
     {"remote", remoteCheckPhase, Fact::Zone, {}},
     // The other of the domain and www.domain, beside the run's own name.
-    {"other-name", otherNamePhase, Fact::Zone | Fact::NsDelegation | Fact::OtherNamePage, {}},
+    {"other-name", otherNamePhase, Fact::Zone | Fact::NsDelegation | Fact::RecursiveA | Fact::OtherNamePage, {}},
     // The domain's CAA records and its registration.
     {"domain-records", domainRecordsPhase, Fact::Zone | Fact::NsDelegation, {}},
 };

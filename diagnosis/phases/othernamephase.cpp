@@ -53,16 +53,9 @@ PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const
     Aside aaaaWalk(clients.shared(), stop, [&walkedAaaa, other](PhaseOutput &, RunClients &own) {
         walkedAaaa = std::move(own.dns.walk(DnsQuestion{other, DnsCode::typeAaaa, DnsCode::classIn}).response);
     });
-    // The run's own name's A records, asked here too (one question at the
-    // server the walks reach): this check runs beside the run's own views,
-    // not after them.
-    std::shared_ptr<DnsResponse> ownA;
-    Aside ownWalk(clients.shared(), stop, [&ownA, zone = in.zone](PhaseOutput &, RunClients &own) {
-        ownA = std::move(own.dns.walk(DnsQuestion{zone, DnsCode::typeA, DnsCode::classIn}).response);
-    });
     const std::unique_ptr<DnsResponse> walkedA =
         std::move(clients.dns.walk(DnsQuestion{other, DnsCode::typeA, DnsCode::classIn}).response);
-    if (!aaaaWalk.takeInto(out) || !ownWalk.takeInto(out) || stop.stopRequested())
+    if (!aaaaWalk.takeInto(out) || stop.stopRequested())
         return out;
     if (!walkedA) {
         out.log(QStringLiteral("- no answer to the A lookup of %1, the name is not checked").arg(other));
@@ -88,7 +81,9 @@ PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const
 
     QStringList otherHas = held(walkedA.get()) + held(walkedAaaa.get());
     otherHas.removeDuplicates();
-    const QStringList ownHas = held(ownA.get());
+    // The run's own name's A records, as its views found them (this row
+    // shows after the web phase, which needs them: they are known by now).
+    const QStringList ownHas = held(in.recursiveA.get());
     if (otherHas.isEmpty())
         out.log(QStringLiteral("- %1 is not in DNS").arg(other));
     else
