@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -750,6 +751,15 @@ void TestOrvenaCheck::batchFromList()
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
 
     // Each entry once, by its index, with what the same text gives alone.
+    // An ISP's old copy runs out while a long batch runs (slower still under
+    // the sanitizers): those cases may see it once and not again.
+    QSet<QString> timed;
+    for (const LabScenarios::Case &s : scenarios) {
+        const bool expires = std::any_of(s.rows.cbegin(), s.rows.cend(),
+                                         [](const LabScenarios::ExpectedRow &r) { return r.expiry; });
+        if (s.ispCopy || expires)
+            timed.insert(s.typed.trimmed());
+    }
     QList<bool> seen(entries.size(), false);
     QHash<QString, QJsonObject> first;
     for (const QJsonObject &object : objects) {
@@ -774,6 +784,8 @@ void TestOrvenaCheck::batchFromList()
             first.insert(typed, without);
         // The runs share delegations: one that started after another's walk
         // leaves out the queries that walk already made.
+        if (timed.contains(typed))
+            continue;
         const QJsonObject earlier = asSharedBatchLogs(without, first.value(typed));
         const QJsonObject later = asSharedBatchLogs(earlier, without);
         QVERIFY2(earlier == later, qPrintable(pretty(earlier) + pretty(later)));
