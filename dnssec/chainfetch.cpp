@@ -1,6 +1,7 @@
 #include "chainfetch.h"
 
 #include "dns.h"
+#include "dnsbatchcache.h"
 #include "dnscodes.h"
 #include "dnsdelegation.h"
 #include "dnsexchange.h"
@@ -9,6 +10,9 @@
 #include "dnsresponse.h"
 
 #include <QUdpSocket>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -74,8 +78,22 @@ void ask(Question &q, const StopToken &stop, const std::shared_ptr<ExchangeRecor
     }
 }
 
+bool aboveZone(const Plan &plan, int question)
+{
+    return question < plan.zoneAt;
+}
+
+QString batchKey(const Question &q)
+{
+    return QStringLiteral("%1 %2 %3 at %4")
+        .arg(DnsNames::key(q.question.name))
+        .arg(q.question.type)
+        .arg(q.question.dnssecOk ? QStringLiteral("do") : QStringLiteral("-"))
+        .arg(q.addresses.join(QLatin1Char(',')));
+}
+
 Plan plan(const DnsDelegation &delegation, Dns &dns, const QStringList &zoneServers,
-          const QVector<DnsQuestion> &zoneQuestions, const StopToken &stop)
+          const QVector<DnsQuestion> &zoneQuestions, const StopToken &stop, DnsBatchCache *batch)
 {
     Plan p;
     p.zone = delegation.zone;
@@ -104,19 +122,32 @@ Plan plan(const DnsDelegation &delegation, Dns &dns, const QStringList &zoneServ
         if (DnsNames::same(name, delegation.parentZone)) {
             servers = delegation.parentAddresses;
         } else {
-            const DnsWalk::Outcome walk = dns.walk(DnsQuestion{name, DnsCode::typeNs, DnsCode::classIn});
-            if (stop.stopRequested())
+            auto find = [&]() -> std::optional<DnsBatchCache::Cut> {
+                const DnsWalk::Outcome walk = dns.walk(DnsQuestion{name, DnsCode::typeNs, DnsCode::classIn});
+                if (stop.stopRequested())
+                    return std::nullopt;
+                DnsBatchCache::Cut cut;
+                const DnsResponse *reply = walk.response.get();
+                for (const DnsRecord *r : reply ? reply->answers : QVector<DnsRecord *>()) {
+                    if (r->type != DnsCode::typeNs || !DnsNames::same(r->name, name))
+                        continue;
+                    cut.ttlSecs = cut.isZone ? std::min(cut.ttlSecs, r->ttl) : r->ttl;
+                    cut.isZone = true;
+                }
+                if (!cut.isZone)
+                    return cut;
+                if (DnsNames::same(walk.delegation.zone, name))
+                    cut.servers = addressesOf(walk.delegation);
+                if (cut.servers.isEmpty())
+                    cut.servers << reply->serverAddress;
+                return cut;
+            };
+            const std::optional<DnsBatchCache::Cut> cut = batch ? batch->zoneCut(name, find, stop) : find();
+            if (!cut || stop.stopRequested())
                 return p;
-            const DnsResponse *reply = walk.response.get();
-            bool isZone = false;
-            for (const DnsRecord *r : reply ? reply->answers : QVector<DnsRecord *>()) {
-                isZone = isZone || (r->type == DnsCode::typeNs && DnsNames::same(r->name, name));
-            }
-            if (!isZone)
+            if (!cut->isZone)
                 continue;
-            servers = DnsNames::same(walk.delegation.zone, name) ? addressesOf(walk.delegation) : QStringList();
-            if (servers.isEmpty())
-                servers << reply->serverAddress;
+            servers = cut->servers;
         }
         p.cuts.append({name, servers, above});
         above = servers;

@@ -12,6 +12,7 @@
 #include "stoptoken.h"
 
 class Dns;
+class DnsBatchCache;
 class DnsResponse;
 struct DnsDelegation;
 
@@ -61,9 +62,16 @@ QStringList addressesOf(const DnsDelegation &delegation);
 
 // The plan for the zone a walk's referral (delegation) leads into, asking
 // the zone's own questions at zoneServers. A null delegation plans the root
-// zone alone. dns walks to the cuts between the top-level zone and the parent.
+// zone alone. dns walks to the cuts between the top-level zone and the parent;
+// with a batch, each of those is walked once for every domain under it.
 Plan plan(const DnsDelegation &delegation, Dns &dns, const QStringList &zoneServers,
-          const QVector<DnsQuestion> &zoneQuestions, const StopToken &stop);
+          const QVector<DnsQuestion> &zoneQuestions, const StopToken &stop, DnsBatchCache *batch = nullptr);
+
+// The questions of a plan above its zone (the root's DNSKEY, each cut's DS
+// and DNSKEY): the same for every zone under those cuts.
+bool aboveZone(const Plan &plan, int question);
+// What names a question of the chain and where it goes, for DnsBatchCache::chainReply.
+QString batchKey(const Question &q);
 
 // Asks one question at its addresses (at most a few), recursion off, quietly;
 // a server's failure (SERVFAIL, REFUSED) is no answer.

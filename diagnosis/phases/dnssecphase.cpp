@@ -4,6 +4,7 @@
 #include "chainfetch.h"
 #include "clock.h"
 #include "clockcheck.h"
+#include "dnsbatchcache.h"
 #include "dnscodes.h"
 #include "dnsdelegation.h"
 #include "dnsnames.h"
@@ -84,7 +85,10 @@ void dnssecCheck(const RunFacts &in, RunClients &clients, const StopToken &stop,
                                      {www, DnsCode::typeAaaa}}) {
         own.append(ChainFetch::withDo(name, type));
     }
-    ChainFetch::Plan plan = ChainFetch::plan(delegation, dns, zoneServers, own, stop);
+    // A batch asks the chain above the zone once for all its domains (each
+    // still validates it at its own time); the zone's own questions are its.
+    DnsBatchCache *batch = clients.shared().cache ? clients.shared().cache->batchCache() : nullptr;
+    ChainFetch::Plan plan = ChainFetch::plan(delegation, dns, zoneServers, own, stop, batch);
     if (!plan.ok || stop.stopRequested())
         return;
 
@@ -100,6 +104,15 @@ void dnssecCheck(const RunFacts &in, RunClients &clients, const StopToken &stop,
                 ChainFetch::Question &q = plan.questions[from + i];
                 if (zoneDs && from + i == plan.zoneAt && plan.ownAt > plan.zoneAt)
                     q.reply = zoneDs->wait(ownClients.stop());
+                else if (batch && ChainFetch::aboveZone(plan, from + i))
+                    q.reply = batch->chainReply(
+                        ChainFetch::batchKey(q),
+                        [&q, &ownClients] {
+                            ChainFetch::Question asked = q;
+                            ChainFetch::ask(asked, ownClients.stop(), ownClients.shared().recorder);
+                            return asked.reply;
+                        },
+                        ownClients.stop());
                 else
                     ChainFetch::ask(q, ownClients.stop(), ownClients.shared().recorder);
             },

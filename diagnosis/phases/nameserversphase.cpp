@@ -2,6 +2,7 @@
 
 #include "advice.h"
 
+#include "dnsbatchcache.h"
 #include "dnscodes.h"
 #include "dnsexchange.h"
 #include "dnsnames.h"
@@ -248,6 +249,17 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
                            && walkNs->questions.first()->type == DnsCode::typeNs;
     DnsRunCache *cache = clients.shared().cache.get();
     auto knownNoEdns = [cache](const QString &address) { return cache && cache->noEdns(address); };
+    // A batch asks each address over TCP until it answers once, for any
+    // zone. Sound because whether an address answers over TCP is its
+    // listener's doing, not a zone's (a server serves TCP on a socket, for
+    // every zone it holds), and ns-no-tcp judges only that a reply came
+    // (REFUSED counts too), never what it holds. Only a clean answer is
+    // shared, with or without EDNS as it was asked: a silent address (or
+    // one silent to EDNS) is asked again for every zone, so each zone's
+    // ns-no-tcp, and every line but the skipped question's own, stand as
+    // they would alone.
+    DnsBatchCache *batch = cache ? cache->batchCache() : nullptr;
+    const auto answeredOverTcp = std::make_shared<const DnsResponse>();
     Replies replies;
     Replies tcpReplies;
     QVector<Question> questions;
@@ -266,6 +278,10 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
             q.options.edns = !r.noEdns;
             questions.append(q);
         }
+        if (batch && batch->tcpAnswered(address, !r.noEdns)) {
+            tcpReplies.insert({address, DnsCode::typeSoa}, answeredOverTcp);
+            continue;
+        }
         Question tcp{DnsQuestion{zone, DnsCode::typeSoa, DnsCode::classIn}, {address}, server->name, {}};
         tcp.options.transport = DnsExchange::Transport::Tcp;
         tcp.options.edns = !r.noEdns;
@@ -277,10 +293,15 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
         return out;
     const std::shared_ptr<const DnsResponse> dsReply = dsQuestion->reply;
     QSet<QString> silentSoa;  // silent to the SOA over UDP with EDNS
+    auto keepTcp = [batch](const Question &q) {
+        if (batch && q.reply && q.failure == DnsExchange::Failure::None)
+            batch->keepTcpAnswered(q.addresses.first(), q.options.edns);
+    };
     for (const Question &q : std::as_const(questions)) {
-        if (q.options.transport == DnsExchange::Transport::Tcp)
+        if (q.options.transport == DnsExchange::Transport::Tcp) {
             tcpReplies.insert({q.addresses.first(), q.question.type}, q.reply);
-        else {
+            keepTcp(q);
+        } else {
             replies.insert({q.addresses.first(), q.question.type}, q.reply);
             if (q.question.type == DnsCode::typeSoa && q.options.edns && !q.reply
                 && q.failure == DnsExchange::Failure::DataTimeout)
@@ -308,6 +329,8 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
         }
         // What drops EDNS over UDP drops it over TCP too: the SOA over TCP
         // is asked plainly as well, so that TCP is judged on its own.
+        if (batch && !tcpReplies.value({r.address, DnsCode::typeSoa}) && batch->tcpAnswered(r.address, false))
+            tcpReplies.insert({r.address, DnsCode::typeSoa}, answeredOverTcp);
         if (!tcpReplies.value({r.address, DnsCode::typeSoa})) {
             Question tcp{DnsQuestion{zone, DnsCode::typeSoa, DnsCode::classIn}, {r.address}, r.name, {}};
             tcp.options.transport = DnsExchange::Transport::Tcp;
@@ -322,6 +345,7 @@ PhaseOutput nameServersPhase(const RunFacts &in, RunClients &clients, const Stop
         if (q.options.transport == DnsExchange::Transport::Tcp) {
             if (q.reply)
                 tcpReplies.insert({q.addresses.first(), q.question.type}, q.reply);
+            keepTcp(q);
             continue;
         }
         if (q.question.type != DnsCode::typeSoa || !q.reply)
