@@ -152,6 +152,36 @@ int referralQueries(const QJsonObject &domain, bool rootOnly)
     return count;
 }
 
+// What the DNSSEC chain above the lab's zones and the name servers' TCP
+// cost: the root's DNSKEY and DS queries, the top-level server's DNSKEY
+// queries, and the TCP queries at ns1 and ns2, as the servers count them.
+struct SharedQueries
+{
+    qint64 rootChain = 0;
+    qint64 tldKeys = 0;
+    qint64 hostingTcp = 0;
+
+    static SharedQueries now(LabWorld &world)
+    {
+        SharedQueries q;
+        const QMap<QString, qint64> root = world.queryCounts(LabWorld::Server::Root);
+        q.rootChain = root.value(QStringLiteral("num.type.DNSKEY"), -1) + root.value(QStringLiteral("num.type.DS"), -1);
+        q.tldKeys = world.queryCounts(LabWorld::Server::Tld).value(QStringLiteral("num.type.DNSKEY"), -1);
+        q.hostingTcp = world.queryCounts(LabWorld::Server::Ns1).value(QStringLiteral("num.tcp"), -1)
+                       + world.queryCounts(LabWorld::Server::Ns2).value(QStringLiteral("num.tcp"), -1);
+        return q;
+    }
+    SharedQueries since(const SharedQueries &before) const
+    {
+        return {rootChain - before.rootChain, tldKeys - before.tldKeys, hostingTcp - before.hostingTcp};
+    }
+    QString describe() const
+    {
+        return QStringLiteral("root DNSKEY and DS %1, tld DNSKEY %2, TCP at ns1 and ns2 %3")
+            .arg(rootChain).arg(tldKeys).arg(hostingTcp);
+    }
+};
+
 // The /24 of the address each WHOIS query line of the responder's log asks about.
 QStringList whoisRanges(const QStringList &logged)
 {
@@ -663,12 +693,17 @@ void TestOrvenaCheck::batchSharesWhatItLearns()
     QList<QJsonObject> alone;
     int aloneReferrals = 0;
     const qsizetype whoisBefore = whois.loggedQueries().size();
+    const SharedQueries aloneStart = SharedQueries::now(lab.world());
+    QVERIFY2(aloneStart.rootChain >= 0 && aloneStart.tldKeys >= 0 && aloneStart.hostingTcp >= 0,
+             "the lab's name servers give no statistics");
     for (const QString &domain : domains) {
         const CheckRun run = CheckProcess::run(quietJson + QStringList{domain});
         QVERIFY2(!run.crashed && run.json().size() == 1, qPrintable(run.describe()));
         alone << run.json().first().toObject();
         aloneReferrals += referralQueries(alone.last(), false);
     }
+    const SharedQueries aloneShared = SharedQueries::now(lab.world()).since(aloneStart);
+    qInfo().noquote() << "one by one:" << aloneShared.describe();
     const QStringList aloneWhois = whoisRanges(whois.loggedQueries().mid(whoisBefore));
     const QSet<QString> ranges(aloneWhois.cbegin(), aloneWhois.cend());
     QVERIFY2(aloneWhois.size() > ranges.size(), qPrintable(aloneWhois.join(' ')));   // something to share
@@ -678,8 +713,11 @@ void TestOrvenaCheck::batchSharesWhatItLearns()
     // --jobs 8: the same sharing between runs under way at once.
     for (const QString &jobs : {QStringLiteral("1"), QStringLiteral("8")}) {
         const qsizetype whoisStart = whois.loggedQueries().size();
+        const SharedQueries batchStart = SharedQueries::now(lab.world());
         const CheckRun batch = CheckProcess::run(quietJson + QStringList{QStringLiteral("--jobs"), jobs} + domains);
         QVERIFY2(!batch.crashed, qPrintable(batch.describe()));
+        const SharedQueries batchShared = SharedQueries::now(lab.world()).since(batchStart);
+        qInfo().noquote() << "--jobs" << jobs << batchShared.describe();
         const QJsonArray all = batch.json();
         QCOMPARE(all.size(), domains.size());
         int rootQueries = 0;
@@ -699,9 +737,18 @@ void TestOrvenaCheck::batchSharesWhatItLearns()
         QVERIFY2(batchWhois.size() == batchRanges.size(), qPrintable(jobs + QLatin1Char(' ') + batchWhois.join(' ')));
         QVERIFY2(batchRanges == ranges, qPrintable(jobs + QLatin1Char(' ') + batchWhois.join(' ')));
         QVERIFY2(referrals < aloneReferrals, qPrintable(QStringLiteral("%1 referrals, %2 one by one").arg(referrals).arg(aloneReferrals)));
+        // The chain above the zones (the root's DNSKEY, test.'s DS and
+        // DNSKEY) is the same for every domain under test.: asked once for
+        // the batch, a run under way waiting for another's answer.
+        const QString shared = batchShared.describe() + QStringLiteral(", one by one ") + aloneShared.describe();
+        QVERIFY2(aloneShared.rootChain > 2 && batchShared.rootChain <= 2, qPrintable(shared));
+        QVERIFY2(aloneShared.tldKeys > 1 && batchShared.tldKeys <= 1, qPrintable(shared));
+        QVERIFY2(batchShared.hostingTcp <= aloneShared.hostingTcp, qPrintable(shared));
         if (jobs == QLatin1String("1")) {
             // test. and ru. (the hosting's name servers' zone).
             QVERIFY2(rootQueries <= 2, qPrintable(QStringLiteral("%1 queries to the root").arg(rootQueries)));
+            // ns1 and ns2, each asked over TCP until it answers once.
+            QVERIFY2(batchShared.hostingTcp <= 2, qPrintable(shared));
         }
     }
 }

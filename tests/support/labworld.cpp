@@ -681,8 +681,10 @@ bool LabWorld::writeConfig(const Instance &instance)
                     "  ip-freebind: yes\n"
                     "  reuseport: no\n"
                     "  verbosity: 1\n"
+                    // On a socket of its own (no keys): queryCounts() reads its statistics.
                     "remote-control:\n"
-                    "  control-enable: no\n")
+                    "  control-enable: yes\n"
+                    "  control-interface: \"%2/control.sock\"\n")
                     .arg(groupDirectory(entry.group), instance.folder,
                          instance.server == Server::Ns6 ? QStringLiteral("yes") : QStringLiteral("no"));
         const QDir zones(groupDirectory(entry.group));
@@ -764,6 +766,25 @@ void LabWorld::stopInstance(Instance &instance)
         instance.process->waitForFinished(stopTimeoutMs);
     }
     instance.process.reset();
+}
+
+QMap<QString, qint64> LabWorld::queryCounts(Server server)
+{
+    QMap<QString, qint64> counts;
+    Instance *found = instance(server);
+    if (!found || isResolver(server))
+        return counts;
+    QProcess control;
+    control.start(QStringLiteral("nsd-control"),
+                  {QStringLiteral("-c"), found->folder + QStringLiteral("/server.conf"), QStringLiteral("stats_noreset")});
+    if (!control.waitForFinished(stopTimeoutMs) || control.exitCode() != 0)
+        return counts;
+    for (const QByteArray &line : control.readAllStandardOutput().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            counts.insert(QString::fromLatin1(line.left(equals)), line.mid(equals + 1).toLongLong());
+    }
+    return counts;
 }
 
 void LabWorld::stopServer(Server server)

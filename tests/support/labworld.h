@@ -70,6 +70,11 @@ public:
     void stopServer(Server server);
     bool startServer(Server server);
 
+    // What a name server (not a resolver) has answered since it started, as
+    // NSD counts it ("num.queries", "num.type.DNSKEY", "num.tcp", ...);
+    // empty when it cannot be read.
+    QMap<QString, qint64> queryCounts(Server server);
+
     // Addresses of the lab's root servers, for Dns::setRootServers().
     static QStringList rootServers();
     // Address of the ISP resolver, the one that the lab's resolv.conf names.
