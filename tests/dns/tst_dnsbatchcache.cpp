@@ -1,14 +1,22 @@
 // What the runs of one batch share of their walks: delegation points kept
 // for the referral's TTL, with the referral into each, and the per-server
-// window of the batch's query rate.
+// window of the batch's query rate; the DNSSEC chain above the zones, asked
+// once and kept for its TTL, and the addresses that answered over TCP.
 
 #include <QtTest>
 
 #include "dnsbatchcache.h"
+#include "dnscodes.h"
 #include "dnsratelimit.h"
+#include "dnsresponse.h"
+#include "records.h"
 #include "stoptoken.h"
 
+#include <QSemaphore>
 #include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -31,6 +39,21 @@ DnsDelegation referral(const QString &zone, const QString &parent)
     return d;
 }
 
+// A chain reply with one DNSKEY-like record of this TTL in the answer, or
+// none at all (ttl < 0).
+std::shared_ptr<const DnsResponse> chainReply(qint64 ttl)
+{
+    auto reply = std::make_shared<DnsResponse>();
+    if (ttl >= 0) {
+        auto *record = new record::A;
+        record->name = QStringLiteral("test.");
+        record->type = DnsCode::typeA;
+        record->ttl = quint32(ttl);
+        reply->answers.append(record);
+    }
+    return reply;
+}
+
 } // namespace
 
 class tst_DnsBatchCache : public QObject
@@ -44,6 +67,11 @@ private slots:
     void keptPointIsNotRenewed();
     void rateSpacesTurnsPerServer();
     void stopEndsTheWaitForATurn();
+    void chainReplyKept_data();
+    void chainReplyKept();
+    void chainReplyUnderWayIsWaitedFor();
+    void stopEndsTheWaitForAChainReply();
+    void tcpAnsweredPerTransport();
 };
 
 void tst_DnsBatchCache::sharedWithOtherRuns_data()
@@ -183,6 +211,110 @@ void tst_DnsBatchCache::stopEndsTheWaitForATurn()
     stopper->wait();
     delete stopper;
     DnsRateLimit::setQueriesPerSecond(0);
+}
+
+void tst_DnsBatchCache::chainReplyKept_data()
+{
+    QTest::addColumn<qint64>("ttl");          // of the reply's record; -1: no record; -2: no reply
+    QTest::addColumn<int>("asked");           // times asked by two runs in turn
+    QTest::newRow("within its TTL") << qint64(3600) << 1;
+    QTest::newRow("TTL 0") << qint64(0) << 2;
+    QTest::newRow("nothing with a TTL") << qint64(-1) << 2;
+    // Unanswered: the next run asks again, as it would alone.
+    QTest::newRow("unanswered") << qint64(-2) << 2;
+}
+
+void tst_DnsBatchCache::chainReplyKept()
+{
+    QFETCH(qint64, ttl);
+    QFETCH(int, asked);
+    DnsBatchCache cache;
+    int count = 0;
+    const auto ask = [&] {
+        ++count;
+        return ttl == -2 ? std::shared_ptr<const DnsResponse>() : chainReply(ttl);
+    };
+    const auto first = cache.chainReply(QStringLiteral(". 48 do at 127.0.1.1"), ask, StopToken());
+    const auto second = cache.chainReply(QStringLiteral(". 48 do at 127.0.1.1"), ask, StopToken());
+    QCOMPARE(count, asked);
+    QCOMPARE(bool(first), ttl != -2);
+    if (asked == 1)
+        QCOMPARE(first.get(), second.get());
+    // Another question (or the same at other servers) is its own.
+    cache.chainReply(QStringLiteral(". 48 do at 127.0.1.2"), ask, StopToken());
+    QCOMPARE(count, asked + 1);
+}
+
+void tst_DnsBatchCache::chainReplyUnderWayIsWaitedFor()
+{
+    DnsBatchCache cache;
+    QSemaphore started;
+    QSemaphore answer;
+    std::atomic<int> count = 0;
+    const auto ask = [&] {
+        ++count;
+        started.release();
+        answer.acquire();
+        return chainReply(3600);
+    };
+    const QString key = QStringLiteral("test. 43 do at 127.0.1.1");
+    std::shared_ptr<const DnsResponse> first;
+    std::unique_ptr<QThread> asker(QThread::create([&] { first = cache.chainReply(key, ask, StopToken()); }));
+    asker->start();
+    started.acquire();
+    std::shared_ptr<const DnsResponse> second;
+    std::unique_ptr<QThread> waiter(QThread::create([&] { second = cache.chainReply(key, ask, StopToken()); }));
+    waiter->start();
+    QVERIFY(!waiter->wait(100));   // waits for the answer under way
+    answer.release();
+    QVERIFY(asker->wait(5000));
+    QVERIFY(waiter->wait(5000));
+    QCOMPARE(count.load(), 1);
+    QVERIFY(first);
+    QCOMPARE(first.get(), second.get());
+}
+
+void tst_DnsBatchCache::stopEndsTheWaitForAChainReply()
+{
+    DnsBatchCache cache;
+    QSemaphore started;
+    QSemaphore answer;
+    const QString key = QStringLiteral("test. 48 do at 127.0.2.1");
+    std::unique_ptr<QThread> asker(QThread::create([&] {
+        cache.chainReply(
+            key,
+            [&] {
+                started.release();
+                answer.acquire();
+                return chainReply(3600);
+            },
+            StopToken());
+    }));
+    asker->start();
+    started.acquire();
+    StopSource stop;
+    std::shared_ptr<const DnsResponse> waited = chainReply(1);
+    std::unique_ptr<QThread> waiter(QThread::create([&] {
+        waited = cache.chainReply(key, [] { return chainReply(3600); }, stop.token());
+    }));
+    waiter->start();
+    QVERIFY(!waiter->wait(100));
+    stop.requestStop();
+    QVERIFY(waiter->wait(5000));
+    QVERIFY(!waited);
+    answer.release();
+    QVERIFY(asker->wait(5000));
+}
+
+void tst_DnsBatchCache::tcpAnsweredPerTransport()
+{
+    DnsBatchCache cache;
+    QVERIFY(!cache.tcpAnswered(QStringLiteral("127.0.10.1"), true));
+    cache.keepTcpAnswered(QStringLiteral("127.0.10.1"), true);
+    QVERIFY(cache.tcpAnswered(QStringLiteral("127.0.10.1"), true));
+    // An answer with EDNS says nothing of one without it, nor of another address.
+    QVERIFY(!cache.tcpAnswered(QStringLiteral("127.0.10.1"), false));
+    QVERIFY(!cache.tcpAnswered(QStringLiteral("127.0.10.2"), true));
 }
 
 QTEST_APPLESS_MAIN(tst_DnsBatchCache)
