@@ -67,8 +67,8 @@ PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const
 
     // The ISP's copies, for the log: a stale one is the run's own views' to judge.
     bool noServer = false;
-    const std::unique_ptr<DnsResponse> providerA = ispA.take(out, clients, other, &noServer);
-    const std::unique_ptr<DnsResponse> providerAaaa = ispAaaa.take(out, clients, other, &noServer);
+    const std::shared_ptr<const DnsResponse> providerA = ispA.take(out, clients, other, &noServer);
+    const std::shared_ptr<const DnsResponse> providerAaaa = ispAaaa.take(out, clients, other, &noServer);
     if (stop.stopRequested())
         return out;
     if (providerA) {

@@ -11,6 +11,7 @@
 struct DnsDelegation;
 class DnsResponse;
 struct RunEvent;
+struct ProviderAsked;
 
 // The facts one phase of a run hands to later ones. Each is written by one
 // phase (its row in the phase table says so) and read by the phases whose
@@ -28,6 +29,8 @@ enum class Fact : unsigned {
     ResolverOnly = 1u << 9,
     OtherNamePage = 1u << 10,
     NsOwners = 1u << 11,
+    ProviderAskedA = 1u << 12,
+    ProviderAskedAaaa = 1u << 13,
 };
 Q_DECLARE_FLAGS(Facts, Fact)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Facts)
@@ -73,6 +76,12 @@ struct RunFacts
     // server of unknown owner is not listed. Read when the run words its
     // findings (ServerOwners); null when the check did not run.
     std::shared_ptr<const QMap<QString, bool>> nsOwners;
+    // The ISP's answers to the A and AAAA questions, asked beside the NS
+    // walk for the zone it settled on (Views::ProviderAhead), for the views
+    // that compare them; null when not asked so (the ISP did not answer
+    // the NS question, or the zone moved).
+    std::shared_ptr<const ProviderAsked> providerAskedA;
+    std::shared_ptr<const ProviderAsked> providerAskedAaaa;
 
     // The facts of `which` that `from` holds (a fact left empty is not
     // written: it keeps the value it had).
