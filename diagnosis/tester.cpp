@@ -42,12 +42,13 @@ const PhaseRow phaseTable[] = {
      Fact::Zone | Fact::RecursiveA | Fact::ProviderA | Fact::RecursiveAaaa | Fact::ProviderAaaa, {}},
     {"address-records", addressRecordsPhase, Fact::Zone | Fact::RecursiveA, {}},
     {"aaaa-records", aaaaRecordsPhase, Fact::Zone | Fact::RecursiveAaaa, {}},
-    {"web", webPhase, Fact::Zone | Fact::NsDelegation, Fact::OtherNamePage},
+    {"web", webPhase, Fact::Zone | Fact::NsDelegation, Fact::OtherNamePage | Fact::OtherNameRecords},
     {"site-addresses", siteAddressesPhase,
      Fact::Zone | Fact::RecursiveA | Fact::ProviderA | Fact::RecursiveAaaa, {}},
     {"remote", remoteCheckPhase, Fact::Zone, {}},
     // The other of the domain and www.domain, beside the run's own name.
-    {"other-name", otherNamePhase, Fact::Zone | Fact::NsDelegation | Fact::RecursiveA | Fact::OtherNamePage, {}},
+    {"other-name", otherNamePhase,
+     Fact::Zone | Fact::NsDelegation | Fact::RecursiveA | Fact::OtherNamePage | Fact::OtherNameRecords, {}},
     // The domain's CAA records and its registration.
     {"domain-records", domainRecordsPhase, Fact::Zone | Fact::NsDelegation, {}},
 };

@@ -34,6 +34,9 @@ const FactField<std::shared_ptr<const QList<RunEvent>>> eventFacts[] = {
 const FactField<std::shared_ptr<const QMap<QString, bool>>> ownerFacts[] = {
     {Fact::NsOwners, &RunFacts::nsOwners},
 };
+const FactField<std::shared_ptr<const OtherNameRecords>> otherRecordFacts[] = {
+    {Fact::OtherNameRecords, &RunFacts::otherNameRecords},
+};
 const FactField<std::shared_ptr<const ProviderAsked>> askedFacts[] = {
     {Fact::ProviderAskedA, &RunFacts::providerAskedA},
     {Fact::ProviderAskedAaaa, &RunFacts::providerAskedAaaa},
@@ -71,6 +74,7 @@ void RunFacts::take(const RunFacts &from, Facts which)
     takeRows(*this, from, which, eventFacts);
     takeRows(*this, from, which, ownerFacts);
     takeRows(*this, from, which, askedFacts);
+    takeRows(*this, from, which, otherRecordFacts);
 }
 
 Facts RunFacts::held() const
@@ -82,5 +86,6 @@ Facts RunFacts::held() const
     heldRows(facts, *this, eventFacts);
     heldRows(facts, *this, ownerFacts);
     heldRows(facts, *this, askedFacts);
+    heldRows(facts, *this, otherRecordFacts);
     return facts;
 }
