@@ -26,25 +26,29 @@ namespace {
 // exchanges overlap; the log, the findings and the progress still come
 // phase by phase in the table's order.
 constexpr Facts delegationFacts =
-    Fact::Zone | Fact::RecursiveNs | Fact::ProviderNs | Fact::NsDelegation | Fact::FatalMessage | Fact::ResolverOnly;
+    Fact::Zone | Fact::RecursiveNs | Fact::ProviderNs | Fact::NsDelegation | Fact::FatalMessage | Fact::ResolverOnly
+    | Fact::ProviderAskedA | Fact::ProviderAskedAaaa;
 const PhaseRow phaseTable[] = {
     {"delegation", delegationPhase, {}, delegationFacts},
     {"name-servers", nameServersPhase, Fact::Zone | Fact::RecursiveNs | Fact::NsDelegation | Fact::ResolverOnly, {}},
     {"ns-hosting", nameServerHostingPhase, Fact::Zone | Fact::RecursiveNs | Fact::NsDelegation | Fact::ResolverOnly,
      Fact::NsOwners},
-    {"address-views", addressViewsPhase, Fact::Zone | Fact::ResolverOnly, Fact::RecursiveA | Fact::ProviderA},
-    {"aaaa-views", aaaaViewsPhase, Fact::Zone | Fact::ResolverOnly, Fact::RecursiveAaaa | Fact::ProviderAaaa},
+    {"address-views", addressViewsPhase, Fact::Zone | Fact::ResolverOnly | Fact::ProviderAskedA,
+     Fact::RecursiveA | Fact::ProviderA},
+    {"aaaa-views", aaaaViewsPhase, Fact::Zone | Fact::ResolverOnly | Fact::ProviderAskedAaaa,
+     Fact::RecursiveAaaa | Fact::ProviderAaaa},
     {"public-resolvers", publicResolversPhase, Fact::Zone | Fact::RecursiveNs | Fact::ProviderNs, {}},
     {"local-resolution", localResolutionPhase,
      Fact::Zone | Fact::RecursiveA | Fact::ProviderA | Fact::RecursiveAaaa | Fact::ProviderAaaa, {}},
     {"address-records", addressRecordsPhase, Fact::Zone | Fact::RecursiveA, {}},
     {"aaaa-records", aaaaRecordsPhase, Fact::Zone | Fact::RecursiveAaaa, {}},
-    {"web", webPhase, Fact::Zone | Fact::NsDelegation, Fact::OtherNamePage},
+    {"web", webPhase, Fact::Zone | Fact::NsDelegation, Fact::OtherNamePage | Fact::OtherNameRecords},
     {"site-addresses", siteAddressesPhase,
      Fact::Zone | Fact::RecursiveA | Fact::ProviderA | Fact::RecursiveAaaa, {}},
     {"remote", remoteCheckPhase, Fact::Zone, {}},
     // The other of the domain and www.domain, beside the run's own name.
-    {"other-name", otherNamePhase, Fact::Zone | Fact::NsDelegation | Fact::RecursiveA | Fact::OtherNamePage, {}},
+    {"other-name", otherNamePhase,
+     Fact::Zone | Fact::NsDelegation | Fact::RecursiveA | Fact::OtherNamePage | Fact::OtherNameRecords, {}},
     // The domain's CAA records and its registration.
     {"domain-records", domainRecordsPhase, Fact::Zone | Fact::NsDelegation, {}},
 };

@@ -90,7 +90,8 @@ QList<DnsQueryResult::Row> recordRows(const QVector<DnsRecord *> &records, qint6
     QList<DnsQueryResult::Row> rows;
     QList<const DnsRecord *> owners;  // of each row
     for (const DnsRecord *record : records) {
-        if (record->type == DnsCode::typeRrsig)
+        // The OPT pseudo-record is the reply's EDNS, not data: shown apart.
+        if (record->type == DnsCode::typeRrsig || record->type == DnsCode::typeOpt)
             continue;
         rows.append({record->name, record->typeName(), QString::number(record->ttl), record->valueText(), {}, {},
                      keyNote(*record)});
@@ -172,6 +173,13 @@ DnsQueryResult DnsQueryResult::fromResponse(const DnsResponse &response, qint64 
     result.answers = recordRows(response.answers, now);
     result.authority = recordRows(response.authority, now);
     result.additional = recordRows(response.additional, now);
+    if (response.edns.present) {
+        // As dig prints the OPT pseudo-section (lib/dns/message.c).
+        result.edns = QStringLiteral("version: %1, flags:%2; udp: %3")
+                          .arg(response.edns.version)
+                          .arg(response.edns.dnssecOk ? QStringLiteral(" do") : QString())
+                          .arg(response.edns.udpPayload);
+    }
     for (const DnsResponse::Edns::ExtendedError &error : response.edns.extendedErrors) {
         QString value = extendedErrorName(error.infoCode);
         if (!error.extraText.isEmpty())
@@ -278,9 +286,11 @@ QString DnsQueryResult::digText() const
                 .arg(questions.size())
                 .arg(recordCount(answers))
                 .arg(recordCount(authority))
-                .arg(recordCount(additional));
-    if (!extendedErrors.isEmpty()) {
+                .arg(recordCount(additional) + (edns.isEmpty() ? 0 : 1));
+    if (!edns.isEmpty() || !extendedErrors.isEmpty()) {
         text += QStringLiteral("\n;; OPT PSEUDOSECTION:\n");
+        if (!edns.isEmpty())
+            text += QStringLiteral("; EDNS: %1\n").arg(edns);
         for (const Row &error : extendedErrors)
             text += QStringLiteral("; EDE: %1 (%2)\n").arg(error.name, error.value);
     }

@@ -49,6 +49,9 @@ struct DnsQueryResult
     QList<Row> answers;
     QList<Row> authority;
     QList<Row> additional;
+    // The reply's EDNS (its OPT pseudo-record, RFC 6891) as dig words it:
+    // "version: 0, flags: do; udp: 1232"; empty when the reply has none.
+    QString edns;
     // The reply's Extended DNS Errors (RFC 8914): the info code as the
     // name, "EDE" as the type, the code's name and the server's text as the
     // value (escaped for display).

@@ -309,6 +309,14 @@ void DnsTestDialog::showResult(const DnsQueryResult &result)
         noteItem(answers, result.emptyAnswer);
     addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-authority"))), result.authority, recordIcon);
     addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-additional"))), result.additional, recordIcon);
+    if (!result.edns.isEmpty()) {
+        // The OPT pseudo-record has no owner, class or TTL of a record's
+        // meaning (they carry the payload and the flags): its words only.
+        auto *edns = new QTreeWidgetItem(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-edns"))));
+        edns->setText(2, QStringLiteral("OPT"));
+        edns->setText(valueColumn, result.edns);
+        edns->setToolTip(valueColumn, result.edns);
+    }
     if (!result.extendedErrors.isEmpty())
         addRows(sectionItem(tree, Advice::text(QStringLiteral("dialog-section-extended-errors"))), result.extendedErrors,
                 recordIcon);

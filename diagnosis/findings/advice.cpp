@@ -277,6 +277,7 @@ const Entry catalogue[] = {
     {"dialog-section-answer", Kind::Message, "Ответ"},
     {"dialog-section-authority", Kind::Message, "Полномочия"},
     {"dialog-section-additional", Kind::Message, "Дополнительно"},
+    {"dialog-section-edns", Kind::Message, "EDNS"},
     {"dialog-section-extended-errors", Kind::Message, "Расширенные коды ошибок (EDE)"},
     // %1 the response code's mnemonic (with its meaning), %2 the flags set.
     {"dialog-code-line", Kind::Message, "Код ответа: %1 · Флаги: %2"},

@@ -25,7 +25,8 @@ PhaseOutput aaaaViewsPhase(const RunFacts &in, RunClients &clients, const StopTo
 {
     PhaseOutput out;
     const RunClients::Recording recording(clients, out);
-    Views::ProviderAhead providerAhead(clients, in.zone, typeAaaa);
+    Views::ProviderAhead providerAhead(clients, in.zone, typeAaaa,
+                                       in.providerAskedAaaa);
     if (!in.resolverOnly.isEmpty()) {
         // No walk from here: the ISP's answer is the only view.
         bool noServer = false;

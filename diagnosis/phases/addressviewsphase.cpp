@@ -10,7 +10,8 @@ PhaseOutput addressViewsPhase(const RunFacts &in, RunClients &clients, const Sto
 {
     PhaseOutput out;
     const RunClients::Recording recording(clients, out);
-    Views::ProviderAhead providerAhead(clients, in.zone, DnsCode::typeA);
+    Views::ProviderAhead providerAhead(clients, in.zone, DnsCode::typeA,
+                                       in.providerAskedA);
     if (!in.resolverOnly.isEmpty()) {
         // No walk from here: the ISP's answer is the only view.
         bool noServer = false;

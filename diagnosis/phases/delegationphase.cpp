@@ -78,6 +78,10 @@ PhaseOutput delegationPhase(const RunFacts &in, RunClients &clients, const StopT
     // The ISP's answer is asked beside the walk, for the name as typed: the
     // zone the walk settles on is nearly always that name.
     Views::ProviderAhead providerAhead(clients, in.zone, DnsCode::typeNs);
+    // So are its A and AAAA answers, for the address views: kept for them
+    // when the ISP answers the NS question for the same zone.
+    Views::ProviderAhead providerA(clients, in.zone, DnsCode::typeA);
+    Views::ProviderAhead providerAaaa(clients, in.zone, DnsCode::typeAaaa);
     out.step(QStringLiteral("step-roots"));
     // The A and AAAA questions the address views put to the zone's server
     // go beside the walk's last one there: they need nothing of its answer.
@@ -139,6 +143,8 @@ PhaseOutput delegationPhase(const RunFacts &in, RunClients &clients, const StopT
         return out;
     }
     out.facts.providerNs = provider;
+    out.facts.providerAskedA = providerA.keep(clients, zone);
+    out.facts.providerAskedAaaa = providerAaaa.keep(clients, zone);
     out.log(QStringLiteral("Provider NS lookup result:\n") + provider->answerText());
 
     Views::compareViews(out, *walked, *provider,

@@ -32,18 +32,15 @@ QStringList held(const DnsResponse *response)
 
 } // namespace
 
-// The run's other name (www.<domain> beside the domain, or the domain beside
-// www): its A, AAAA and CNAME records walked from the roots and at the ISP.
-// A site that one of the two names does not reach is a warning that names
-// the missing one.
-PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
+// The other name's records walked and at the ISP, the lines in out.
+OtherNameRecords askOtherNameRecords(PhaseOutput &out, const RunFacts &in, RunClients &clients,
+                                     const StopToken &stop)
 {
-    PhaseOutput out;
-    const RunClients::Recording recording(clients, out);
+    OtherNameRecords records;
     const QString apex = in.nsDelegation ? in.nsDelegation->zone : in.zone;
     const QString other = NamePaths::otherName(in.domain, in.zone, apex);
     if (other.isEmpty())
-        return out;
+        return records;
     out.step(QStringLiteral("step-other-name"), {other});
 
     // Both ISP views and the AAAA walk go out beside the A walk.
@@ -56,10 +53,10 @@ PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const
     const std::unique_ptr<DnsResponse> walkedA =
         std::move(clients.dns.walk(DnsQuestion{other, DnsCode::typeA, DnsCode::classIn}).response);
     if (!aaaaWalk.takeInto(out) || stop.stopRequested())
-        return out;
+        return records;
     if (!walkedA) {
         out.log(QStringLiteral("- no answer to the A lookup of %1, the name is not checked").arg(other));
-        return out;
+        return records;
     }
     out.log(QStringLiteral("Recursive A lookup result for %1:\n").arg(other) + walkedA->answerText());
     if (walkedAaaa && !walkedAaaa->answers.isEmpty())
@@ -67,10 +64,10 @@ PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const
 
     // The ISP's copies, for the log: a stale one is the run's own views' to judge.
     bool noServer = false;
-    const std::unique_ptr<DnsResponse> providerA = ispA.take(out, clients, other, &noServer);
-    const std::unique_ptr<DnsResponse> providerAaaa = ispAaaa.take(out, clients, other, &noServer);
+    const std::shared_ptr<const DnsResponse> providerA = ispA.take(out, clients, other, &noServer);
+    const std::shared_ptr<const DnsResponse> providerAaaa = ispAaaa.take(out, clients, other, &noServer);
     if (stop.stopRequested())
-        return out;
+        return records;
     if (providerA) {
         const bool same = providerA->answerKeys() == walkedA->answerKeys()
                           && (!providerAaaa || !walkedAaaa || providerAaaa->answerKeys() == walkedAaaa->answerKeys());
@@ -79,8 +76,32 @@ PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const
                            + providerA->answerText());
     }
 
-    QStringList otherHas = held(walkedA.get()) + held(walkedAaaa.get());
-    otherHas.removeDuplicates();
+    records.answered = true;
+    records.has = held(walkedA.get()) + held(walkedAaaa.get());
+    records.has.removeDuplicates();
+    return records;
+}
+
+// The run's other name (www.<domain> beside the domain, or the domain beside
+// www): its A, AAAA and CNAME records walked from the roots and at the ISP.
+// A site that one of the two names does not reach is a warning that names
+// the missing one.
+PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop)
+{
+    PhaseOutput out;
+    const RunClients::Recording recording(clients, out);
+    OtherNameRecords records;
+    if (in.otherNameRecords) {
+        records = *in.otherNameRecords;
+        out.append(records.events);
+    } else {
+        records = askOtherNameRecords(out, in, clients, stop);
+    }
+    if (!records.answered || stop.stopRequested())
+        return out;
+    const QString apex = in.nsDelegation ? in.nsDelegation->zone : in.zone;
+    const QString other = NamePaths::otherName(in.domain, in.zone, apex);
+    const QStringList &otherHas = records.has;
     // The run's own name's A records, as its views found them (this row
     // shows after the web phase, which needs them: they are known by now).
     const QStringList ownHas = held(in.recursiveA.get());

@@ -47,6 +47,16 @@ PhaseOutput publicResolversPhase(const RunFacts &in, RunClients &clients, const 
 PhaseOutput remoteCheckPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // The other of the domain and www.domain: its records in both views.
 PhaseOutput otherNameRecordsPhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
+// What the phase above asks, with its lines (the run's facts need none of
+// its answers: the web phase asks it beside its pages).
+struct OtherNameRecords
+{
+    QList<RunEvent> events;
+    bool answered = false;  // the A walk answered: the name is judged
+    QStringList has;        // its A and AAAA addresses and CNAME targets
+};
+OtherNameRecords askOtherNameRecords(PhaseOutput &out, const RunFacts &in, RunClients &clients,
+                                     const StopToken &stop);
 // The two above side by side, as one row of the run.
 PhaseOutput otherNamePhase(const RunFacts &in, RunClients &clients, const StopToken &stop);
 // The CAA records against the hosting's certificate authority.

@@ -4,6 +4,7 @@
 #include "cacheexpiry.h"
 #include "dns.h"
 #include "dnscodes.h"
+#include "dnsnames.h"
 #include "dnsquestion.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
@@ -86,13 +87,19 @@ struct ProviderAhead::State
     quint16 type = 0;
     std::unique_ptr<DnsResponse> answer;
     bool noServer = false;
+    std::shared_ptr<const ProviderAsked> earlier;
 };
 
-ProviderAhead::ProviderAhead(RunClients &clients, const QString &zone, quint16 type)
+ProviderAhead::ProviderAhead(RunClients &clients, const QString &zone, quint16 type,
+                             std::shared_ptr<const ProviderAsked> earlier)
     : state(std::make_shared<State>())
 {
     state->zone = zone;
     state->type = type;
+    if (earlier && earlier->type == type && DnsNames::same(earlier->zone, zone)) {
+        state->earlier = std::move(earlier);
+        return;
+    }
     aside = std::make_unique<Aside>(clients.shared(), clients.stop(),
                                     [state = state](PhaseOutput &own, RunClients &ownClients) {
                                         state->answer = provider(own, ownClients, state->zone, state->type,
@@ -102,17 +109,37 @@ ProviderAhead::ProviderAhead(RunClients &clients, const QString &zone, quint16 t
 
 ProviderAhead::~ProviderAhead() = default;
 
-std::unique_ptr<DnsResponse> ProviderAhead::take(PhaseOutput &out, RunClients &clients, const QString &zone,
-                                                 bool *noServer)
+std::shared_ptr<const DnsResponse> ProviderAhead::take(PhaseOutput &out, RunClients &clients, const QString &zone,
+                                                       bool *noServer)
 {
     if (zone != state->zone) {
         aside.reset();
         return provider(out, clients, zone, state->type, noServer);
     }
+    if (state->earlier) {
+        out.append(state->earlier->events);
+        *noServer = state->earlier->noServer;
+        return state->earlier->response;
+    }
     const bool taken = aside->takeInto(out);
     aside.reset();
     *noServer = taken && state->noServer;
-    return taken ? std::move(state->answer) : nullptr;
+    return taken ? std::shared_ptr<const DnsResponse>(std::move(state->answer)) : nullptr;
+}
+
+std::shared_ptr<const ProviderAsked> ProviderAhead::keep(RunClients &clients, const QString &zone)
+{
+    if (zone != state->zone || !aside)
+        return nullptr;
+    auto asked = std::make_shared<ProviderAsked>();
+    PhaseOutput own;
+    asked->zone = zone;
+    asked->type = state->type;
+    asked->response = take(own, clients, zone, &asked->noServer);
+    if (clients.stopped())
+        return nullptr;
+    asked->events = own.events;
+    return asked;
 }
 
 bool compareViews(PhaseOutput &out, const DnsResponse &walked, const DnsResponse &provider, const Wording &wording)

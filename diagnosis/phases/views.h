@@ -17,6 +17,17 @@ class RunClients;
 class StopToken;
 struct RunFacts;
 
+// What the ISP's resolver answered to one question asked ahead, with the
+// lines and messages of asking it (Views::ProviderAhead::keep()).
+struct ProviderAsked
+{
+    QString zone;
+    quint16 type = 0;
+    std::shared_ptr<const DnsResponse> response;
+    bool noServer = false;
+    QList<RunEvent> events;
+};
+
 // The two views of one record type of the run's zone: walked from the root
 // servers, and as the ISP's resolver (the machine's configured server)
 // gives it; and the one comparison of them that the NS, A and AAAA checks
@@ -33,14 +44,19 @@ std::unique_ptr<DnsResponse> provider(PhaseOutput &out, RunClients &clients, con
 
 // The ISP's view asked beside the walk: the question goes out when this is
 // made, and take() gives what provider() would give at that point, its
-// lines appended there.
+// lines appended there. Made with what an earlier phase asked and kept
+// (keep()) for the same zone and type, it asks nothing and take() gives that.
 class ProviderAhead
 {
 public:
-    ProviderAhead(RunClients &clients, const QString &zone, quint16 type);
+    ProviderAhead(RunClients &clients, const QString &zone, quint16 type,
+                  std::shared_ptr<const ProviderAsked> earlier = nullptr);
     ~ProviderAhead();
     // Asks anew when the walk has moved the check to another zone since.
-    std::unique_ptr<DnsResponse> take(PhaseOutput &out, RunClients &clients, const QString &zone, bool *noServer);
+    std::shared_ptr<const DnsResponse> take(PhaseOutput &out, RunClients &clients, const QString &zone, bool *noServer);
+    // The answer with its lines, for a later phase's ProviderAhead; null
+    // when the check has moved to another zone.
+    std::shared_ptr<const ProviderAsked> keep(RunClients &clients, const QString &zone);
 
 private:
     struct State;

@@ -579,10 +579,21 @@ PhaseOutput webPhase(const RunFacts &in, RunClients &clients, const StopToken &s
     Aside otherPage(clients.shared(), stop, [&in, &otherFound](PhaseOutput &page, RunClients &own) {
         otherFound = WebChain::followOtherName(page, own, own.stop(), in);
     });
+    // And its records, which need nothing the run's later facts hold: asked
+    // now, they are not a round trip after the pages.
+    auto otherRecords = std::make_shared<OtherNameRecords>();
+    Aside otherRecordsAsked(clients.shared(), stop, [&in, otherRecords](PhaseOutput &asked, RunClients &own) {
+        *otherRecords = askOtherNameRecords(asked, in, own, own.stop());
+    });
     WebChain::follow(out, clients, stop, in.zone);
     PhaseOutput page;
     if (!otherPage.takeInto(page) || stop.stopRequested())
         return out;
+    PhaseOutput records;
+    if (!otherRecordsAsked.takeInto(records) || stop.stopRequested())
+        return out;
+    otherRecords->events = records.events;
+    out.facts.otherNameRecords = otherRecords;
     // A problem both names share (one web server, one certificate) is this
     // name's row; the other name's row says what only it meets.
     QStringList ownCodes;

@@ -34,6 +34,13 @@ const FactField<std::shared_ptr<const QList<RunEvent>>> eventFacts[] = {
 const FactField<std::shared_ptr<const QMap<QString, bool>>> ownerFacts[] = {
     {Fact::NsOwners, &RunFacts::nsOwners},
 };
+const FactField<std::shared_ptr<const OtherNameRecords>> otherRecordFacts[] = {
+    {Fact::OtherNameRecords, &RunFacts::otherNameRecords},
+};
+const FactField<std::shared_ptr<const ProviderAsked>> askedFacts[] = {
+    {Fact::ProviderAskedA, &RunFacts::providerAskedA},
+    {Fact::ProviderAskedAaaa, &RunFacts::providerAskedAaaa},
+};
 
 bool holds(const QString &value) { return !value.isEmpty(); }
 template <typename T>
@@ -66,6 +73,8 @@ void RunFacts::take(const RunFacts &from, Facts which)
     takeRows(*this, from, which, delegationFacts);
     takeRows(*this, from, which, eventFacts);
     takeRows(*this, from, which, ownerFacts);
+    takeRows(*this, from, which, askedFacts);
+    takeRows(*this, from, which, otherRecordFacts);
 }
 
 Facts RunFacts::held() const
@@ -76,5 +85,7 @@ Facts RunFacts::held() const
     heldRows(facts, *this, delegationFacts);
     heldRows(facts, *this, eventFacts);
     heldRows(facts, *this, ownerFacts);
+    heldRows(facts, *this, askedFacts);
+    heldRows(facts, *this, otherRecordFacts);
     return facts;
 }

@@ -11,6 +11,8 @@
 struct DnsDelegation;
 class DnsResponse;
 struct RunEvent;
+struct ProviderAsked;
+struct OtherNameRecords;
 
 // The facts one phase of a run hands to later ones. Each is written by one
 // phase (its row in the phase table says so) and read by the phases whose
@@ -28,6 +30,9 @@ enum class Fact : unsigned {
     ResolverOnly = 1u << 9,
     OtherNamePage = 1u << 10,
     NsOwners = 1u << 11,
+    ProviderAskedA = 1u << 12,
+    ProviderAskedAaaa = 1u << 13,
+    OtherNameRecords = 1u << 14,
 };
 Q_DECLARE_FLAGS(Facts, Fact)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Facts)
@@ -68,11 +73,21 @@ struct RunFacts
     // lines, steps and the findings it alone meets, in order, for the phase
     // that shows that name. Null when there is no other name.
     std::shared_ptr<const QList<RunEvent>> otherNamePage;
+    // The other name's A, AAAA and CNAME records, asked beside the run's
+    // own page with their lines, for the phase that shows that name; null
+    // when not asked so.
+    std::shared_ptr<const OtherNameRecords> otherNameRecords;
     // Whose each name server is, as the hosting check found it: host name
     // (lower case) -> true for the hosting's, false for a foreign one; a
     // server of unknown owner is not listed. Read when the run words its
     // findings (ServerOwners); null when the check did not run.
     std::shared_ptr<const QMap<QString, bool>> nsOwners;
+    // The ISP's answers to the A and AAAA questions, asked beside the NS
+    // walk for the zone it settled on (Views::ProviderAhead), for the views
+    // that compare them; null when not asked so (the ISP did not answer
+    // the NS question, or the zone moved).
+    std::shared_ptr<const ProviderAsked> providerAskedA;
+    std::shared_ptr<const ProviderAsked> providerAskedAaaa;
 
     // The facts of `which` that `from` holds (a fact left empty is not
     // written: it keeps the value it had).

@@ -4,6 +4,7 @@
 // reason of a failed query.
 
 #include "advice.h"
+#include "dnscodec.h"
 #include "dnsquestion.h"
 #include "dnsrecord.h"
 #include "dnsresponse.h"
@@ -146,6 +147,7 @@ private slots:
     void okHidesAndKeepsContents();
     void responseShownSectionBySection();
     void emptySectionsStillShown();
+    void ednsShownApartFromRecords();
     void failedQueryClearsServerFields();
     void codeLine_data();
     void codeLine();
@@ -568,8 +570,14 @@ void TestDnsTestDialog::codeLineOfLabNames()
     QVERIFY(fetch(dialog));
     const QString line = child<QLabel>(dialog, "responseCodeLabel")->text();
     QVERIFY2(line.startsWith(QString::fromUtf8("Код ответа: ") + code + QLatin1Char(' ')), qPrintable(line));
-    // A walk's path is a section of its own, after the response's four.
-    QCOMPARE(child<QTreeWidget>(dialog, "responseTreeWidget")->topLevelItemCount(), choice == 3 ? 5 : 4);
+    // The response's four sections, the reply's EDNS when it has an OPT
+    // record (a lame server's refusal may not), and a walk's path last.
+    auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
+    QStringList titles;
+    for (int s = 4; s < tree->topLevelItemCount(); ++s)
+        titles << tree->topLevelItem(s)->text(0);
+    titles.removeOne(QStringLiteral("EDNS"));
+    QCOMPARE(titles, choice == 3 ? QStringList{QString::fromUtf8("Путь от корневых серверов")} : QStringList());
     QVERIFY(!child<QLineEdit>(dialog, "dnsServerIpLineEdit")->text().isEmpty());
 }
 
@@ -880,7 +888,7 @@ void TestDnsTestDialog::serverChoiceReachesItsServer()
     QVERIFY(fetch(dialog));
 
     auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
-    QCOMPARE(tree->topLevelItemCount(), choice == 3 ? 5 : 4);  // a walk's path after the four sections
+    QCOMPARE(tree->topLevelItemCount(), choice == 3 ? 6 : 5);  // the four sections, EDNS, a walk's path
     QStringList answers;
     for (int i = 0; i < tree->topLevelItem(1)->childCount(); ++i)
         answers << rowTexts(tree->topLevelItem(1)->child(i)).join(QLatin1Char('|'));
@@ -923,7 +931,7 @@ void TestDnsTestDialog::dnssecRecordsAsDigPrintsThem()
     QVERIFY(fetch(dialog));
 
     auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
-    QCOMPARE(tree->topLevelItemCount(), 5);  // the four sections and the walk's path
+    QCOMPARE(tree->topLevelItemCount(), 6);  // the four sections, EDNS and the walk's path
     QCOMPARE(tree->topLevelItem(1)->childCount(), 1);
     QCOMPARE(rowTexts(tree->topLevelItem(1)->child(0)).join(QLatin1Char('|')), answer);
 }
@@ -1439,8 +1447,9 @@ void TestDnsTestDialog::walkPathUnderTheAnswer()
     child<QComboBox>(dialog, "serverComboBox")->setCurrentIndex(3);
     QVERIFY(fetch(dialog));
     auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
-    QCOMPARE(tree->topLevelItemCount(), 5);
-    QTreeWidgetItem *path = tree->topLevelItem(4);
+    // The four sections, EDNS (when the last reply has OPT), the walk's path.
+    QVERIFY(tree->topLevelItemCount() >= 5);
+    QTreeWidgetItem *path = tree->topLevelItem(tree->topLevelItemCount() - 1);
     QCOMPARE(path->text(0), QString::fromUtf8("Путь от корневых серверов"));
     QVERIFY2(path->childCount() >= 2, qPrintable(subtree(path).join(QLatin1Char('\n'))));
     // "server (address): CODE", or the address alone for a server without a name.
@@ -1511,6 +1520,18 @@ DnsResponse *copyFixture(const QString &name)
         response->rcode = 3;
         response->questions << question(QStringLiteral("nosuch.example.ru"), 1);
         response->authority << nsRecord(QStringLiteral("example.ru"), QStringLiteral("ns1.orvena.ru"), 3600);
+    } else if (name == QLatin1String("EDNS with an extended error")) {
+        // example.ru A 127.0.80.7 from an authoritative server, its OPT:
+        // payload 1232, DO, Extended DNS Error 18 (Prohibited) "no".
+        delete response;
+        response = DnsCodec::decodeDatagram(QByteArray::fromHex(
+            "0001 8400 0001 0001 0000 0001 07 6578616d706c65 02 7275 00 0001 0001"
+            "c00c 0001 0001 0000012c 0004 7f005007"
+            "00 0029 04d0 00 00 8000 0008 000f 0004 0012 6e6f"));
+        if (!response)
+            return nullptr;
+        response->serverName = QStringLiteral("ns1.orvena.ru");
+        response->serverAddress = QStringLiteral("127.0.10.1");
     } else if (name == QLatin1String("resolver without a name, no records")) {
         response->authoritative = false;
         response->flags = 0x0180;  // RD RA
@@ -1548,6 +1569,17 @@ void TestDnsTestDialog::responseAsDigText_data()
                           "\n;; AUTHORITY SECTION:\n"
                           "example.ru.\t3600\tIN\tNS\tns1.orvena.ru\n"
                           "\n;; SERVER: 127.0.10.1#53(ns1.orvena.ru)\n");
+    QTest::newRow("EDNS with an extended error") << "EDNS with an extended error"
+        << QStringLiteral(";; ->>HEADER<<- opcode: QUERY, status: NOERROR\n"
+                          ";; flags: qr aa; QUERY: 1, ANSWER: 1, AUTHORITY: 0, ADDITIONAL: 1\n"
+                          "\n;; OPT PSEUDOSECTION:\n"
+                          "; EDNS: version: 0, flags: do; udp: 1232\n"
+                          "; EDE: 18 (Prohibited: no)\n"
+                          "\n;; QUESTION SECTION:\n"
+                          ";example.ru.\t\tIN\tA\n"
+                          "\n;; ANSWER SECTION:\n"
+                          "example.ru.\t300\tIN\tA\t127.0.80.7\n"
+                          "\n;; SERVER: 127.0.10.1#53(ns1.orvena.ru)\n");
     // dig leaves out empty sections; the note of an empty answer is the tree's, not the reply's.
     QTest::newRow("resolver without a name, no records") << "resolver without a name, no records"
         << QStringLiteral(";; ->>HEADER<<- opcode: QUERY, status: NOERROR\n"
@@ -1568,6 +1600,32 @@ void TestDnsTestDialog::responseAsDigText()
     QGuiApplication::clipboard()->clear();
     all->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
+}
+
+void TestDnsTestDialog::ednsShownApartFromRecords()
+{
+    // The OPT pseudo-record is the reply's EDNS: a section of its own, in
+    // dig's words, not a record of an unknown type among the additional ones.
+    DnsTestDialog dialog;
+    DnsResponse *response = copyFixture(QStringLiteral("EDNS with an extended error"));
+    QVERIFY(response);
+    show(dialog, response);
+    auto *tree = child<QTreeWidget>(dialog, "responseTreeWidget");
+    QStringList titles;
+    for (int s = 0; s < tree->topLevelItemCount(); ++s)
+        titles << tree->topLevelItem(s)->text(0);
+    QCOMPARE(titles, QStringList({QString::fromUtf8("Вопрос"), QString::fromUtf8("Ответ"),
+                                  QString::fromUtf8("Полномочия"), QString::fromUtf8("Дополнительно"),
+                                  QStringLiteral("EDNS"), QString::fromUtf8("Расширенные коды ошибок (EDE)")}));
+    QCOMPARE(tree->topLevelItem(3)->childCount(), 0);
+    QCOMPARE(tree->topLevelItem(4)->childCount(), 1);
+    QCOMPARE(rowTexts(tree->topLevelItem(4)->child(0)),
+             QStringList({"", "", "OPT", "", "version: 0, flags: do; udp: 1232"}));
+    QCOMPARE(rowTexts(tree->topLevelItem(5)->child(0)), QStringList({"18", "IN", "EDE", "", "Prohibited: no"}));
+
+    // A reply without OPT has no such section.
+    show(dialog, copyFixture(QStringLiteral("answer, authority, additional")));
+    QCOMPARE(tree->topLevelItemCount(), 4);
 }
 
 void TestDnsTestDialog::contextMenuCopies()
