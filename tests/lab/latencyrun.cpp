@@ -632,6 +632,12 @@ QString dnsCheck(const Exchange &e, const QString &phase, const QString &zone, b
                       : QStringLiteral("name server's address (OS lookup)");
     if (atIsp && ofZone)
         return QStringLiteral("provider's view (%1)").arg(type);
+    // The other name a visitor types (www beside the domain), asked by the
+    // web check beside its pages.
+    if (address && name == QStringLiteral("www.") + zone)
+        return QStringLiteral("the other name's %1 (%2)").arg(type, atIsp ? QStringLiteral("ISP") : QStringLiteral("walk"));
+    if (ofZone && e.type == 257)
+        return QStringLiteral("CAA (the domain's records)");
     if (atIsp && address)
         return QStringLiteral("name server's address (ISP)");
     if (!ofZone && address) {
