@@ -67,6 +67,16 @@ bool StopToken::waitFor(int ms) const
     return state->stopped.wait_for(lock, bound, [this] { return state->stop; });
 }
 
+StopToken::Callback StopToken::wakeOnStop(std::mutex &mutex, std::condition_variable &cv) const
+{
+    return onStop([&mutex, &cv] {
+        {
+            const std::lock_guard<std::mutex> hold(mutex);
+        }
+        cv.notify_all();
+    });
+}
+
 StopToken::Callback StopToken::onStop(std::function<void()> f) const
 {
     Callback callback;

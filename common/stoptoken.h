@@ -1,9 +1,11 @@
 #ifndef STOPTOKEN_H
 #define STOPTOKEN_H
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class StopSource;
 
@@ -42,6 +44,11 @@ public:
         std::uint64_t id = 0;
     };
     [[nodiscard]] Callback onStop(std::function<void()> f) const;
+    // Wakes every waiter of cv when the stop comes, so that a wait on cv
+    // for "done or stopped" ends at the stop. The mutex is taken and let go
+    // first: a waiter between its check of the stop and its wait cannot
+    // miss the wake.
+    [[nodiscard]] Callback wakeOnStop(std::mutex &mutex, std::condition_variable &cv) const;
 
 private:
     friend class StopSource;

@@ -121,12 +121,7 @@ template <typename T>
 std::optional<T> DnsBatchCache::once(SharedTable<T> &table, const QString &key, const std::function<Asked<T>()> &ask,
                                      const StopToken &stop)
 {
-    const StopToken::Callback wake = stop.onStop([this] {
-        {
-            std::lock_guard lock(mutex);
-        }
-        ended.notify_all();
-    });
+    const StopToken::Callback wake = stop.wakeOnStop(mutex, ended);
     std::unique_lock lock(mutex);
     for (;;) {
         const auto found = table.constFind(key);

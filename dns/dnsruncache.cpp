@@ -57,12 +57,7 @@ std::optional<T> DnsRunCache::once(Table<T> &table, const QString &key,
                                    const StopToken &stop)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    const StopToken::Callback wake = stop.onStop([this] {
-        {
-            std::lock_guard lock(mutex);
-        }
-        ended.notify_all();
-    });
+    const StopToken::Callback wake = stop.wakeOnStop(mutex, ended);
     std::unique_lock lock(mutex);
     for (;;) {
         const auto found = table.constFind(key);

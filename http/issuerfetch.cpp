@@ -109,10 +109,7 @@ IssuerFetch::Fetched IssuerFetch::issuer(const QUrl &url, const StopToken &stop)
     const QString key = url.toString();
     {
         // Wake when the fetching thread is done, or on this thread's stop.
-        const StopToken::Callback wake = stop.onStop([this] {
-            { const std::lock_guard<std::mutex> hold(mutex); }
-            changed.notify_all();
-        });
+        const StopToken::Callback wake = stop.wakeOnStop(mutex, changed);
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return !entries[key].busy || stop.stopRequested(); });
         Entry &entry = entries[key];

@@ -41,12 +41,7 @@ public:
     // False when the stop came first or no connection came free in time.
     bool acquire(const QString &server, const StopToken &stop)
     {
-        const StopToken::Callback wake = stop.onStop([this] {
-            {
-                std::lock_guard lock(mutex);
-            }
-            changed.notify_all();
-        });
+        const StopToken::Callback wake = stop.wakeOnStop(mutex, changed);
         std::unique_lock lock(mutex);
         const bool free = changed.wait_for(lock, std::chrono::milliseconds(slotWaitMs), [&] {
             return stop.stopRequested() || busy.value(server) < Whois::maxConnectionsPerServer;

@@ -37,12 +37,7 @@ bool WhoisRanges::neighbourAsked(const QString &server, const QHostAddress &addr
 WhoisRanges::Claim WhoisRanges::claim(const QString &server, const QHostAddress &address,
                                       const QDeadlineTimer &deadline, const StopToken &stop)
 {
-    const StopToken::Callback wake = stop.onStop([this] {
-        {
-            std::lock_guard lock(mutex);
-        }
-        changed.notify_all();
-    });
+    const StopToken::Callback wake = stop.wakeOnStop(mutex, changed);
     std::unique_lock lock(mutex);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline.remainingTime());
     for (;;) {

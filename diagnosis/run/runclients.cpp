@@ -126,12 +126,7 @@ bool Aside::takeInto(PhaseOutput &into)
         takerOutput = nullptr;
     }
     const StopToken stop = own.token();
-    const StopToken::Callback wake = stop.onStop([this] {
-        {
-            std::lock_guard lock(mutex);
-        }
-        changed.notify_all();
-    });
+    const StopToken::Callback wake = stop.wakeOnStop(mutex, changed);
     for (;;) {
         bool closed = false;
         into.append(channel->takeEvents(&closed));
