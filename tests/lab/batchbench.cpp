@@ -15,6 +15,7 @@
 // program's default). Only inside the lab (tests/lab/lab-run --trust);
 // scripts/bench-batch.sh builds and runs it.
 
+#include "delaydriver.h"
 #include "labguard.h"
 #include "labworld.h"
 #include "nginxlab.h"
@@ -42,8 +43,6 @@
 
 namespace {
 
-// The proxy and the servers start within a second; this is the give-up point.
-constexpr int startTimeoutMs = 5000;
 // A lone run at 30 ms takes a few seconds; a batch of a thousand minutes.
 constexpr int loneTimeoutMs = 120000;
 constexpr int batchTimeoutMs = 3600 * 1000;
@@ -94,67 +93,11 @@ QString siteText(int i)
     return soa + QStringLiteral("@ IN NS ns1.orvena.ru.\n@ IN NS ns2.orvena.ru.\n@ IN A %1\nwww IN A %1\n").arg(address);
 }
 
-// The addresses and ports the two nginx serve (as orvena-latency-run finds them).
-QStringList webAddresses()
-{
-    QStringList found;
-    for (const char *config : {ORVENA_LAB_DIR "/nginx/nginx.conf.in", ORVENA_LAB_DIR "/nginx/tls.conf.in"}) {
-        QFile file(QString::fromLatin1(config));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QRegularExpression listen(QStringLiteral("listen (127\\.0\\.[0-9.]+:(80|443))[ ;]"));
-        auto it = listen.globalMatch(QString::fromLatin1(file.readAll()));
-        while (it.hasNext())
-            found << it.next().captured(1);
-    }
-    found.removeDuplicates();
-    return found;
-}
-
-// The delaying proxy in front of every server the program asks.
-class Proxy
+// The delaying proxy, and what its log says the program sent.
+class Proxy : public DelayProxy
 {
 public:
-    explicit Proxy(QString logPath) : log(std::move(logPath)) {}
-    ~Proxy()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(3000))
-                process.kill();
-            process.waitForFinished(3000);
-        }
-    }
-
-    bool start(int delayMs, const QStringList &web)
-    {
-        QStringList args{QStringLiteral(ORVENA_LAB_DIR "/delayproxy.py"), QStringLiteral("--log"), log,
-                         QStringLiteral("--delay-ms"), QString::number(delayMs)};
-        for (LabWorld::Server s : {LabWorld::Server::Root, LabWorld::Server::Tld, LabWorld::Server::Ns1,
-                                   LabWorld::Server::Ns2, LabWorld::Server::Foreign, LabWorld::Server::Isp,
-                                   LabWorld::Server::NsA, LabWorld::Server::NsB}) {
-            for (const QString &address : LabWorld::addresses(s)) {
-                const QString pair = QStringLiteral("%1:53=%2:53").arg(address, shadowAddress(address));
-                args << QStringLiteral("--udp") << pair << QStringLiteral("--tcp") << pair;
-            }
-        }
-        const QString whois = QLatin1String(WhoisResponder::ripeAddress);
-        args << QStringLiteral("--tcp") << QStringLiteral("%1:43=%2:43").arg(whois, shadowAddress(whois));
-        for (const QString &front : web)
-            args << QStringLiteral("--tcp") << QStringLiteral("%1=%2").arg(front, shadowAddress(front));
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("python3"), args);
-        QElapsedTimer clock;
-        clock.start();
-        QByteArray said;
-        while (!said.contains("ready\n")) {
-            if (clock.elapsed() > startTimeoutMs || process.state() == QProcess::NotRunning)
-                return false;
-            process.waitForReadyRead(100);
-            said += process.readAllStandardOutput();
-        }
-        return true;
-    }
+    using DelayProxy::DelayProxy;
 
     // What the program sent in [from, to] (seconds since the epoch): the
     // ISP resolver's own queries upstream are left out.
@@ -193,9 +136,6 @@ public:
         return c;
     }
 
-private:
-    QString log;
-    QProcess process;
 };
 
 double now()
@@ -384,7 +324,7 @@ int main(int argc, char *argv[])
         return 98;
     }
     Proxy proxy(work.filePath(QStringLiteral("proxy.log")));
-    if (!proxy.start(delay, webAddresses())) {
+    if (!proxy.start(delay, DelayProxy::webAddresses())) {
         say(QStringLiteral("the delaying proxy did not start"));
         return 98;
     }

@@ -18,6 +18,7 @@
 
 #include "trustanchor.h"
 #include "dns.h"
+#include "delaydriver.h"
 #include "labguard.h"
 #include "labworld.h"
 #include "nginxlab.h"
@@ -302,52 +303,11 @@ struct Exchange
     int rcode = -1;
 };
 
-class Proxy
+// The delaying proxy, and the exchanges its log holds.
+class Proxy : public DelayProxy
 {
 public:
-    explicit Proxy(QString logPath) : log(std::move(logPath)) {}
-    ~Proxy() { stop(); }
-
-    // webAddresses: "ADDRESS:PORT" of every web server (ports 80 and 443).
-    bool start(int delayMs, const QStringList &webAddresses)
-    {
-        QStringList args{QStringLiteral(ORVENA_LAB_DIR "/delayproxy.py"), QStringLiteral("--log"), log,
-                         QStringLiteral("--delay-ms"), QString::number(delayMs)};
-        for (LabWorld::Server s : {LabWorld::Server::Root, LabWorld::Server::Tld, LabWorld::Server::Ns1,
-                                   LabWorld::Server::Ns2, LabWorld::Server::Foreign, LabWorld::Server::Isp,
-                                   LabWorld::Server::NsA, LabWorld::Server::NsB}) {
-            for (const QString &address : LabWorld::addresses(s)) {
-                const QString pair = QStringLiteral("%1:53=%2:53").arg(address, shadowAddress(address));
-                args << QStringLiteral("--udp") << pair << QStringLiteral("--tcp") << pair;
-            }
-        }
-        const QString whois = QLatin1String(WhoisResponder::ripeAddress);
-        args << QStringLiteral("--tcp") << QStringLiteral("%1:43=%2:43").arg(whois, shadowAddress(whois));
-        for (const QString &front : webAddresses)
-            args << QStringLiteral("--tcp") << QStringLiteral("%1=%2").arg(front, shadowAddress(front));
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("python3"), args);
-        QElapsedTimer clock;
-        clock.start();
-        QByteArray said;
-        while (!said.contains("ready\n")) {
-            if (clock.elapsed() > startTimeoutMs || process.state() == QProcess::NotRunning)
-                return false;
-            process.waitForReadyRead(100);
-            said += process.readAllStandardOutput();
-        }
-        return true;
-    }
-
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(3000))
-            process.kill();
-        process.waitForFinished(3000);
-    }
+    using DelayProxy::DelayProxy;
 
     // The exchanges that began in [from, to] (seconds since the epoch), once
     // every connection opened then has been logged closed (or closeWaitMs).
@@ -403,9 +363,6 @@ public:
         }
     }
 
-private:
-    QString log;
-    QProcess process;
 };
 
 // ---- one measured run ----
@@ -742,27 +699,6 @@ Summary summarise(const QStringList &lines)
     return s;
 }
 
-// The addresses and ports the two nginx serve (their configurations' listen
-// lines, ports 80 and 443): only those get a proxy, so an address where
-// nothing listens still refuses at once.
-QStringList webAddresses()
-{
-    QStringList found;
-    for (const char *config : {ORVENA_LAB_DIR "/nginx/nginx.conf.in", ORVENA_LAB_DIR "/nginx/tls.conf.in"}) {
-        QFile file(QString::fromLatin1(config));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        // Each address and port once: the proxy binds each (8080 and the
-        // like stay unproxied).
-        const QRegularExpression listen(QStringLiteral("listen (127\\.0\\.[0-9.]+:(80|443))[ ;]"));
-        auto it = listen.globalMatch(QString::fromLatin1(file.readAll()));
-        while (it.hasNext())
-            found << it.next().captured(1);
-    }
-    found.removeDuplicates();
-    return found;
-}
-
 qint64 median(QList<qint64> values)
 {
     std::sort(values.begin(), values.end());
@@ -833,7 +769,7 @@ int main(int argc, char *argv[])
     }
     Dns::setRootServers(LabWorld::rootServers());
     TrustAnchor::setRootDs({LabWorld::rootTrustAnchor()});
-    const QStringList webFronts = webAddresses();
+    const QStringList webFronts = DelayProxy::webAddresses();
 
     out << "Critical paths from the lab's zones (round trips; one = two one-way delays):" << Qt::endl;
     QMap<QString, CriticalPath> critical;
