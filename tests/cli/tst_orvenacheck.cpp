@@ -227,6 +227,7 @@ private slots:
     void logOutputs_data();
     void logOutputs();
     void serverTextNeverRaw();
+    void ipv6OnlyNameServerAsked();
     void jobsAgreeWithOneByOne();
     void jobsRunAtOnceAndKeepOrder();
     void batchSharesWhatItLearns();
@@ -622,6 +623,22 @@ void TestOrvenaCheck::serverTextNeverRaw()
     QVERIFY2(json.out.contains("ftp://files.test/\\u001b]0;owned\\u0007"), json.out.constData());
     for (const char c : json.out)
         QVERIFY2(uchar(c) >= 0x20 || c == '\n', json.out.constData());
+}
+
+void TestOrvenaCheck::ipv6OnlyNameServerAsked()
+{
+    // The lab copy is a lab build: the lab's unique-local IPv6 counts as
+    // connectivity, so the server that has only an IPv6 address is walked
+    // to and asked over IPv6 like the other (the test programs, no lab
+    // build, only list it).
+    const CheckRun run = CheckProcess::run({QStringLiteral("v6ns.test")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.describe()));
+    const QString log = run.errText();
+    for (const char *line : {"Resolving v6ns.test IN SOA at ns6.orvena.ru(fd77::11:8)",
+                             "+ All 2 name server addresses answer with serial 1",
+                             "+ ns6.orvena.ru(fd77::11:8) NS server IP belongs to Orvena"})
+        QVERIFY2(log.contains(QLatin1String(line)), qPrintable(QLatin1String(line) + QLatin1String("\n") + log));
+    QVERIFY2(!log.contains(QLatin1String("not checked over IPv6")), qPrintable(log));
 }
 
 void TestOrvenaCheck::jobsAgreeWithOneByOne()
