@@ -19,19 +19,14 @@ not_run_suites=(tst_dnsresolver_scripted tst_walkfaults tst_dnsexchange)   # scr
 not_run_functions=(closingDuringBlockedRunIsQuick)  # tst_mainwidget: its silent root swallows reverse lookups
 exclude="^($(IFS='|'; echo "${not_run_suites[*]}")|tst_mainwidget)\$"
 
-# tst_windowsdiagnosis runs the whole diagnosis through Wine's Schannel. Its
-# rare extra row "not issued by a trusted authority" (about one run in five,
-# a different lab certificate each time, all of a run's sites when it was
-# an authority's) was Wine 8's crypt32 calling an ECDSA signature
-# invalid when its r or s is shorter than 32 bytes (Qt: "The signature of
-# the certificate is invalid"); the lab now makes every signature full width
+# tst_windowsdiagnosis runs the whole diagnosis through Wine's Schannel. Wine
+# 8's crypt32 calls an ECDSA signature invalid when its r or s is shorter
+# than 32 bytes: the lab makes every signature full width
 # (tests/lab/tls/make-certs.sh), and lab_chains_under_wine checks fresh sets
-# of its certificates through Wine's chain engine. The suite still gets one
-# more try, and a second failure fails the run.
-flaky=tst_windowsdiagnosis
+# of its certificates through Wine's chain engine. No suite gets another try:
+# a failure fails the run.
 status=0
-ctest --test-dir "$build" -L windows -E "$exclude|^$flaky\$" --output-on-failure || status=1
-ctest --test-dir "$build" -L windows -R "^$flaky\$" --repeat until-pass:2 --output-on-failure || status=1
+ctest --test-dir "$build" -L windows -E "$exclude" --output-on-failure || status=1
 
 echo "== tst_mainwidget under Wine, without ${not_run_functions[*]}"
 lab() { "$top/tests/lab/lab-run" --hosts "$build/tests/lab/hosts" -- "$@"; }
