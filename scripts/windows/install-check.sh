@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Inside the lab: the installer and the portable zip as a Windows user meets
 # them, under Wine.
-#   install-check.sh SETUP.EXE PORTABLE.ZIP STUBBORN-RUNNING-COPY.EXE
+#   install-check.sh SETUP.EXE PORTABLE.ZIP STUBBORN-RUNNING-COPY.EXE WITHOUT-RIGHTS.EXE
 # Per user: a silent install (both programs, the Start-menu shortcut, the
 # uninstall entry with publisher, support address, version and size, PATH
 # untouched); the installed program started (its window under Xvfb, as the
 # Start-menu shortcut starts it); a silent install over the running copy
 # (which is closed, the files replaced, the user's settings kept, the folder
-# put on PATH with /AddToPath); a running copy that does not close makes a
+# put on PATH with /AddToPath, once the copy's files can be written: it lets
+# go of its mutex a moment before its process ends); a running copy that does not close makes a
 # silent install fail and leaves the install as it was; a second install
 # for every user is refused while this one is there; a silent uninstall
 # leaves nothing (files, shortcut, entry, PATH, settings). Then the same for
-# every user, and the portable zip: the same files, the marker, and
+# every user (refused without administrator rights, both ways), and the portable zip: the same files, the marker, and
 # orvena-check run from the unpacked folder.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -20,6 +21,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 setup=$1
 portable_zip=$2
 stubborn=$3
+without_rights=$4
 # Wine's desktop takes the display that its first program finds: start Xvfb
 # before any of them.
 start_xvfb
@@ -180,7 +182,9 @@ run "$setup" /S /AllUsers
 echo "install-check: a second install (for every user) refused (exit 4)"
 
 echo "== per user: silent uninstall"
-run "$dir/uninstall.exe" /S /CurrentUser
+# Without administrator rights, as it needs none (and as the refusal below
+# for every user is then the rights' doing, not the limited token's).
+run "$without_rights" "$dir/uninstall.exe" /S /CurrentUser
 [ ! -e "$dir" ] || { find "$dir" >&2; fail "left behind: $dir"; }
 [ ! -e "$menu/$shortcut" ] || fail "left behind: the Start-menu shortcut"
 if wine reg query "$key" >/dev/null 2>&1; then fail "left behind: $key"; fi
@@ -189,18 +193,38 @@ if wine reg query "$settings" >/dev/null 2>&1; then fail "left behind: $settings
 echo "install-check: uninstalled, nothing left"
 
 # The same for every user (machine-wide): Program Files, the common Start
-# menu, the uninstall entry under HKLM. (Wine runs every program with
-# administrator rights: the refusal without them is not seen here.)
-echo "== for every user: silent install and uninstall"
+# menu, the uninstall entry under HKLM. Wine runs every program with the
+# full token of an administrator; without-rights starts one with the limited
+# half of it, as Windows does when nobody confirmed elevation.
 dir="$WINEPREFIX/drive_c/Program Files/Orvena Assistant"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\OrvenaAssistant'
+# 740 (ERROR_ELEVATION_REQUIRED) reaches the shell as its low byte: wine's
+# exit status is a Unix one.
+elevation_required=$((740 & 255))
+echo "== for every user, without administrator rights: refused"
+run "$without_rights" "$setup" /S /AllUsers
+[ "$status" = "$elevation_required" ] || fail "a silent install for every user without rights exited with $status, expected 740 (as $elevation_required)"
+[ ! -e "$dir" ] || fail "installed for every user without rights"
+if wine reg query "$key" >/dev/null 2>&1; then fail "an uninstall entry for every user without rights"; fi
+echo "install-check: for every user without rights refused (exit 740)"
+
+echo "== for every user: silent install and uninstall"
 run "$setup" /S /AllUsers
 [ "$status" = 0 ] || fail "silent install for every user exited with $status"
 [ -f "$dir/orvena-assistant.exe" ] && [ -f "$dir/orvena-check.exe" ] || fail "not installed for every user in $dir"
 [ -f "$menu/$shortcut" ] || fail "no Start-menu shortcut for every user"
 check_entry "$key"
 echo "install-check: installed for every user in $dir"
+# Removing it takes the rights too. The uninstaller runs a copy of itself
+# from the temporary folder and ends at once (its exit code is not the
+# copy's; NSIS's in-place _?= cannot be passed through wine, which quotes a
+# path with spaces): what it leaves is the check, once every program ended.
+run "$without_rights" "$dir/uninstall.exe" /S /AllUsers
+[ -f "$dir/orvena-assistant.exe" ] && [ -f "$dir/uninstall.exe" ] || fail "uninstalled for every user without rights"
+[ -f "$menu/$shortcut" ] || fail "the common Start-menu shortcut went without rights"
+wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry went without rights"
+echo "install-check: removing it for every user without rights refused"
 run "$dir/uninstall.exe" /S /AllUsers
 [ ! -e "$dir" ] || { find "$dir" >&2; fail "left behind: $dir"; }
 [ ! -e "$menu/$shortcut" ] || fail "left behind: the common Start-menu shortcut"

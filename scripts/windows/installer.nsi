@@ -245,6 +245,27 @@ FunctionEnd
 ; Pushes 1 when none is left running, else 0 (the user said no, or it did
 ; not close in time).
 !macro CLOSE_RUNNING UN
+; Pushes 1 when the file on the stack can be opened for writing (or is not
+; there), else 0: a running program's own file and libraries cannot.
+Function ${UN}FileWritable
+    Exch $0
+    Push $1
+    ${If} ${FileExists} $0
+        ClearErrors
+        FileOpen $1 $0 a
+        ${If} ${Errors}
+            StrCpy $0 0
+        ${Else}
+            FileClose $1
+            StrCpy $0 1
+        ${EndIf}
+    ${Else}
+        StrCpy $0 1
+    ${EndIf}
+    Pop $1
+    Exch $0
+FunctionEnd
+
 Function ${UN}CloseRunning
     Push $0
     Push $1
@@ -274,6 +295,26 @@ Function ${UN}CloseRunning
             ; A copy started later must not see the request.
             System::Call 'kernel32::ResetEvent(p r1)'
             System::Call 'kernel32::CloseHandle(p r1)'
+        ${EndIf}
+        ; The copy lets go of its mutex a moment before its process ends,
+        ; and its program and libraries stay locked until then: wait until
+        ; they can be opened for writing, or the files would not be replaced.
+        ${If} $2 = 1
+            StrCpy $2 0
+            ${For} $3 1 ${CLOSE_WAIT_STEPS}
+                Push "$INSTDIR\${EXE}"
+                Call ${UN}FileWritable
+                Pop $0
+                Push "$INSTDIR\Qt6Core.dll"
+                Call ${UN}FileWritable
+                Pop $1
+                ${If} $0 = 1
+                ${AndIf} $1 = 1
+                    StrCpy $2 1
+                    ${Break}
+                ${EndIf}
+                Sleep 100
+            ${Next}
         ${EndIf}
         ${If} $2 = 0
             MessageBox MB_OK|MB_ICONSTOP "$(NotClosed)" /SD IDOK

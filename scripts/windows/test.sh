@@ -38,7 +38,7 @@ lab "$top/scripts/windows/wine-test" --gui "$build/tst_mainwidget.exe" $function
 
 echo "== the installer and the portable zip (scripts/windows/install-check.sh)"
 "$top/tests/lab/lab-run" -- "$top/scripts/windows/install-check.sh" "$top/dist/orvena-assistant-setup.exe" \
-    "$top/dist/orvena-assistant-portable.zip" "$build/stubborn-running-copy.exe" || status=1
+    "$top/dist/orvena-assistant-portable.zip" "$build/stubborn-running-copy.exe" "$build/without-rights.exe" || status=1
 
 echo "NOT RUN under Wine (Wine's UDP bind, see above): ${not_run_suites[*]}, tst_mainwidget::${not_run_functions[*]}"
 exit $status
