@@ -42,12 +42,20 @@ shortcut="Помощник «Орвена».lnk"
 # One value of a registry key ("" when there is none): strings as UTF-8,
 # DWORDs as 0x... (reg query writes through the console's code page, which
 # loses Cyrillic; reg export writes UTF-16).
+# The key is exported once (reg_export KEY: its file on stdout, a failure
+# fails the check with reg's own words: an unread key is no empty value);
+# reg_value FILE NAME reads one value of it.
+reg_export() {
+    local file=$scratch/export-$RANDOM.reg said rc
+    set +e
+    said=$(wine reg export "$1" "$(orvena_winpath "$file")" /y 2>&1)
+    rc=$?
+    set -e
+    [ "$rc" = 0 ] && [ -s "$file" ] || fail "reg export of $1 failed (exit $rc): $said"
+    echo "$file"
+}
 reg_value() {
-    local file=$scratch/export.reg
-    rm -f "$file"
-    wine reg export "$1" "$(orvena_winpath "$file")" /y >/dev/null 2>&1 || return 0
-    [ -f "$file" ] || return 0
-    python3 - "$file" "$2" <<'PY'
+    python3 - "$1" "$2" <<'PY'
 import re, sys
 text = open(sys.argv[1], 'rb').read().decode('utf-16')
 # Continued lines (hex values) end with a backslash.
@@ -95,17 +103,24 @@ wait_for_window() {
     return 1
 }
 check_entry() {
-    local key=$1
-    [ "$(reg_value "$key" DisplayVersion)" = 1.0 ] || fail "no DisplayVersion 1.0 in $key"
-    [ "$(reg_value "$key" Publisher)" = 'Орвена' ] || fail "Publisher of $key: $(reg_value "$key" Publisher)"
-    [[ $(reg_value "$key" HelpLink) == https://* ]] || fail "no support address (HelpLink) in $key"
-    [[ $(reg_value "$key" URLInfoAbout) == https://* ]] || fail "no URLInfoAbout in $key"
+    local key=$1 file
+    file=$(reg_export "$key")
+    [ "$(reg_value "$file" DisplayVersion)" = 1.0 ] || fail "no DisplayVersion 1.0 in $key"
+    [ "$(reg_value "$file" Publisher)" = 'Орвена' ] || fail "Publisher of $key: $(reg_value "$file" Publisher)"
+    [[ $(reg_value "$file" HelpLink) == https://* ]] || fail "no support address (HelpLink) in $key"
+    [[ $(reg_value "$file" URLInfoAbout) == https://* ]] || fail "no URLInfoAbout in $key"
     local size
-    size=$(reg_value "$key" EstimatedSize)
+    size=$(reg_value "$file" EstimatedSize)
     # REG_DWORD, shown as 0x...: the folder is some tens of MiB.
     [ -n "$size" ] && [ $((size)) -gt 10000 ] || fail "EstimatedSize of $key: '$size'"
 }
-user_path() { reg_value 'HKCU\Environment' Path; }
+# The user's PATH into $path (a failed export fails the check here, not in
+# a subshell).
+read_user_path() {
+    local file
+    file=$(reg_export 'HKCU\Environment')
+    path=$(reg_value "$file" Path)
+}
 
 # What an interrupted earlier check left in the prefix goes first.
 for leftover in "$dir" "$WINEPREFIX/drive_c/Program Files/Orvena Assistant"; do
@@ -136,7 +151,8 @@ for f in orvena-assistant.exe orvena-check.exe uninstall.exe platforms/qwindows.
 done
 [ -f "$menu/$shortcut" ] || { ls "$menu" >&2; fail "no Start-menu shortcut"; }
 check_entry "$key"
-[[ $(user_path) != *'Orvena Assistant'* ]] || fail "PATH changed without /AddToPath: $(user_path)"
+read_user_path
+[[ $path != *'Orvena Assistant'* ]] || fail "PATH changed without /AddToPath: $path"
 echo "install-check: installed in $dir"
 
 echo "== the installed program, started as the shortcut starts it"
@@ -155,8 +171,10 @@ for _ in $(seq 20); do kill -0 "$program" 2>/dev/null || break; sleep 0.5; done
 ! kill -0 "$program" 2>/dev/null || fail "the running copy was not closed"
 wait "$program" 2>/dev/null || true
 [ "$(head -c 2 "$dir/orvena-check.exe")" = MZ ] || fail "orvena-check.exe was not replaced"
-[ "$(reg_value "$settings" folder)" = 'C:\Отчёты' ] || fail "the user's settings were lost by the install over"
-[[ $(user_path) == *'Orvena Assistant'* ]] || fail "/AddToPath did not put the folder on PATH: $(user_path)"
+settings_file=$(reg_export "$settings")
+[ "$(reg_value "$settings_file" folder)" = 'C:\Отчёты' ] || fail "the user's settings were lost by the install over"
+read_user_path
+[[ $path == *'Orvena Assistant'* ]] || fail "/AddToPath did not put the folder on PATH: $path"
 check_entry "$key"
 echo "install-check: the running copy closed, files replaced, settings kept, folder on PATH"
 
@@ -189,7 +207,8 @@ run "$without_rights" "$dir/uninstall.exe" /S /CurrentUser
 [ ! -e "$menu/$shortcut" ] || fail "left behind: the Start-menu shortcut"
 if wine reg query "$key" >/dev/null 2>&1; then fail "left behind: $key"; fi
 if wine reg query "$settings" >/dev/null 2>&1; then fail "left behind: $settings"; fi
-[[ $(user_path) != *'Orvena Assistant'* ]] || fail "left behind on PATH: $(user_path)"
+read_user_path
+[[ $path != *'Orvena Assistant'* ]] || fail "left behind on PATH: $path"
 echo "install-check: uninstalled, nothing left"
 
 # The same for every user (machine-wide): Program Files, the common Start
