@@ -1,19 +1,12 @@
 #include "delaydriver.h"
 
 #include "labworld.h"
+#include "scriptpeer.h"
 #include "shadowaddress.h"
 #include "whoisresponder.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-
-namespace {
-
-constexpr int startTimeoutMs = 5000;
-constexpr int stopWaitMs = 3000;
-
-} // namespace
 
 bool DelayProxy::start(int delayMs, const QStringList &web)
 {
@@ -31,28 +24,16 @@ bool DelayProxy::start(int delayMs, const QStringList &web)
     args << QStringLiteral("--tcp") << QStringLiteral("%1:43=%2:43").arg(whois, shadowAddress(whois));
     for (const QString &front : web)
         args << QStringLiteral("--tcp") << QStringLiteral("%1=%2").arg(front, shadowAddress(front));
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("python3"), args);
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray said;
-    while (!said.contains("ready\n")) {
-        if (clock.elapsed() > startTimeoutMs || process.state() == QProcess::NotRunning)
-            return false;
-        process.waitForReadyRead(100);
-        said += process.readAllStandardOutput();
-    }
-    return true;
+    QString error;
+    if (ScriptPeer::start(process, args, QStringLiteral("the delaying proxy"), &error))
+        return true;
+    qWarning("%s", qPrintable(error));
+    return false;
 }
 
 void DelayProxy::stop()
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(stopWaitMs))
-        process.kill();
-    process.waitForFinished(stopWaitMs);
+    ScriptPeer::stop(process);
 }
 
 QStringList DelayProxy::webAddresses()
