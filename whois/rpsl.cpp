@@ -34,6 +34,20 @@ struct Span
     quint64 width = 0;
 };
 
+// Whether the prefix length after the slash is plain decimal of at most
+// max: Qt reads a longer one ("/2477777777") as whatever it wraps to.
+bool plainPrefix(const QString &text, int max)
+{
+    const QString length = text.mid(text.indexOf(QLatin1Char('/')) + 1).trimmed();
+    if (length.isEmpty() || length.size() > 3)
+        return false;
+    for (const QChar c : length) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return length.toInt() <= max;
+}
+
 Span ipv4Span(const QString &text, quint32 address)
 {
     const qsizetype dash = text.indexOf(QLatin1Char('-'));
@@ -54,7 +68,7 @@ Span ipv4Span(const QString &text, quint32 address)
         first = last = one.toIPv4Address();
     } else {
         const QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(text);
-        if (subnet.first.protocol() != QAbstractSocket::IPv4Protocol)
+        if (subnet.first.protocol() != QAbstractSocket::IPv4Protocol || !plainPrefix(text, 32))
             return {};
         const quint64 size = quint64(1) << (32 - subnet.second);
         first = subnet.first.toIPv4Address();
@@ -68,7 +82,8 @@ Span ipv4Span(const QString &text, quint32 address)
 Span ipv6Span(const QString &text, const QHostAddress &address)
 {
     const QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(text);
-    if (subnet.first.protocol() != QAbstractSocket::IPv6Protocol || !text.contains(QLatin1Char('/')))
+    if (subnet.first.protocol() != QAbstractSocket::IPv6Protocol || !text.contains(QLatin1Char('/'))
+        || !plainPrefix(text, 128))
         return {};
     if (!address.isInSubnet(subnet))
         return {};

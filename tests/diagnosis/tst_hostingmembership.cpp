@@ -91,6 +91,13 @@ void TestHostingMembership::membership_data()
         << Result::Unknown;
     QTest::newRow("NUL after the object") << header + inetnum(ours, "MIRVALO-NET") + QByteArray(1, '\0') + "junk" << site
                                           << Result::Member;
+    // A prefix length past int's range (the fuzzer's find; Qt wraps it, to
+    // a shift past 64 bits or to /48): no range, so ours does not cover.
+    QTest::newRow("prefix length past int's range") << header + inetnum("127.0.80.0/2477777777", "MIRVALO-NET") << site
+                                                    << Result::Foreign;
+    QTest::newRow("inet6num prefix length past int's range")
+        << header + "inet6num:       2001:db8:80::/4294967344\nnetname:        MIRVALO-NET\n\n" << "2001:db8:80::1"
+        << Result::Foreign;
     QTest::newRow("empty") << QByteArray() << site << Result::Unknown;
     QTest::newRow("no netname") << header + "inetnum:        127.0.80.0 - 127.0.80.255\n\n" << site << Result::Unknown;
     QTest::newRow("access denied") << header + "%ERROR:201: access denied for 127.0.0.1\n" << site << Result::Unknown;
